@@ -1,0 +1,3 @@
+#include "byte_edit.h"
+
+void edit_key(uint8_t) {}

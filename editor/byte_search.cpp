@@ -1,0 +1,4 @@
+#include "byte_search.h"
+
+void find_prompt() {}
+void run_search() {}

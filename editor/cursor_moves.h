@@ -1,0 +1,12 @@
+// Cursor movement over the panes. The hardware cursor is the only record of the
+// editing position: each move reads it back, and places it anew. Moves across the
+// top or bottom of the window carry the window into the neighbouring sector.
+#pragma once
+
+void cursor_up();
+void cursor_down();
+void hex_left();
+void hex_right();
+void ascii_left();
+void ascii_right();
+void toggle_pane(); // Tab: the same byte in the other pane

@@ -1,0 +1,95 @@
+#include "file_io.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Regular files and block devices are files to edit; the rest is refused. Returns
+// nullptr when fd is one, else the reason.
+static const char* unsuitable(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return strerror(errno);
+    if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) return nullptr;
+    if (S_ISDIR(st.st_mode)) return strerror(EISDIR);
+    if (S_ISFIFO(st.st_mode)) return "is a FIFO";
+    if (S_ISSOCK(st.st_mode)) return "is a socket";
+    if (S_ISCHR(st.st_mode)) return "is a character device";
+    return "is not a regular file or block device";
+}
+
+// Opens without blocking (a FIFO would wait for a writer) and without taking a
+// controlling terminal, then checks what was opened.
+static int open_checked(const char* path, int mode, const char** reason) {
+    int fd = open(path, mode | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *reason = strerror(errno);
+        return -1;
+    }
+    if (const char* why = unsuitable(fd)) {
+        *reason = why;
+        close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+int open_edit_file(const char* path, char* access_mark, const char** reason) {
+    int fd = open_checked(path, O_RDWR, reason);
+    if (fd >= 0) {
+        *access_mark = ' ';
+        return fd;
+    }
+    fd = open_checked(path, O_RDONLY, reason);
+    if (fd >= 0) *access_mark = '*';
+    return fd;
+}
+
+int open_read_file(const char* path, const char** reason) {
+    return open_checked(path, O_RDONLY, reason);
+}
+
+uint64_t file_length(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return 0;
+    if (S_ISBLK(st.st_mode)) {
+        uint64_t bytes = 0;
+        return ioctl(fd, BLKGETSIZE64, &bytes) == 0 ? bytes : 0;
+    }
+    return static_cast<uint64_t>(st.st_size);
+}
+
+size_t read_at(int fd, uint64_t pos, void* buf, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = pread(fd, static_cast<char*>(buf) + got, n - got, static_cast<off_t>(pos + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += static_cast<size_t>(r);
+    }
+    return got;
+}
+
+bool write_at(int fd, uint64_t pos, const void* buf, size_t n) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    if (S_ISREG(st.st_mode) && st.st_nlink == 0) return false; // removed: the bytes would go nowhere
+    if (pos + n > file_length(fd)) return false;
+    size_t done = 0;
+    while (done < n) {
+        ssize_t w = pwrite(fd, static_cast<const char*>(buf) + done, n - done,
+                           static_cast<off_t>(pos + done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        done += static_cast<size_t>(w);
+    }
+    return fdatasync(fd) == 0;
+}
+
+void close_file(int fd) {
+    if (fd >= 0) close(fd);
+}

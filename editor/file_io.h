@@ -1,0 +1,29 @@
+// Files as the editor uses them: opened without creating, for update or else for
+// reading only; read and written at explicit 64-bit positions. Regular files and
+// block devices only. This is the one place that calls the system's file services.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Opens path for reading and writing, or failing that for reading only, and sets
+// *access_mark to ' ' or '*'. Returns the descriptor, or -1 with *reason telling why
+// (a directory, a FIFO or a character device counts as a failed open).
+int open_edit_file(const char* path, char* access_mark, const char** reason);
+
+// Opens path for reading only (regular file or block device); -1 with *reason on failure.
+int open_read_file(const char* path, const char** reason);
+
+// The length of the open file or block device, 0 when it cannot be told.
+uint64_t file_length(int fd);
+
+// Reads up to n bytes at pos; stops early only at the end of the file or on an
+// error. Returns the count delivered.
+size_t read_at(int fd, uint64_t pos, void* buf, size_t n);
+
+// Writes n bytes at pos and makes them durable. Fails, writing nothing, when the
+// bytes would reach past the file's present end (the file shrank or was removed
+// since it was opened); fails when the system reports any error.
+bool write_at(int fd, uint64_t pos, const void* buf, size_t n);
+
+void close_file(int fd);

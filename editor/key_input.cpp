@@ -1,0 +1,165 @@
+// Key codes and line input over the keyboard buffer in ed.key_queue, which the
+// terminal backend fills.
+
+#include "key_input.h"
+
+#include "editor_state.h"
+#include "terminal.h"
+#include "text_screen.h"
+
+constexpr size_t line_capacity = 127; // characters one input line holds
+
+static void push_key(uint16_t word) {
+    if (ed.key_count == key_queue_capacity) return; // a full buffer drops the key, as a PC's does
+    ed.key_queue[(ed.key_head + ed.key_count) % key_queue_capacity] = word;
+    ++ed.key_count;
+}
+
+static uint16_t pop_key() {
+    uint16_t word = ed.key_queue[ed.key_head];
+    ed.key_head = static_cast<uint8_t>((ed.key_head + 1) % key_queue_capacity);
+    --ed.key_count;
+    return word;
+}
+
+void wait_for_key() {
+    while (ed.key_count == 0) push_key(term_wait_key());
+}
+
+uint8_t read_key() {
+    if (ed.scan_waiting) {
+        ed.scan_waiting = 0;
+        return ed.pending_scan;
+    }
+    wait_for_key();
+    uint16_t word = pop_key();
+    if ((word & 0xFF) == 0) {
+        ed.pending_scan = static_cast<uint8_t>(word >> 8);
+        ed.scan_waiting = 1;
+        return 0;
+    }
+    return static_cast<uint8_t>(word & 0xFF);
+}
+
+uint16_t peek_key() {
+    if (ed.key_count == 0) {
+        uint16_t word = term_poll_key();
+        if (word != 0) push_key(word);
+    }
+    return ed.key_count == 0 ? 0 : ed.key_queue[ed.key_head];
+}
+
+void discard_key() {
+    if (ed.key_count > 0) pop_key();
+}
+
+bool input_cancelled() {
+    while (peek_key() == 0) wait_for_key();
+    ed.last_key = peek_key() & 0xFF;
+    if (ed.last_key == key_enter || ed.last_key == key_esc) {
+        discard_key();
+        return true;
+    }
+    return false;
+}
+
+bool read_confirmation() {
+    for (;;) {
+        ed.last_key = read_key();
+        if (ed.last_key == 0)
+            read_key();
+        else if (ed.last_key == key_enter || ed.last_key == key_esc)
+            return ed.last_key == key_enter;
+    }
+}
+
+// Moves the cursor back one cell, to the end of the row above at a row's start.
+static void cursor_back() {
+    if (ed.hw_col > 0)
+        --ed.hw_col;
+    else if (ed.hw_row > 0)
+        set_cursor(screen_cols - 1, static_cast<uint8_t>(ed.hw_row - 1));
+}
+
+// Reads one line with echo at the cursor into line (NUL-terminated); Backspace takes
+// back the last character, Enter ends the line. Returns false when Esc abandons it.
+static bool read_line(char (&line)[line_capacity + 1]) {
+    size_t len = 0;
+    for (;;) {
+        uint8_t k = read_key();
+        if (k == 0) {
+            read_key(); // an extended key means nothing to a line
+            continue;
+        }
+        if (k == key_enter) break;
+        if (k == key_esc) {
+            line[0] = 0;
+            con_putc('\n');
+            return false;
+        }
+        if (k == key_backspace) {
+            if (len > 0) {
+                --len;
+                cursor_back();
+                *video_cell(ed.hw_col, ed.hw_row) = ' ';
+            }
+            continue;
+        }
+        if (k < 0x20 || len == line_capacity) continue;
+        line[len++] = static_cast<char>(k);
+        con_putc(k);
+    }
+    line[len] = 0;
+    con_putc('\n');
+    return true;
+}
+
+size_t read_token(char* buf, size_t cap) {
+    char line[line_capacity + 1];
+    buf[0] = 0;
+    if (!read_line(line)) return 0;
+    const char* p = line;
+    while (*p == ' ') ++p;
+    size_t n = 0;
+    while (p[n] != 0 && p[n] != ' ' && n + 1 < cap) {
+        buf[n] = p[n];
+        ++n;
+    }
+    buf[n] = 0;
+    return n;
+}
+
+static int hex_digit_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool parse_hex_number(const char* text, uint64_t* value) {
+    const char* p = text;
+    while (*p == ' ') ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    bool digits = false;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        digits = true; // "0x" alone reads as the number 0
+        p += 2;
+    }
+    uint64_t v = 0;
+    bool overflow = false;
+    for (int d; (d = hex_digit_value(*p)) >= 0; ++p) {
+        digits = true;
+        if (v > (UINT64_MAX >> 4)) overflow = true;
+        v = (v << 4) | static_cast<uint64_t>(d);
+    }
+    if (!digits) return false;
+    *value = overflow ? UINT64_MAX : negative ? ~v + 1 : v;
+    return true;
+}
+
+bool read_hex_long(uint64_t* value) {
+    char word[line_capacity + 1];
+    if (read_token(word, sizeof word) == 0) return false;
+    return parse_hex_number(word, value);
+}

@@ -1,0 +1,73 @@
+// Keyboard and line input in PC terms: key codes as DOS direct console input gives
+// them, the BIOS keyboard buffer's peek and discard, and line input with echo at the
+// cursor. Keys come from the terminal backend; nothing here sees an escape byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Extended keys: read_key gives 0, then one of these scan codes.
+enum ScanCode : uint8_t {
+    scan_f1 = 0x3B,
+    scan_f2 = 0x3C,
+    scan_f3 = 0x3D,
+    scan_f4 = 0x3E,
+    scan_f5 = 0x3F,
+    scan_f6 = 0x40,
+    scan_f10 = 0x44,
+    scan_home = 0x47,
+    scan_up = 0x48,
+    scan_pgup = 0x49,
+    scan_left = 0x4B,
+    scan_right = 0x4D,
+    scan_end = 0x4F,
+    scan_down = 0x50,
+    scan_pgdn = 0x51,
+    scan_ins = 0x52,
+    scan_del = 0x53,
+};
+
+constexpr uint8_t key_backspace = 8;
+constexpr uint8_t key_tab = 9;
+constexpr uint8_t key_enter = 13;
+constexpr uint8_t key_esc = 27;
+
+// Waits for a key and returns its character code; an extended key gives 0 and the
+// next call its scan code. No echo.
+uint8_t read_key();
+
+// The waiting key's BIOS word (scan code high, character low), or 0 when none
+// waits. The key stays waiting.
+uint16_t peek_key();
+
+// Blocks until a key waits, without taking it.
+void wait_for_key();
+
+// Removes the waiting key.
+void discard_key();
+
+// Line input with echo: reads one word (at most cap - 1 bytes) into buf and returns
+// its length. Leading blanks are skipped; the word ends at the first blank. What
+// was typed after the word is dropped. Returns 0, with buf empty, when the line held
+// no word or Esc abandoned it.
+size_t read_token(char* buf, size_t cap);
+
+// Line input with echo of one hexadecimal number (optional sign, optional 0x);
+// returns false, leaving *value alone, when the line held no number. A number past
+// 64 bits gives the largest value.
+bool read_hex_long(uint64_t* value);
+
+// The answer to a yes-or-no question: waits for Enter (yes) or Esc (no), keeping it
+// in ed.last_key; every other key, both codes of an extended key included, is ignored.
+bool read_confirmation();
+
+// The number that read_hex_long takes from a reply: blanks, an optional sign, an
+// optional 0x, hex digits of either case up to the first other character. A minus
+// negates in 64-bit two's complement; more than 64 bits give the largest value.
+// Returns false when the text holds no number.
+bool parse_hex_number(const char* text, uint64_t* value);
+
+// The cancellable input that opens every dialog: waits for the first key of the
+// reply; Enter or Esc is taken away and returns true (cancelled), any other key
+// stays waiting for the line input. The first key's code is kept in ed.last_key.
+bool input_cancelled();

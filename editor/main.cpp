@@ -1,0 +1,74 @@
+// QUILLMOR's entry: the command line, the file prompt, opening the file, and the
+// editing session from taking the terminal over to giving it back.
+
+#include "cp437.h"
+#include "editor_state.h"
+#include "file_dump.h"
+#include "file_io.h"
+#include "main_loop.h"
+#include "terminal.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+static void print_usage() {
+    fputs("QUILLMOR V2.00\n\n"
+          "Invocation Syntax: QUILLMOR [D] <filename>\n"
+          "Option D -> Filedump to Stdout; No Option -> Edit File\n\n"
+          "Enter File to Edit: ",
+          stdout);
+    fflush(stdout);
+}
+
+static bool on_terminal() {
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return true;
+    fputs("quillmor: editing needs a terminal on standard input and output\n", stderr);
+    return false;
+}
+
+static void report_open_failure(const char* path, const char* reason) {
+    printf("Error opening File '%s'\n", path);
+    fflush(stdout);
+    fprintf(stderr, "quillmor: %s: %s\n", path, reason);
+}
+
+// Opens ed.file_path and edits it to the end; returns the exit status.
+static int edit_file() {
+    const char* reason = nullptr;
+    if (!open_edited_file(&reason)) {
+        report_open_failure(ed.file_path, reason);
+        return 1;
+    }
+    if (!on_terminal() || !term_open()) {
+        close_file(ed.cur_file);
+        return 1;
+    }
+    start_editing();
+    main_loop();
+    end_editing();
+    term_close();
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    setlocale(LC_ALL, "");
+    cp437_detect_locale();
+    reset_editor_state();
+    int words = argc - 1;
+    if (words == 2) return dump_mode(argv[1], argv[2]);
+    if (words == 1) {
+        if (strlen(argv[1]) >= path_capacity) {
+            report_open_failure(argv[1], strerror(ENAMETOOLONG));
+            return 1;
+        }
+        strcpy(ed.file_path, argv[1]);
+        return edit_file();
+    }
+    if (!on_terminal()) return 1;
+    print_usage();
+    if (term_prompt_word(ed.file_path, path_capacity) == 0) return 0;
+    return edit_file();
+}

@@ -1,0 +1,18 @@
+// The sector window: the 256 bytes of the file that are shown and edited, and the
+// only way they change. A changed window is written back, at the offset it was read
+// from, only when the user answers the save question with Enter; the bytes past the
+// end of the file are never written, so a file never changes its length.
+#pragma once
+
+#include <cstdint>
+
+// Offers to save a changed window, then reads the window at offset (which the
+// caller has put into ed.sector_offset); bytes past the end of the file read as 0.
+void load_sector(uint64_t offset);
+
+// The save question. Asks only when the window was changed and the file is open for
+// update; always leaves the window unchanged-flagged.
+void save_sector_prompt();
+
+void prev_sector(); // PgUp: the window 256 bytes before, unless this is the first
+void next_sector(); // PgDn: the window 256 bytes after, unless this is a last one

@@ -1,0 +1,36 @@
+// The terminal backend: the one place that talks to the terminal. It shows
+// ed.video_mem and the hardware cursor on the terminal, decodes the terminal's keys
+// into PC keyboard codes, and hands the terminal to a command interpreter and back.
+// Everything above it sees only cells, cursor and key codes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Takes the terminal over (alternate screen, raw keys). Returns false, with a
+// message on standard error, when the terminal cannot be used.
+bool term_open();
+
+// Gives the terminal back in the state term_open found it: normal screen, cursor
+// visible in its default shape, modes restored. Safe to call more than once.
+void term_close();
+
+// True for a terminal without colours (or with NO_COLOR set).
+bool term_is_monochrome();
+
+// Brings the terminal up to date and waits for one key: its BIOS word, scan code in
+// the high byte and character code in the low byte (0 for an extended key).
+uint16_t term_wait_key();
+
+// A key already typed, or 0 when none waits; never blocks.
+uint16_t term_poll_key();
+
+// Leaves the terminal to an interactive command interpreter: the screen cleared,
+// message shown, the interpreter run until it ends, then the terminal taken back.
+void term_run_shell(const char* message);
+
+// The start-up file prompt, before the terminal is taken over: reads one line with
+// echo on the plain console and returns the length of its first word, copied into
+// buf (at most cap - 1 bytes). Returns 0 when Enter or Esc is the first key, or when
+// the line holds no word.
+size_t term_prompt_word(char* buf, size_t cap);

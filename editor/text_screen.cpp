@@ -1,0 +1,148 @@
+// The text screen layer over ed.video_mem and the hardware cursor.
+
+#include "text_screen.h"
+
+#include "editor_state.h"
+#include "terminal.h"
+
+#include <cstring>
+
+uint8_t* video_cell(int col, int row) { return &ed.video_mem[row * 160 + col * 2]; }
+
+static bool monochrome() { return ed.video_segment == mono_segment; }
+
+void detect_video() { ed.video_segment = term_is_monochrome() ? mono_segment : colour_segment; }
+
+void scroll_up(int lines, uint8_t attr) {
+    if (lines <= 0 || lines >= screen_rows) lines = screen_rows;
+    int keep = (screen_rows - lines) * 160;
+    memmove(ed.video_mem, ed.video_mem + lines * 160, keep);
+    for (int i = keep; i < video_bytes; i += 2) {
+        ed.video_mem[i] = ' ';
+        ed.video_mem[i + 1] = attr;
+    }
+}
+
+void clear_screen() { scroll_up(0, static_cast<uint8_t>(ed.text_attr)); }
+
+void fill_rows(int first, int last, uint8_t attr) {
+    for (int row = first; row <= last; ++row)
+        for (int col = 0; col < screen_cols; ++col) {
+            uint8_t* cell = video_cell(col, row);
+            cell[0] = ' ';
+            cell[1] = attr;
+        }
+}
+
+void get_cursor() {
+    ed.cursor_col = ed.hw_col;
+    ed.cursor_row = ed.hw_row;
+}
+
+void set_cursor(uint8_t col, uint8_t row) {
+    ed.hw_col = col;
+    ed.hw_row = row;
+}
+
+void set_cursor_shape(uint8_t start, uint8_t end) {
+    ed.cursor_start = start;
+    ed.cursor_end = end;
+}
+
+void block_cursor() {
+    if (monochrome())
+        set_cursor_shape(0, 13);
+    else
+        set_cursor_shape(0, 7);
+}
+
+void line_cursor() {
+    if (monochrome())
+        set_cursor_shape(11, 12);
+    else
+        set_cursor_shape(6, 7);
+}
+
+void goto_cell(int col, int row) { ed.video_pos = static_cast<uint16_t>(row * 160 + col * 2); }
+
+void put_char(uint8_t ch) {
+    ed.video_mem[ed.video_pos++] = ch;
+    ed.video_mem[ed.video_pos++] = static_cast<uint8_t>(ed.text_attr);
+    if (ed.video_pos == video_bytes) {
+        ed.video_pos = 24 * 160;
+        scroll_up(1, static_cast<uint8_t>(ed.text_attr));
+    }
+}
+
+void put_string(const char* text) {
+    for (; *text != 0; ++text) put_char(static_cast<uint8_t>(*text));
+}
+
+void put_hex(uint32_t value, int8_t digits) {
+    static const char hex_digits[] = "0123456789ABCDEF";
+    if (digits > 8) digits = 8;
+    for (int i = 0; i < digits; ++i) {
+        ed.input_buf[i] = hex_digits[value & 15];
+        value >>= 4;
+    }
+    for (int i = digits - 1; i >= 0; --i) put_char(static_cast<uint8_t>(ed.input_buf[i]));
+}
+
+void bios_put_char(uint8_t ch) {
+    uint8_t* cell = video_cell(ed.hw_col, ed.hw_row);
+    cell[0] = ch;
+    cell[1] = static_cast<uint8_t>(ed.text_attr);
+}
+
+void save_screen() {
+    memcpy(ed.saved_screen, ed.video_mem, video_bytes);
+    ed.saved_col = ed.hw_col;
+    ed.saved_row = ed.hw_row;
+}
+
+void restore_screen() {
+    memcpy(ed.video_mem, ed.saved_screen, video_bytes);
+    set_cursor(ed.saved_col, ed.saved_row);
+}
+
+void begin_prompt() {
+    get_cursor();
+    line_cursor();
+    set_cursor(0, 22);
+    fill_rows(22, 24, attr_prompt);
+}
+
+void end_prompt() {
+    fill_rows(22, 24, attr_prompt);
+    set_cursor(ed.cursor_col, ed.cursor_row);
+    block_cursor();
+}
+
+// A console line end: the next row's start, scrolling the screen at the bottom.
+static void con_newline() {
+    ed.hw_col = 0;
+    if (ed.hw_row < screen_rows - 1)
+        ++ed.hw_row;
+    else
+        scroll_up(1, attr_prompt);
+}
+
+void con_putc(uint8_t ch) {
+    if (ch == '\n') {
+        con_newline();
+        return;
+    }
+    if (ch == '\r') {
+        ed.hw_col = 0;
+        return;
+    }
+    *video_cell(ed.hw_col, ed.hw_row) = ch;
+    if (ed.hw_col < screen_cols - 1)
+        ++ed.hw_col;
+    else
+        con_newline();
+}
+
+void con_puts(const char* text) {
+    for (; *text != 0; ++text) con_putc(static_cast<uint8_t>(*text));
+}

@@ -1,0 +1,153 @@
+// A stand-in for the terminal backend, and the helpers the tests share.
+
+#include "editor_harness.h"
+
+#include "cp437.h"
+#include "editor_state.h"
+#include "main_loop.h"
+#include "terminal.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+static std::deque<uint16_t> script;
+static std::vector<ShownScreen> screens;
+static bool fake_monochrome = false;
+static int shells = 0;
+static std::string last_shell_message;
+
+// ---- The terminal backend, scripted ---------------------------------------------------
+
+bool term_open() { return true; }
+void term_close() {}
+bool term_is_monochrome() { return fake_monochrome; }
+
+uint16_t term_wait_key() {
+    ShownScreen shown;
+    shown.cells.assign(ed.video_mem, ed.video_mem + video_bytes);
+    shown.col = ed.hw_col;
+    shown.row = ed.hw_row;
+    shown.block = ed.cursor_start == 0;
+    screens.push_back(std::move(shown));
+    if (script.empty()) throw KeysExhausted();
+    uint16_t key = script.front();
+    script.pop_front();
+    return key;
+}
+
+// Keys arrive only while the editor waits, as if typed after each screen was seen.
+uint16_t term_poll_key() { return 0; }
+
+void term_run_shell(const char* message) {
+    ++shells;
+    last_shell_message = message;
+}
+
+size_t term_prompt_word(char* buf, size_t) {
+    buf[0] = 0;
+    return 0;
+}
+
+// ---- Harness ----------------------------------------------------------------------------
+
+void reset_harness(bool monochrome) {
+    reset_editor_state();
+    script.clear();
+    screens.clear();
+    fake_monochrome = monochrome;
+    shells = 0;
+    last_shell_message.clear();
+    cp437_utf8_locale = true;
+}
+
+void press(std::initializer_list<uint16_t> keys) { script.insert(script.end(), keys); }
+
+void press_text(const std::string& text) {
+    for (unsigned char c : text) script.push_back(c);
+}
+
+size_t keys_left() { return script.size(); }
+const std::vector<ShownScreen>& shown_screens() { return screens; }
+
+const ShownScreen& last_shown() {
+    if (screens.empty()) throw std::logic_error("no screen was shown yet");
+    return screens.back();
+}
+
+int shell_runs() { return shells; }
+const std::string& shell_message() { return last_shell_message; }
+
+bool run_keys(std::initializer_list<uint16_t> keys) {
+    press(keys);
+    try {
+        main_loop();
+    } catch (const KeysExhausted&) {
+        return false;
+    }
+    return true;
+}
+
+void open_in_editor(const std::string& path) {
+    snprintf(ed.file_path, sizeof ed.file_path, "%s", path.c_str());
+    const char* reason = nullptr;
+    ASSERT_TRUE(open_edited_file(&reason)) << path << ": " << reason;
+    start_editing();
+}
+
+static std::string cells_to_text(const uint8_t* cells) {
+    std::string text;
+    for (int col = 0; col < screen_cols; ++col) {
+        char utf8[3];
+        text.append(utf8, cp437_to_utf8(cells[col * 2], utf8));
+    }
+    return text;
+}
+
+std::string ShownScreen::row_text(int r) const { return cells_to_text(&cells[r * 160]); }
+std::string row_text(int row) { return cells_to_text(&ed.video_mem[row * 160]); }
+uint8_t attr_at(int col, int row) { return ed.video_mem[row * 160 + col * 2 + 1]; }
+
+// ---- Files ------------------------------------------------------------------------------
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "quillmor-test-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+std::string TempDir::file(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    std::string p = *this / name;
+    std::ofstream out(p, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return p;
+}
+
+std::string TempDir::file(const std::string& name, const std::string& bytes) const {
+    return file(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+std::vector<uint8_t> read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<uint8_t> pattern_bytes(size_t n, uint32_t seed) {
+    std::vector<uint8_t> bytes(n);
+    uint32_t x = seed * 2654435761u + 1;
+    for (auto& b : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<uint8_t>(x);
+    }
+    return bytes;
+}

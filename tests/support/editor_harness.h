@@ -1,0 +1,73 @@
+// What the editor's tests drive it with: a scripted keyboard in place of the
+// terminal, the screens the editor showed while it waited for keys, and files made
+// in a fresh temporary folder.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Keys as the terminal backend delivers them (BIOS words).
+constexpr uint16_t ext_key(uint8_t scan) { return static_cast<uint16_t>(scan << 8); }
+constexpr uint16_t K_F1 = ext_key(0x3B), K_F2 = ext_key(0x3C), K_F3 = ext_key(0x3D),
+                   K_F4 = ext_key(0x3E), K_F5 = ext_key(0x3F), K_F6 = ext_key(0x40),
+                   K_F7 = ext_key(0x41), K_F10 = ext_key(0x44), K_HOME = ext_key(0x47),
+                   K_UP = ext_key(0x48), K_PGUP = ext_key(0x49), K_LEFT = ext_key(0x4B),
+                   K_RIGHT = ext_key(0x4D), K_END = ext_key(0x4F), K_DOWN = ext_key(0x50),
+                   K_PGDN = ext_key(0x51), K_INS = ext_key(0x52), K_DEL = ext_key(0x53);
+constexpr uint16_t K_BS = 8, K_TAB = 9, K_ENTER = 13, K_ESC = 27;
+
+// Thrown when the editor waits for a key and the script has none left.
+struct KeysExhausted : std::runtime_error {
+    KeysExhausted() : std::runtime_error("the editor waits for a key the script lacks") {}
+};
+
+// One screen as the terminal was shown it, when the editor began to wait for a key.
+struct ShownScreen {
+    std::vector<uint8_t> cells; // 4000 bytes, as in the video memory
+    int col, row;               // the cursor's cell
+    bool block;                 // the cursor's shape: block, or underline
+    std::string row_text(int row) const;
+};
+
+// Starts every test: fresh editor state, empty key script, colour terminal unless told.
+void reset_harness(bool monochrome = false);
+
+void press(std::initializer_list<uint16_t> keys);
+void press_text(const std::string& text); // each byte a key
+size_t keys_left();
+
+const std::vector<ShownScreen>& shown_screens();
+const ShownScreen& last_shown();
+int shell_runs();                 // how often the terminal was handed to an interpreter
+const std::string& shell_message(); // what the terminal showed above it
+
+// Runs the editor's key loop over the scripted keys until it wants one more key (the
+// screen then shows the state after the last key) or the user quits. Returns true
+// when the loop ended by quitting.
+bool run_keys(std::initializer_list<uint16_t> keys);
+
+// Opens path as the editor does at start-up, takes the screen and loads the first
+// window. Fails the test when the file cannot be opened.
+void open_in_editor(const std::string& path);
+
+// The 80 cells of a screen row of the video memory, each as its glyph in UTF-8.
+std::string row_text(int row);
+uint8_t attr_at(int col, int row);
+
+// A temporary folder, removed with everything in it when the test ends.
+struct TempDir {
+    std::string path;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string file(const std::string& name, const std::vector<uint8_t>& bytes) const;
+    std::string file(const std::string& name, const std::string& bytes) const;
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+std::vector<uint8_t> read_file(const std::string& path);
+std::vector<uint8_t> pattern_bytes(size_t n, uint32_t seed = 1); // varied, reproducible bytes
