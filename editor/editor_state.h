@@ -14,7 +14,7 @@ constexpr size_t path_capacity = 4096; // longest path the system takes, NUL inc
 constexpr size_t name_capacity = 16;   // display name: at most 15 characters and NUL
 constexpr size_t key_queue_capacity = 32;
 
-constexpr uint16_t mono_segment = 0xB000;  // video segment of a monochrome display
+constexpr uint16_t mono_segment = 0xB000; // video segment of a monochrome display
 constexpr uint16_t colour_segment = 0xB800;
 
 constexpr uint8_t attr_prompt = 0x07; // light grey on black: the prompt area
@@ -23,18 +23,18 @@ constexpr uint8_t attr_colour = 0x1F; // bright white on blue: the editor on a c
 
 struct EditorState {
     // The file.
-    int cur_file;                   // open descriptor of the file being edited, -1 when none
-    uint64_t stream_pos;            // the stream's position: where the next read or write goes
-    char file_path[path_capacity];  // path as given on the command line or typed
+    int cur_file;                     // open descriptor of the file being edited, -1 when none
+    uint64_t stream_pos;              // the stream's position: where the next read or write goes
+    char file_path[path_capacity];    // path as given on the command line or typed
     char display_name[name_capacity]; // base name, upper case, blank-padded to 12 characters
-    char access_mark;               // ' ' opened for update, '*' opened read-only
-    uint64_t file_size;             // length in bytes, taken when the file was opened
+    char access_mark;                 // ' ' opened for update, '*' opened read-only
+    uint64_t file_size;               // length in bytes, taken when the file was opened
 
     // The sector window.
     uint8_t sector_buf[sector_size]; // the bytes shown and edited; filler past sector_len is 0
-    uint64_t sector_offset;         // file offset of sector_buf[0], a multiple of 256
-    uint16_t sector_len;            // bytes the last load delivered, 0 to 256
-    uint8_t sector_dirty;           // 1 when a byte was typed over since the last save question
+    uint64_t sector_offset;          // file offset of sector_buf[0], a multiple of 256
+    uint16_t sector_len;             // bytes the last load delivered, 0 to 256
+    uint8_t sector_dirty;            // 1 when a byte was typed over since the last save question
 
     // Cursor, keys and control.
     char pane;                      // 'h' cursor in the hex pane, 'a' in the character pane
@@ -43,33 +43,33 @@ struct EditorState {
     uint8_t quit_requested;         // the user confirmed quitting; ends the main loop
 
     // Search.
-    uint8_t pattern[80];            // the bytes searched for
-    uint16_t pattern_len;           // number of bytes in pattern, 0 until one is entered
-    uint8_t search_found;           // the last search found a match
+    uint8_t pattern[80];  // the bytes searched for
+    uint16_t pattern_len; // number of bytes in pattern, 0 until one is entered
+    uint8_t search_found; // the last search found a match
 
     // Text screen layer.
-    uint16_t video_segment;         // 0xB000 monochrome, 0xB800 colour; chosen once
-    uint16_t text_attr;             // attribute of put_char and bios_put_char (low byte)
-    uint16_t video_pos;             // byte offset of the next put_char, even, 0 to 3998
+    uint16_t video_segment;            // 0xB000 monochrome, 0xB800 colour; chosen once
+    uint16_t text_attr;                // attribute of put_char and bios_put_char (low byte)
+    uint16_t video_pos;                // byte offset of the next put_char, even, 0 to 3998
     uint8_t saved_screen[video_bytes]; // copy of the screen taken by save_screen
-    uint8_t saved_col, saved_row;   // cursor cell taken by save_screen
+    uint8_t saved_col, saved_row;      // cursor cell taken by save_screen
 
     // The text screen itself: what a PC keeps in its video memory and its CRT
     // controller. The terminal backend shows exactly this.
-    uint8_t video_mem[video_bytes]; // cell (c, r) at r * 160 + c * 2: character, attribute
-    uint8_t hw_col, hw_row;         // the hardware cursor's cell
+    uint8_t video_mem[video_bytes];   // cell (c, r) at r * 160 + c * 2: character, attribute
+    uint8_t hw_col, hw_row;           // the hardware cursor's cell
     uint8_t cursor_start, cursor_end; // the hardware cursor's shape, in scan lines
 
     // The keyboard buffer: BIOS words (scan code high, character low) not yet read.
     uint16_t key_queue[key_queue_capacity];
-    uint8_t key_head;               // index of the oldest waiting key
-    uint8_t key_count;              // number of waiting keys
-    uint8_t pending_scan;           // scan code read_key hands out after an extended key's 0
-    uint8_t scan_waiting;           // 1 while pending_scan is still to be read
+    uint8_t key_head;     // index of the oldest waiting key
+    uint8_t key_count;    // number of waiting keys
+    uint8_t pending_scan; // scan code read_key hands out after an extended key's 0
+    uint8_t scan_waiting; // 1 while pending_scan is still to be read
 
     // Scratch and dump mode.
-    char input_buf[80];             // scratch text; never outlives the operation that wrote it
-    uint16_t dump_pad_index;        // counter that zero-fills a short last dump block
+    char input_buf[80];      // scratch text; never outlives the operation that wrote it
+    uint16_t dump_pad_index; // counter that zero-fills a short last dump block
 };
 
 extern EditorState ed;

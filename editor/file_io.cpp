@@ -66,7 +66,8 @@ uint64_t file_length(int fd) {
 size_t read_at(int fd, uint64_t pos, void* buf, size_t n) {
     size_t got = 0;
     while (got < n) {
-        ssize_t r = pread(fd, static_cast<char*>(buf) + got, n - got, static_cast<off_t>(pos + got));
+        ssize_t r =
+            pread(fd, static_cast<char*>(buf) + got, n - got, static_cast<off_t>(pos + got));
         if (r < 0 && errno == EINTR) continue;
         if (r <= 0) break;
         got += static_cast<size_t>(r);
@@ -77,7 +78,8 @@ size_t read_at(int fd, uint64_t pos, void* buf, size_t n) {
 bool write_at(int fd, uint64_t pos, const void* buf, size_t n) {
     struct stat st;
     if (fstat(fd, &st) != 0) return false;
-    if (S_ISREG(st.st_mode) && st.st_nlink == 0) return false; // removed: the bytes would go nowhere
+    if (S_ISREG(st.st_mode) && st.st_nlink == 0)
+        return false; // removed: the bytes would go nowhere
     if (pos + n > file_length(fd)) return false;
     size_t done = 0;
     while (done < n) {

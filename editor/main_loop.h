@@ -8,9 +8,9 @@
 // Returns false, with *reason saying why, when it cannot be opened at all.
 bool open_edited_file(const char** reason);
 
-void start_editing(); // takes the screen over and loads the first window
-void init_screen();   // saves the user's screen, clears it in the editor's colours
-void confirm_quit();  // Esc: the quit question; Enter sets ed.quit_requested
+void start_editing();            // takes the screen over and loads the first window
+void init_screen();              // saves the user's screen, clears it in the editor's colours
+void confirm_quit();             // Esc: the quit question; Enter sets ed.quit_requested
 void dispatch_key(uint8_t code); // one key's action; an extended key's scan code is read here
-void main_loop();     // redraw, one key, one action, until quitting is confirmed
-void end_editing();   // the last save question, the user's screen back, the file closed
+void main_loop();                // redraw, one key, one action, until quitting is confirmed
+void end_editing();              // the last save question, the user's screen back, the file closed

@@ -13,13 +13,17 @@ void draw_screen();
 // screen row 2 + k / 16.
 constexpr int first_pane_row = 2;
 constexpr int last_pane_row = 17;
-constexpr int hex_first_col = 13;  // high digit of byte 0 of a row
-constexpr int hex_last_col = 59;   // low digit of byte 15
+constexpr int hex_first_col = 13; // high digit of byte 0 of a row
+constexpr int hex_last_col = 59;  // low digit of byte 15
 constexpr int ascii_first_col = 63;
 constexpr int ascii_last_col = 78;
 
-constexpr int hex_high_col(int i) { return hex_first_col + 3 * i; }
-constexpr int ascii_col(int i) { return ascii_first_col + i; }
+constexpr int hex_high_col(int i) {
+    return hex_first_col + 3 * i;
+}
+constexpr int ascii_col(int i) {
+    return ascii_first_col + i;
+}
 
 // Window index (0 to 255) of the byte under the cell (col, row) of the given pane.
 // Both digit columns of a byte give the same index.

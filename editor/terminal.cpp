@@ -30,12 +30,12 @@ extern char** environ;
 constexpr int min_cols = 80;
 constexpr int min_rows = 24;
 
-static bool active = false;     // the terminal is ours (between term_open and term_close)
+static bool active = false; // the terminal is ours (between term_open and term_close)
 static bool monochrome = false;
-static bool colours_16 = false; // the terminal has the eight bright colours of its own
+static bool colours_16 = false;         // the terminal has the eight bright colours of its own
 static const char* style_cap = nullptr; // DECSCUSR (terminfo Ss), when the terminal has it
-static int shown_shape = -1;    // the cursor shape last sent: 1 block, 0 underline
-static short colour_pair[256];  // pair number of each attribute, 0 until first used
+static int shown_shape = -1;            // the cursor shape last sent: 1 block, 0 underline
+static short colour_pair[256];          // pair number of each attribute, 0 until first used
 static short pairs_used = 0;
 static struct termios user_modes; // the terminal's modes before term_open
 static bool have_user_modes = false;
@@ -44,7 +44,9 @@ static size_t restore_len = 0;
 
 // ---- Output -----------------------------------------------------------------------
 
-static bool too_small() { return COLS < min_cols || LINES < min_rows; }
+static bool too_small() {
+    return COLS < min_cols || LINES < min_rows;
+}
 
 static const short cga_to_curses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                        COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -73,21 +75,35 @@ static attr_t curses_attr(uint8_t attr, short* pair) {
 // graphic characters when the locale cannot show their glyphs.
 static const cchar_t* acs_equivalent(uint8_t ch) {
     switch (ch) {
-    case 0xB3: case 0xBA: return WACS_VLINE;
-    case 0xC4: case 0xCD: return WACS_HLINE;
-    case 0xDA: case 0xC9: return WACS_ULCORNER;
-    case 0xBF: case 0xBB: return WACS_URCORNER;
-    case 0xC0: case 0xC8: return WACS_LLCORNER;
-    case 0xD9: case 0xBC: return WACS_LRCORNER;
-    case 0xC3: case 0xCC: return WACS_LTEE;
-    case 0xB4: case 0xB9: return WACS_RTEE;
-    case 0xC2: case 0xCB: return WACS_TTEE;
-    case 0xC1: case 0xCA: return WACS_BTEE;
-    case 0xC5: case 0xCE: return WACS_PLUS;
-    case 0xB0: case 0xB1: case 0xB2: return WACS_CKBOARD;
+    case 0xB3:
+    case 0xBA: return WACS_VLINE;
+    case 0xC4:
+    case 0xCD: return WACS_HLINE;
+    case 0xDA:
+    case 0xC9: return WACS_ULCORNER;
+    case 0xBF:
+    case 0xBB: return WACS_URCORNER;
+    case 0xC0:
+    case 0xC8: return WACS_LLCORNER;
+    case 0xD9:
+    case 0xBC: return WACS_LRCORNER;
+    case 0xC3:
+    case 0xCC: return WACS_LTEE;
+    case 0xB4:
+    case 0xB9: return WACS_RTEE;
+    case 0xC2:
+    case 0xCB: return WACS_TTEE;
+    case 0xC1:
+    case 0xCA: return WACS_BTEE;
+    case 0xC5:
+    case 0xCE: return WACS_PLUS;
+    case 0xB0:
+    case 0xB1:
+    case 0xB2: return WACS_CKBOARD;
     case 0xDB: return WACS_BLOCK;
     case 0x18: return WACS_UARROW;
-    case 0x19: case 0x12: return WACS_DARROW;
+    case 0x19:
+    case 0x12: return WACS_DARROW;
     case 0x1A: return WACS_RARROW;
     case 0x1B: return WACS_LARROW;
     case 0x04: return WACS_DIAMOND;
@@ -123,7 +139,9 @@ static void draw_cell(int row, int col, uint8_t ch, uint8_t attr) {
     mvadd_wch(row, col, &cell);
 }
 
-static int put_byte(int c) { return putchar(c); }
+static int put_byte(int c) {
+    return putchar(c);
+}
 
 static void show_cursor_shape(bool block) {
     int shape = block ? 1 : 0;
@@ -158,7 +176,9 @@ static void show_screen() {
 
 // ---- Keys -------------------------------------------------------------------------
 
-static uint16_t extended(uint8_t scan) { return static_cast<uint16_t>(scan << 8); }
+static uint16_t extended(uint8_t scan) {
+    return static_cast<uint16_t>(scan << 8);
+}
 
 static uint16_t decode_function_key(wint_t key) {
     if (key >= static_cast<wint_t>(KEY_F(1)) && key <= static_cast<wint_t>(KEY_F(10)))
@@ -187,7 +207,8 @@ static uint16_t decode_escape() {
     timeout(0);
     int rc = get_wch(&next);
     timeout(-1);
-    if (rc == OK && next >= L'1' && next <= L'9') return extended(static_cast<uint8_t>(0x3B + (next - L'1')));
+    if (rc == OK && next >= L'1' && next <= L'9')
+        return extended(static_cast<uint8_t>(0x3B + (next - L'1')));
     if (rc == OK && next == L'0') return extended(0x44);
     if (rc == OK) unget_wch(static_cast<wchar_t>(next));
     if (rc == KEY_CODE_YES) ungetch(static_cast<int>(next));
@@ -215,7 +236,8 @@ static uint16_t next_key(bool wait) {
         // A terminal that is gone gives errors at once and forever; end as on a hangup.
         if (wait && errno != EINTR) {
             struct pollfd p = {STDIN_FILENO, POLLIN, 0};
-            if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) raise(SIGHUP);
+            if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+                raise(SIGHUP);
         }
         return 0;
     }
@@ -273,7 +295,7 @@ static const int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
                                      SIGBUS,  SIGFPE, SIGILL, SIGABRT, SIGPIPE};
 
 static void catch_ending_signals() {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = on_ending_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESETHAND | SA_NODEFER;
@@ -321,13 +343,16 @@ void term_close() {
     active = false;
     endwin();
     const char* reset_style = tigetstr("Se");
-    if (style_cap != nullptr && reset_style != nullptr && reset_style != reinterpret_cast<const char*>(-1))
+    if (style_cap != nullptr && reset_style != nullptr &&
+        reset_style != reinterpret_cast<const char*>(-1))
         tputs(reset_style, 1, put_byte);
     fflush(stdout);
     for (int sig : ending_signals) signal(sig, SIG_DFL);
 }
 
-bool term_is_monochrome() { return monochrome; }
+bool term_is_monochrome() {
+    return monochrome;
+}
 
 // ---- The command interpreter --------------------------------------------------------
 
@@ -350,7 +375,8 @@ static void run_interpreter(const char* path) {
     sigaddset(&defaults, SIGQUIT);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-    struct sigaction ignore{}, old_int{}, old_quit{};
+    struct sigaction ignore {
+    }, old_int{}, old_quit{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGINT, &ignore, &old_int);
     sigaction(SIGQUIT, &ignore, &old_quit);
@@ -359,7 +385,8 @@ static void run_interpreter(const char* path) {
     int rc = posix_spawnp(&pid, path, nullptr, &attr, argv, environ);
     if (rc == 0) {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
     } else {
         fprintf(stderr, "quillmor: cannot start %s: %s\n", path, strerror(rc));
         sleep(1);
@@ -374,9 +401,11 @@ void term_run_shell(const char* message) {
     endwin();
     // The interpreter runs on the alternate screen too, so that the user's own screen
     // comes back untouched when the editor ends.
-    if (const char* cap = tigetstr("smcup"); cap != nullptr && cap != reinterpret_cast<const char*>(-1))
+    if (const char* cap = tigetstr("smcup");
+        cap != nullptr && cap != reinterpret_cast<const char*>(-1))
         tputs(cap, 1, put_byte);
-    if (const char* cap = tigetstr("clear"); cap != nullptr && cap != reinterpret_cast<const char*>(-1))
+    if (const char* cap = tigetstr("clear");
+        cap != nullptr && cap != reinterpret_cast<const char*>(-1))
         tputs(cap, 1, put_byte);
     const char* style = tigetstr("Se");
     if (style_cap != nullptr && style != nullptr && style != reinterpret_cast<const char*>(-1))
@@ -411,12 +440,14 @@ static bool skip_escape_sequence() {
     int b = console_byte(25);
     if (b < 0) return false;
     if (b == '[' || b == 'O')
-        while ((b = console_byte(25)) >= 0 && !(b >= 0x40 && b <= 0x7E)) {}
+        while ((b = console_byte(25)) >= 0 && !(b >= 0x40 && b <= 0x7E)) {
+        }
     return true;
 }
 
 size_t term_prompt_word(char* buf, size_t cap) {
-    struct termios modes{}, raw_modes{};
+    struct termios modes {
+    }, raw_modes{};
     bool have_modes = tcgetattr(STDIN_FILENO, &modes) == 0;
     raw_modes = modes;
     raw_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);

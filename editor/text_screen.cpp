@@ -7,11 +7,17 @@
 
 #include <cstring>
 
-uint8_t* video_cell(int col, int row) { return &ed.video_mem[row * 160 + col * 2]; }
+uint8_t* video_cell(int col, int row) {
+    return &ed.video_mem[row * 160 + col * 2];
+}
 
-static bool monochrome() { return ed.video_segment == mono_segment; }
+static bool monochrome() {
+    return ed.video_segment == mono_segment;
+}
 
-void detect_video() { ed.video_segment = term_is_monochrome() ? mono_segment : colour_segment; }
+void detect_video() {
+    ed.video_segment = term_is_monochrome() ? mono_segment : colour_segment;
+}
 
 void scroll_up(int lines, uint8_t attr) {
     if (lines <= 0 || lines >= screen_rows) lines = screen_rows;
@@ -23,7 +29,9 @@ void scroll_up(int lines, uint8_t attr) {
     }
 }
 
-void clear_screen() { scroll_up(0, static_cast<uint8_t>(ed.text_attr)); }
+void clear_screen() {
+    scroll_up(0, static_cast<uint8_t>(ed.text_attr));
+}
 
 void fill_rows(int first, int last, uint8_t attr) {
     for (int row = first; row <= last; ++row)
@@ -63,7 +71,9 @@ void line_cursor() {
         set_cursor_shape(6, 7);
 }
 
-void goto_cell(int col, int row) { ed.video_pos = static_cast<uint16_t>(row * 160 + col * 2); }
+void goto_cell(int col, int row) {
+    ed.video_pos = static_cast<uint16_t>(row * 160 + col * 2);
+}
 
 void put_char(uint8_t ch) {
     ed.video_mem[ed.video_pos++] = ch;

@@ -22,9 +22,13 @@ static std::string last_shell_message;
 
 // ---- The terminal backend, scripted ---------------------------------------------------
 
-bool term_open() { return true; }
+bool term_open() {
+    return true;
+}
 void term_close() {}
-bool term_is_monochrome() { return fake_monochrome; }
+bool term_is_monochrome() {
+    return fake_monochrome;
+}
 
 uint16_t term_wait_key() {
     ShownScreen shown;
@@ -40,7 +44,9 @@ uint16_t term_wait_key() {
 }
 
 // Keys arrive only while the editor waits, as if typed after each screen was seen.
-uint16_t term_poll_key() { return 0; }
+uint16_t term_poll_key() {
+    return 0;
+}
 
 void term_run_shell(const char* message) {
     ++shells;
@@ -64,22 +70,32 @@ void reset_harness(bool monochrome) {
     cp437_utf8_locale = true;
 }
 
-void press(std::initializer_list<uint16_t> keys) { script.insert(script.end(), keys); }
+void press(std::initializer_list<uint16_t> keys) {
+    script.insert(script.end(), keys);
+}
 
 void press_text(const std::string& text) {
     for (unsigned char c : text) script.push_back(c);
 }
 
-size_t keys_left() { return script.size(); }
-const std::vector<ShownScreen>& shown_screens() { return screens; }
+size_t keys_left() {
+    return script.size();
+}
+const std::vector<ShownScreen>& shown_screens() {
+    return screens;
+}
 
 const ShownScreen& last_shown() {
     if (screens.empty()) throw std::logic_error("no screen was shown yet");
     return screens.back();
 }
 
-int shell_runs() { return shells; }
-const std::string& shell_message() { return last_shell_message; }
+int shell_runs() {
+    return shells;
+}
+const std::string& shell_message() {
+    return last_shell_message;
+}
 
 bool run_keys(std::initializer_list<uint16_t> keys) {
     press(keys);
@@ -98,18 +114,30 @@ void open_in_editor(const std::string& path) {
     start_editing();
 }
 
-static std::string cells_to_text(const uint8_t* cells) {
+static std::string cells_to_text(const uint8_t* cells, int n = screen_cols) {
     std::string text;
-    for (int col = 0; col < screen_cols; ++col) {
+    for (int col = 0; col < n; ++col) {
         char utf8[3];
         text.append(utf8, cp437_to_utf8(cells[col * 2], utf8));
     }
     return text;
 }
 
-std::string ShownScreen::row_text(int r) const { return cells_to_text(&cells[r * 160]); }
-std::string row_text(int row) { return cells_to_text(&ed.video_mem[row * 160]); }
-uint8_t attr_at(int col, int row) { return ed.video_mem[row * 160 + col * 2 + 1]; }
+std::string ShownScreen::row_text(int r) const {
+    return cells_to_text(&cells[r * 160]);
+}
+std::string ShownScreen::cells_text(int r, int col, int n) const {
+    return cells_to_text(&cells[r * 160 + col * 2], n);
+}
+std::string row_text(int row) {
+    return cells_to_text(&ed.video_mem[row * 160]);
+}
+std::string cells_text(int row, int col, int n) {
+    return cells_to_text(&ed.video_mem[row * 160 + col * 2], n);
+}
+uint8_t attr_at(int col, int row) {
+    return ed.video_mem[row * 160 + col * 2 + 1];
+}
 
 // ---- Files ------------------------------------------------------------------------------
 
@@ -127,7 +155,8 @@ TempDir::~TempDir() {
 std::string TempDir::file(const std::string& name, const std::vector<uint8_t>& bytes) const {
     std::string p = *this / name;
     std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return p;
 }
 
@@ -137,7 +166,8 @@ std::string TempDir::file(const std::string& name, const std::string& bytes) con
 
 std::vector<uint8_t> read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
+                                std::istreambuf_iterator<char>());
 }
 
 std::vector<uint8_t> pattern_bytes(size_t n, uint32_t seed) {

@@ -10,7 +10,9 @@
 #include <vector>
 
 // Keys as the terminal backend delivers them (BIOS words).
-constexpr uint16_t ext_key(uint8_t scan) { return static_cast<uint16_t>(scan << 8); }
+constexpr uint16_t ext_key(uint8_t scan) {
+    return static_cast<uint16_t>(scan << 8);
+}
 constexpr uint16_t K_F1 = ext_key(0x3B), K_F2 = ext_key(0x3C), K_F3 = ext_key(0x3D),
                    K_F4 = ext_key(0x3E), K_F5 = ext_key(0x3F), K_F6 = ext_key(0x40),
                    K_F7 = ext_key(0x41), K_F10 = ext_key(0x44), K_HOME = ext_key(0x47),
@@ -30,6 +32,7 @@ struct ShownScreen {
     int col, row;               // the cursor's cell
     bool block;                 // the cursor's shape: block, or underline
     std::string row_text(int row) const;
+    std::string cells_text(int row, int col, int n) const;
 };
 
 // Starts every test: fresh editor state, empty key script, colour terminal unless told.
@@ -41,7 +44,7 @@ size_t keys_left();
 
 const std::vector<ShownScreen>& shown_screens();
 const ShownScreen& last_shown();
-int shell_runs();                 // how often the terminal was handed to an interpreter
+int shell_runs();                   // how often the terminal was handed to an interpreter
 const std::string& shell_message(); // what the terminal showed above it
 
 // Runs the editor's key loop over the scripted keys until it wants one more key (the
@@ -55,6 +58,7 @@ void open_in_editor(const std::string& path);
 
 // The 80 cells of a screen row of the video memory, each as its glyph in UTF-8.
 std::string row_text(int row);
+std::string cells_text(int row, int col, int n); // n cells from (col, row)
 uint8_t attr_at(int col, int row);
 
 // A temporary folder, removed with everything in it when the test ends.

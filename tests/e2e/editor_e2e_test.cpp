@@ -1,0 +1,125 @@
+// QUILLMOR in a real terminal: what a person sees and what their keys do.
+
+#include "e2e_files.h"
+#include "screen_fixtures.h"
+#include "tmux_session.h"
+
+#include <gtest/gtest.h>
+
+static const std::string quillmor = QUILLMOR_BIN;
+
+static bool row_starts(const std::vector<std::string>& rows, size_t row, const std::string& text) {
+    return rows.size() > row && rows[row].rfind(text, 0) == 0;
+}
+
+class EditorInTerminal : public ::testing::Test {
+  protected:
+    ScratchDir dir;
+    std::string file = dir.file("data.bin", counting_bytes(0x400));
+};
+
+TEST_F(EditorInTerminal, ShowsTheFirstSectorCellForCellAt80x25And80x24) {
+    for (int rows : {25, 24}) {
+        TmuxSession t(80, rows, quillmor + " " + shell_quote(file));
+        ASSERT_TRUE(t.wait_for([](auto& s) { return row_starts(s, 20, "▒  000400"); })) << t.dump();
+        std::vector<std::string> screen = t.last_screen();
+        ASSERT_EQ(screen.size(), static_cast<size_t>(rows));
+        for (int row = 0; row < 22; ++row) {
+            EXPECT_EQ(screen[row], counting_file_screen[row]) << "rows " << rows << ", row " << row;
+        }
+        EXPECT_EQ(screen[22], std::string(80, ' '));
+        EXPECT_EQ(t.cursor(), std::make_pair(13, 2));
+    }
+}
+
+TEST_F(EditorInTerminal, PagesWithPgDnAndPgUp) {
+    TmuxSession t(80, 25, quillmor + " " + shell_quote(file));
+    ASSERT_TRUE(t.wait_for_text("000400")) << t.dump();
+    t.keys({"PageDown"});
+    ASSERT_TRUE(t.wait_for([](auto& s) { return row_starts(s, 2, "▒  000100  ║ 00 01 02"); }))
+        << t.dump();
+    t.keys({"PageDown", "PageDown", "PageDown"}); // the last window is at 0x300
+    ASSERT_TRUE(t.wait_for([](auto& s) { return row_starts(s, 2, "▒  000300"); })) << t.dump();
+    t.keys({"PageUp"});
+    ASSERT_TRUE(t.wait_for([](auto& s) { return row_starts(s, 2, "▒  000200"); })) << t.dump();
+}
+
+TEST_F(EditorInTerminal, EscEnterQuitsWithStatusZeroAndTheShellScreenComesBack) {
+    TmuxSession t(80, 25,
+                  "printf 'user screen line\\n'; read go; " + quillmor + " " + shell_quote(file) +
+                      "; echo status=$?; sleep 60"); // alive, so that tmux adds no notice
+    ASSERT_TRUE(t.wait_for_text("user screen line"));
+    std::vector<std::string> before = t.screen();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for_text("000400")) << t.dump();
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for([](auto& s) {
+        return row_starts(s, 22, "Do you want to quit (CR=Yes/ESC=No) ? ");
+    })) << t.dump();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for_text("status=0")) << t.dump();
+    std::vector<std::string> after = t.last_screen();
+    // The user's lines as they were, then the line ended by Enter, then the status.
+    EXPECT_EQ(after[0], before[0]) << t.dump();
+    EXPECT_EQ(after[1], before[1]) << t.dump();
+    EXPECT_EQ(after[2].substr(0, 8), "status=0") << t.dump();
+    EXPECT_EQ(file_bytes(file), counting_bytes(0x400));
+}
+
+// Whether a screen captured with escapes sets the SGR attribute params somewhere.
+static bool screen_has_sgr(const std::vector<std::string>& rows, const std::string& params) {
+    for (const std::string& row : rows)
+        if (row.find("\033[" + params + "m") != std::string::npos ||
+            row.find(";" + params + "m") != std::string::npos ||
+            row.find("\033[" + params + ";") != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST_F(EditorInTerminal, DrawsInWhiteOnBlueOrInReverseVideoWithoutColours) {
+    {
+        TmuxSession t(80, 25, quillmor + " " + shell_quote(file));
+        ASSERT_TRUE(t.wait_for_text("000400")) << t.dump();
+        EXPECT_TRUE(screen_has_sgr(t.screen(true), "44")) << t.dump(); // blue background
+    }
+    {
+        TmuxSession t(80, 25, quillmor + " " + shell_quote(file), {"NO_COLOR=1"});
+        ASSERT_TRUE(t.wait_for_text("000400")) << t.dump();
+        std::vector<std::string> rows = t.screen(true);
+        EXPECT_TRUE(screen_has_sgr(rows, "7")) << t.dump(); // reverse video
+        EXPECT_FALSE(screen_has_sgr(rows, "44")) << t.dump();
+    }
+}
+
+TEST_F(EditorInTerminal, WithoutAFileNameAsksForOneAndEnterEndsAtOnce) {
+    TmuxSession t(80, 25, quillmor + "; echo status=$?");
+    ASSERT_TRUE(t.wait_for_text("Enter File to Edit: ")) << t.dump();
+    std::vector<std::string> s = t.last_screen();
+    EXPECT_EQ(s[0].substr(0, 14), "QUILLMOR V2.00");
+    EXPECT_EQ(s[1].find_first_not_of(' '), std::string::npos);
+    EXPECT_EQ(s[2].substr(0, 42), "Invocation Syntax: QUILLMOR [D] <filename>");
+    EXPECT_EQ(s[3].substr(0, 54), "Option D -> Filedump to Stdout; No Option -> Edit File");
+    t.keys({"Enter"});
+    EXPECT_TRUE(t.wait_for_text("status=0")) << t.dump();
+}
+
+TEST_F(EditorInTerminal, WithoutAFileNameEditsTheFileTyped) {
+    TmuxSession t(80, 25, "cd " + shell_quote(dir.path) + " && " + quillmor + " one two three");
+    ASSERT_TRUE(t.wait_for_text("Enter File to Edit: ")) << t.dump();
+    t.text("dta.bin");
+    t.keys({"BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace"});
+    t.text("ata.bin");
+    t.keys({"Enter"});
+    EXPECT_TRUE(t.wait_for([](auto& s) {
+        return row_starts(s, 20, "▒  000400") && s[20].find("DATA.BIN") != std::string::npos;
+    })) << t.dump();
+}
+
+TEST_F(EditorInTerminal, ATooSmallTerminalShowsANoticeUntilItGrows) {
+    TmuxSession t(70, 20, quillmor + " " + shell_quote(file));
+    ASSERT_TRUE(t.wait_for_text("at least 80 x 24")) << t.dump();
+    t.keys({"PageDown"}); // not seen while the screen cannot show it
+    t.resize(80, 25);
+    ASSERT_TRUE(t.wait_for([](auto& s) { return row_starts(s, 2, "▒  000000  ║ 00 01"); }))
+        << t.dump();
+}

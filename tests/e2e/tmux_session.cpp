@@ -1,0 +1,111 @@
+#include "tmux_session.h"
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+#include <unistd.h>
+
+std::string shell_quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+static std::string run_capture(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) throw std::runtime_error("popen failed: " + command);
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
+    pclose(pipe);
+    return out;
+}
+
+std::string TmuxSession::tmux(const std::string& args) {
+    return run_capture("tmux -L " + socket_ + " " + args + " 2>&1");
+}
+
+TmuxSession::TmuxSession(int cols, int rows, const std::string& command,
+                         const std::vector<std::string>& env) {
+    static int counter = 0;
+    socket_ = "quillmor-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    std::string settings;
+    for (const std::string& e : env) settings += " -e " + shell_quote(e);
+    // Our own configuration only: no status line, and the pane stays after the
+    // command ends so that its last screen can still be read.
+    std::string conf = "/tmp/" + socket_ + ".conf";
+    FILE* f = fopen(conf.c_str(), "w");
+    if (f == nullptr) throw std::runtime_error("cannot write " + conf);
+    fputs("set -g status off\nset -g remain-on-exit on\nset -g escape-time 0\n", f);
+    fclose(f);
+    tmux("-f " + conf + " new-session -d -s t -x " + std::to_string(cols) + " -y " +
+         std::to_string(rows) + settings + " " + shell_quote(command));
+    unlink(conf.c_str());
+}
+
+TmuxSession::~TmuxSession() {
+    tmux("kill-server");
+}
+
+void TmuxSession::keys(const std::vector<std::string>& names) {
+    std::string args = "send-keys -t t";
+    for (const std::string& name : names) args += " " + name;
+    tmux(args);
+}
+
+void TmuxSession::text(const std::string& literal) {
+    tmux("send-keys -t t -l " + shell_quote(literal));
+}
+
+void TmuxSession::resize(int cols, int rows) {
+    tmux("resize-window -t t -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+}
+
+std::vector<std::string> TmuxSession::screen(bool escapes) {
+    std::string out = tmux(std::string("capture-pane -p -N -t t") + (escapes ? " -e" : ""));
+    std::vector<std::string> rows;
+    size_t start = 0;
+    for (size_t nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1)
+        rows.push_back(out.substr(start, nl - start));
+    last_ = rows;
+    return rows;
+}
+
+bool TmuxSession::wait_for(const std::function<bool(const std::vector<std::string>&)>& done,
+                           bool escapes) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done(screen(escapes))) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+bool TmuxSession::wait_for_text(const std::string& needle) {
+    return wait_for([&](const std::vector<std::string>& rows) {
+        for (const std::string& row : rows)
+            if (row.find(needle) != std::string::npos) return true;
+        return false;
+    });
+}
+
+std::string TmuxSession::dump() const {
+    std::string text;
+    for (const std::string& row : last_) text += row + "\n";
+    return text;
+}
+
+std::pair<int, int> TmuxSession::cursor() {
+    std::string out = tmux("display-message -p -t t '#{cursor_x} #{cursor_y}'");
+    int x = -1, y = -1;
+    sscanf(out.c_str(), "%d %d", &x, &y);
+    return {x, y};
+}

@@ -1,0 +1,45 @@
+// A terminal for end-to-end tests: a private tmux server running one session of a
+// fixed size, keys sent to it, and its screen read back as text.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class TmuxSession {
+  public:
+    // Starts command (run by /bin/sh) in a session of cols x rows; env holds NAME=value
+    // settings for it.
+    TmuxSession(int cols, int rows, const std::string& command,
+                const std::vector<std::string>& env = {});
+    ~TmuxSession();
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    // Sends tmux key names (Enter, Escape, PageDown, F1, ...) or literal text.
+    void keys(const std::vector<std::string>& names);
+    void text(const std::string& literal);
+    void resize(int cols, int rows);
+
+    // The visible screen, one string per row; with escapes, the SGR sequences too.
+    std::vector<std::string> screen(bool escapes = false);
+
+    // Waits until the screen satisfies done; false when it never did within a few
+    // seconds (the last screen is then in last_screen()).
+    bool wait_for(const std::function<bool(const std::vector<std::string>&)>& done,
+                  bool escapes = false);
+    bool wait_for_text(const std::string& needle);
+    const std::vector<std::string>& last_screen() const { return last_; }
+    std::string dump() const; // the last screen, for failure messages
+
+    // The cursor's cell.
+    std::pair<int, int> cursor();
+
+  private:
+    std::string tmux(const std::string& args);
+    std::string socket_;
+    std::vector<std::string> last_;
+};
+
+// Quotes text for /bin/sh.
+std::string shell_quote(const std::string& text);

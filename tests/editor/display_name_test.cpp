@@ -1,0 +1,41 @@
+// The name in the status row, made from the path.
+
+#include "cp437.h"
+#include "editor_harness.h"
+#include "editor_state.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+TEST(DisplayName, IsTheUpperCasedBaseNamePaddedOrCutToTwelve) {
+    struct Case {
+        const char* path;
+        const char* shown;
+    } cases[] = {
+        {"/work/data.bin", "DATA.BIN    "},
+        {"x", "X           "},
+        {"sub/dir/name.ext", "NAME.EXT    "},
+        {"exactly12.ab", "EXACTLY12.AB"},
+        {"a-much-longer-name.bin", "A-MUCH-LONGE"},
+        {"Mixed_Case-1.Txt", "MIXED_CASE-1"},
+        {"dir/", "            "},
+        {"wei\xc3\x9f.txt", "WEI\xE1.TXT    "}, // UTF-8 sharp s shows as its CP437 glyph
+        {"caf\xc3\xa9", "CAF\x82        "},     // e acute; only a to z change case
+        {"bad\xff.bin", "BAD?.BIN    "},        // not UTF-8
+        {"snow\xe2\x98\x83", "SNOW?       "},   // a character CP437 lacks
+    };
+    for (const Case& c : cases) {
+        reset_harness();
+        strcpy(ed.file_path, c.path);
+        make_display_name();
+        EXPECT_STREQ(ed.display_name, c.shown) << c.path;
+    }
+}
+
+TEST(DisplayName, TakesTheBytesAsTheyAreOutsideUtf8Locales) {
+    reset_harness();
+    cp437_utf8_locale = false;
+    strcpy(ed.file_path, "/tmp/na\xefve");
+    make_display_name();
+    EXPECT_STREQ(ed.display_name, "NA\xEFVE       ");
+}

@@ -1,0 +1,115 @@
+// Start-up, the key loop and its dispatch, the quit question and the way out.
+
+#include "editor_harness.h"
+#include "editor_state.h"
+#include "main_loop.h"
+#include "text_screen.h"
+
+#include <gtest/gtest.h>
+
+static const char quit_question[] = "Do you want to quit (CR=Yes/ESC=No) ? ";
+
+class MainLoop : public ::testing::Test {
+  protected:
+    TempDir dir;
+    std::string path;
+    std::vector<uint8_t> original;
+
+    void SetUp() override {
+        reset_harness();
+        original = pattern_bytes(0x280);
+        path = dir.file("loop.bin", original);
+    }
+};
+
+TEST_F(MainLoop, StartUpPutsABlockCursorOnTheFirstHexDigit) {
+    // What the user had on the screen before: kept for the way out.
+    fill_rows(0, 24, 7);
+    set_cursor(0, 0);
+    con_puts("user$ quillmor loop.bin");
+    open_in_editor(path);
+    EXPECT_EQ(ed.hw_col, 13);
+    EXPECT_EQ(ed.hw_row, 2);
+    EXPECT_TRUE(ed.cursor_start == 0);
+    EXPECT_EQ(ed.pane, 'h');
+    EXPECT_EQ(ed.access_mark, ' ');
+    EXPECT_EQ(ed.file_size, 0x280u);
+    EXPECT_EQ(ed.sector_len, 256);
+    EXPECT_EQ(ed.text_attr, 0x1F);
+    EXPECT_EQ(row_text(5), std::string(80, ' ')); // cleared in the editor's colours
+    EXPECT_EQ(attr_at(5, 5), 0x1F);
+    EXPECT_EQ(attr_at(5, 23), 0x07);
+}
+
+TEST_F(MainLoop, EscAsksAndEnterQuitsWhileOtherKeysAreIgnored) {
+    open_in_editor(path);
+    set_cursor(35, 8);
+    EXPECT_TRUE(run_keys({K_ESC, K_F1, 'y', K_DOWN, K_ENTER}));
+    const ShownScreen& asking = shown_screens()[1];
+    EXPECT_EQ(asking.row_text(22), std::string(quit_question) + std::string(80 - 38, ' '));
+    EXPECT_EQ(asking.col, 38);
+    EXPECT_FALSE(asking.block);
+    EXPECT_EQ(shown_screens().size(), 5u); // the question stayed through the three ignored keys
+}
+
+TEST_F(MainLoop, EscAtTheQuestionGoesBackToTheEditingCell) {
+    open_in_editor(path);
+    set_cursor(35, 8);
+    EXPECT_FALSE(run_keys({K_ESC, K_ESC}));
+    EXPECT_EQ(ed.quit_requested, 0);
+    EXPECT_EQ(last_shown().col, 35);
+    EXPECT_EQ(last_shown().row, 8);
+    EXPECT_TRUE(last_shown().block);
+    EXPECT_EQ(last_shown().row_text(22), std::string(80, ' '));
+}
+
+TEST_F(MainLoop, KeysWithoutAMeaningChangeNothing) {
+    open_in_editor(path);
+    run_keys({});
+    const ShownScreen before = last_shown();
+    run_keys({K_F4, K_F7, K_F10, K_HOME, K_END, K_INS, K_DEL, ext_key(0x85)});
+    EXPECT_EQ(last_shown().cells, before.cells);
+    EXPECT_EQ(last_shown().col, before.col);
+    EXPECT_EQ(last_shown().row, before.row);
+    EXPECT_EQ(ed.sector_offset, 0u);
+    EXPECT_EQ(ed.sector_dirty, 0);
+}
+
+TEST_F(MainLoop, QuittingOffersTheChangedSectorThenGivesTheUsersScreenBack) {
+    fill_rows(0, 24, 7);
+    set_cursor(0, 0);
+    con_puts("user$ quillmor loop.bin\n");
+    std::vector<uint8_t> users_screen(ed.video_mem, ed.video_mem + video_bytes);
+    open_in_editor(path);
+    run_keys({K_PGDN});
+    ed.sector_buf[0x10] = 0xEE;
+    ed.sector_dirty = 1;
+    press({K_ESC, K_ENTER, K_ENTER});
+    main_loop();
+    // The save question comes after the quit question, on the editor screen.
+    EXPECT_EQ(keys_left(), 1u);
+    end_editing();
+    EXPECT_EQ(last_shown().row_text(22).substr(0, 38), "Save patched Sector (CR=Yes/ESC=No) ? ");
+    EXPECT_EQ(last_shown().cells_text(2, 0, 12), "▒  000100  ║");
+    std::vector<uint8_t> expected = original;
+    expected[0x110] = 0xEE;
+    EXPECT_EQ(read_file(path), expected);
+    EXPECT_EQ(std::vector<uint8_t>(ed.video_mem, ed.video_mem + video_bytes), users_screen);
+    EXPECT_EQ(ed.hw_col, 0);
+    EXPECT_EQ(ed.hw_row, 1);
+    EXPECT_EQ(ed.cursor_start, 6); // underline
+    EXPECT_EQ(ed.cur_file, -1);
+}
+
+TEST_F(MainLoop, AnEmptyFileCanBeOpenedPagedAndLeft) {
+    std::string empty = dir.file("empty.bin", std::vector<uint8_t>{});
+    open_in_editor(empty);
+    EXPECT_FALSE(run_keys({K_PGDN, K_PGUP, K_DOWN, K_RIGHT, K_TAB, 'x'}));
+    EXPECT_EQ(ed.sector_offset, 0u);
+    EXPECT_EQ(ed.sector_len, 0);
+    EXPECT_EQ(last_shown().cells_text(20, 0, 9), "▒  000000");
+    for (int row = 0; row < 22; ++row) EXPECT_EQ(last_shown().cells_text(row, 0, 1), "▒") << row;
+    EXPECT_TRUE(run_keys({K_ESC, K_ENTER}));
+    end_editing();
+    EXPECT_TRUE(read_file(empty).empty());
+}

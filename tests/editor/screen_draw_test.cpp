@@ -1,0 +1,154 @@
+// The editor screen as drawn from the state: the screen map cell for cell, the
+// colours, and the position bar.
+
+#include "editor_harness.h"
+#include "editor_state.h"
+#include "screen_draw.h"
+#include "screen_fixtures.h"
+#include "sector_window.h"
+#include "text_screen.h"
+
+#include <gtest/gtest.h>
+
+class ScreenDraw : public ::testing::Test {
+  protected:
+    TempDir dir;
+    void SetUp() override { reset_harness(); }
+
+    // A file of n bytes whose byte at offset i is i mod 256.
+    std::string counting_file(const std::string& name, size_t n) {
+        std::vector<uint8_t> bytes(n);
+        for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i);
+        return dir.file(name, bytes);
+    }
+};
+
+TEST_F(ScreenDraw, FirstWindowMatchesTheScreenMapCellForCell) {
+    open_in_editor(counting_file("data.bin", 0x400));
+    draw_screen();
+    for (int row = 0; row < 22; ++row)
+        EXPECT_EQ(row_text(row), counting_file_screen[row]) << "row " << row;
+    for (int row = 22; row < 25; ++row) EXPECT_EQ(row_text(row), std::string(80, ' '));
+}
+
+TEST_F(ScreenDraw, EditorRowsAreInTheEditorColoursAndThePromptAreaInGrey) {
+    struct Case {
+        bool monochrome;
+        uint8_t editor_attr;
+    } cases[] = {{false, 0x1F}, {true, 0x70}};
+    for (const Case& c : cases) {
+        reset_harness(c.monochrome);
+        open_in_editor(counting_file("colours.bin", 300));
+        draw_screen();
+        for (int row = 0; row < 25; ++row)
+            for (int col = 0; col < 80; ++col)
+                ASSERT_EQ(attr_at(col, row), row < 22 ? c.editor_attr : 0x07)
+                    << "cell (" << col << ", " << row << ")";
+    }
+}
+
+TEST_F(ScreenDraw, DrawingLeavesTheCursorAndThePromptAreaAlone) {
+    open_in_editor(counting_file("data.bin", 0x400));
+    set_cursor(0, 22);
+    con_puts("Found.      ");
+    set_cursor(44, 9);
+    draw_screen();
+    EXPECT_EQ(row_text(22).substr(0, 12), "Found.      ");
+    EXPECT_EQ(ed.hw_col, 44);
+    EXPECT_EQ(ed.hw_row, 9);
+}
+
+TEST_F(ScreenDraw, OffsetsFollowTheWindowAndShowTheirLowestSixDigits) {
+    open_in_editor(counting_file("data.bin", 0x2000));
+    ed.sector_offset = 0x1F00;
+    load_sector(ed.sector_offset);
+    draw_screen();
+    EXPECT_EQ(cells_text(2, 1, 10), "  001F00  ");
+    EXPECT_EQ(cells_text(17, 1, 10), "  001FF0  ");
+    ed.sector_offset = 0x123456700ull; // a window past 4 GiB shows the low 24 bits
+    ed.file_size = 0x1ABCDEF12ull;
+    draw_screen();
+    EXPECT_EQ(cells_text(2, 3, 6), "456700");
+    EXPECT_EQ(cells_text(17, 3, 6), "4567F0");
+    EXPECT_EQ(cells_text(20, 3, 6), "CDEF12");
+}
+
+TEST_F(ScreenDraw, StatusRowShowsTheAccessMarkAndKeepsItsFrameForLongNames) {
+    open_in_editor(counting_file("a-rather-long-file-name.data", 10));
+    ed.access_mark = '*';
+    draw_screen();
+    EXPECT_EQ(row_text(20),
+              "▒  00000A  ║ F5-Load  F6-DOS-Shell   TAB-Hex/ASCII  ESC-Quit ║║ *A-RATHER-LON  ║");
+}
+
+TEST_F(ScreenDraw, FillerBytesPastTheEndShowAsZeros) {
+    open_in_editor(counting_file("short.bin", 20));
+    draw_screen();
+    EXPECT_EQ(row_text(3),
+              "▒  000010  ║ 10 11 12 13 00 00 00 00 00 00 00 00 00 00 00 00 ║║►◄↕‼            ║");
+    EXPECT_EQ(cells_text(17, 0, 63),
+              "▒  0000F0  ║ 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 ║║");
+}
+
+// The cursor at byte pos of the file, in the hex pane, and the bar drawn.
+static std::string bar_for(uint64_t file_size, uint64_t pos, char pane = 'h') {
+    ed.file_size = file_size;
+    ed.sector_offset = pos / 256 * 256;
+    ed.pane = pane;
+    int index = static_cast<int>(pos % 256);
+    if (pane == 'h')
+        set_cursor(static_cast<uint8_t>(hex_high_col(index % 16) + 1),
+                   static_cast<uint8_t>(2 + index / 16));
+    else
+        set_cursor(static_cast<uint8_t>(ascii_col(index % 16)),
+                   static_cast<uint8_t>(2 + index / 16));
+    draw_screen();
+    std::string bar;
+    for (int row = 0; row < 22; ++row) bar += cells_text(row, 0, 1);
+    return bar;
+}
+
+// The 22 bar cells with one arrow in row arrow_row (or none when it is -1).
+static std::string bar_with(int arrow_row, const char* arrow) {
+    std::string bar;
+    for (int row = 0; row < 22; ++row) bar += row == arrow_row ? arrow : "▒";
+    return bar;
+}
+
+TEST_F(ScreenDraw, PositionBarMarksWhereTheCursorStandsInTheFile) {
+    struct Case {
+        uint64_t size, pos;
+        char pane;
+        int row;
+        const char* arrow;
+    } cases[] = {
+        {0x400, 0, 'h', 0, "↓"},
+        {1, 0, 'h', 0, "↓"},
+        {2, 1, 'h', 11, "↑"},
+        {1000, 500, 'h', 11, "↕"},
+        {1000, 999, 'a', 21, "↑"},
+        {1000, 998, 'a', 21, "↕"},
+        {20, 20, 'h', -1, ""},
+        {20, 255, 'a', -1, ""},
+        {0, 0, 'h', -1, ""},
+        {0, 7, 'a', -1, ""},
+        // Past 195,225,787 the product pos x 22 no longer fits 32 bits.
+        {400000000, 399999999, 'h', 21, "↑"},
+        {400000000, 200000000, 'h', 11, "↕"},
+        {0x180000000ull, 0xC0000000ull, 'a', 11, "↕"},
+        {0x180000000ull, 0x17FFFFFFFull, 'h', 21, "↑"},
+    };
+    open_in_editor(counting_file("bar.bin", 1));
+    for (const Case& c : cases)
+        EXPECT_EQ(bar_for(c.size, c.pos, c.pane), bar_with(c.row, c.arrow))
+            << "size " << c.size << " pos " << c.pos;
+}
+
+TEST_F(ScreenDraw, BothDigitColumnsOfAByteAreTheSameByte) {
+    EXPECT_EQ(cell_index('h', 16, 5), 49);
+    EXPECT_EQ(cell_index('h', 17, 5), 49);
+    EXPECT_EQ(cell_index('a', 64, 5), 49);
+    EXPECT_EQ(cell_index('h', 13, 2), 0);
+    EXPECT_EQ(cell_index('h', 59, 17), 255);
+    EXPECT_EQ(cell_index('a', 78, 17), 255);
+}

@@ -1,0 +1,196 @@
+// Paging through a file and the save question: what is written, where, and when.
+
+#include "editor_harness.h"
+#include "editor_state.h"
+#include "sector_window.h"
+#include "text_screen.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+static const char save_question[] = "Save patched Sector (CR=Yes/ESC=No) ? ";
+
+class SectorWindow : public ::testing::Test {
+  protected:
+    TempDir dir;
+    std::string path;
+    std::vector<uint8_t> original;
+
+    void SetUp() override { reset_harness(); }
+
+    void open_file(size_t size) {
+        original = pattern_bytes(size);
+        path = dir.file("data.bin", original);
+        open_in_editor(path);
+    }
+
+    // Changes window byte i as typing would.
+    void change(int i, uint8_t value) {
+        ed.sector_buf[i] = value;
+        ed.sector_dirty = 1;
+    }
+
+    // How often the save question came up (it stays up through ignored keys).
+    int questions_asked() const {
+        int n = 0;
+        bool up = false;
+        for (const ShownScreen& s : shown_screens()) {
+            bool asking = s.row_text(22).rfind(save_question, 0) == 0 && s.row == 22;
+            if (asking && !up) ++n;
+            up = asking;
+        }
+        return n;
+    }
+};
+
+TEST_F(SectorWindow, PagingStopsAtBothEndsOfTheFile) {
+    struct Case {
+        size_t size;
+        int pgdn;
+        uint64_t offset;
+        uint16_t len;
+    } cases[] = {
+        {1, 1, 0, 1},           {20, 3, 0, 20},       {256, 1, 0, 256}, {0x200, 1, 0x100, 256},
+        {0x200, 5, 0x100, 256}, {0x201, 5, 0x200, 1}, {0, 2, 0, 0},
+    };
+    for (const Case& c : cases) {
+        reset_harness();
+        TempDir d;
+        std::vector<uint8_t> bytes = pattern_bytes(c.size);
+        open_in_editor(d.file("f.bin", bytes));
+        for (int i = 0; i < c.pgdn; ++i) run_keys({K_PGDN});
+        EXPECT_EQ(ed.sector_offset, c.offset) << c.size;
+        EXPECT_EQ(ed.sector_len, c.len) << c.size;
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(ed.sector_buf[i], i < c.len ? bytes[c.offset + i] : 0)
+                << c.size << " byte " << i;
+        for (int i = 0; i < c.pgdn + 1; ++i) run_keys({K_PGUP});
+        EXPECT_EQ(ed.sector_offset, 0u);
+    }
+}
+
+TEST_F(SectorWindow, PagingKeepsTheCursorOnItsCell) {
+    open_file(0x300);
+    set_cursor(44, 9);
+    run_keys({K_PGDN, K_PGDN, K_PGUP});
+    EXPECT_EQ(ed.sector_offset, 0x100u);
+    EXPECT_EQ(ed.hw_col, 44);
+    EXPECT_EQ(ed.hw_row, 9);
+}
+
+TEST_F(SectorWindow, EnterWritesTheChangedWindowWhereItWasLoadedFrom) {
+    struct Case {
+        uint16_t key;
+        uint64_t next_offset;
+    } cases[] = {{K_PGDN, 0x200}, {K_PGUP, 0}};
+    for (const Case& c : cases) {
+        reset_harness();
+        open_file(0x300);
+        run_keys({K_PGDN});
+        change(0, 0xAA);
+        change(255, 0xBB);
+        set_cursor(20, 6);
+        run_keys({c.key, K_ENTER});
+        std::vector<uint8_t> expected = original;
+        expected[0x100] = 0xAA;
+        expected[0x1FF] = 0xBB;
+        EXPECT_EQ(read_file(path), expected);
+        EXPECT_EQ(ed.sector_offset, c.next_offset);
+        EXPECT_EQ(ed.sector_dirty, 0);
+        EXPECT_EQ(questions_asked(), 1);
+        EXPECT_EQ(last_shown().col, 20); // back on the editing cell
+        EXPECT_EQ(last_shown().row, 6);
+        EXPECT_TRUE(last_shown().block);
+    }
+}
+
+TEST_F(SectorWindow, TheQuestionStandsInThePromptAreaWithAnUnderlineCursor) {
+    open_file(0x300);
+    change(3, 1);
+    run_keys({K_PGDN});
+    const ShownScreen& asking = last_shown();
+    EXPECT_EQ(asking.row_text(22), std::string(save_question) + std::string(80 - 38, ' '));
+    EXPECT_EQ(asking.col, 38);
+    EXPECT_EQ(asking.row, 22);
+    EXPECT_FALSE(asking.block);
+    EXPECT_EQ(asking.cells_text(2, 0, 12), "▒  000000  ║"); // still the old window
+}
+
+TEST_F(SectorWindow, EscDropsTheChangeAndTheOldBytesComeBack) {
+    open_file(0x300);
+    run_keys({K_PGDN});
+    change(7, 0x77);
+    run_keys({K_PGDN, 'n', K_F1, K_ESC});
+    EXPECT_EQ(read_file(path), original);
+    EXPECT_EQ(ed.sector_offset, 0x200u);
+    run_keys({K_PGUP});
+    EXPECT_EQ(ed.sector_buf[7], original[0x107]);
+    EXPECT_EQ(questions_asked(), 1); // none on the way back
+}
+
+TEST_F(SectorWindow, RefusedMovesAskNothingAndTheChangeStaysPending) {
+    open_file(0x180);
+    change(1, 0x11);
+    run_keys({K_PGUP}); // the first window has none before it
+    EXPECT_EQ(questions_asked(), 0);
+    EXPECT_EQ(ed.sector_dirty, 1);
+    run_keys({K_PGDN, K_ENTER});
+    EXPECT_EQ(questions_asked(), 1);
+    change(2, 0x22);
+    run_keys({K_PGDN}); // the window at 0x100 is the last
+    EXPECT_EQ(questions_asked(), 1);
+    EXPECT_EQ(ed.sector_offset, 0x100u);
+    EXPECT_EQ(ed.sector_dirty, 1);
+    std::vector<uint8_t> expected = original;
+    expected[1] = 0x11;
+    EXPECT_EQ(read_file(path), expected);
+}
+
+TEST_F(SectorWindow, AShortLastWindowWritesOnlyItsRealBytes) {
+    open_file(0x201);
+    run_keys({K_PGDN, K_PGDN});
+    ASSERT_EQ(ed.sector_len, 1);
+    change(0, 0x5A);
+    change(1, 0xFF); // filler past the end of the file
+    change(200, 0xFF);
+    press({K_ENTER});
+    save_sector_prompt(); // as at the end of the editor
+    EXPECT_EQ(questions_asked(), 1);
+    std::vector<uint8_t> expected = original;
+    expected[0x200] = 0x5A;
+    EXPECT_EQ(read_file(path), expected);
+    EXPECT_EQ(read_file(path).size(), 0x201u);
+}
+
+TEST_F(SectorWindow, AReadOnlyFileIsNeverAskedAboutNorWritten) {
+    original = pattern_bytes(0x300);
+    path = dir.file("ro.bin", original);
+    strcpy(ed.file_path, path.c_str());
+    ed.cur_file = open(path.c_str(), O_RDONLY);
+    ed.access_mark = '*';
+    ed.file_size = 0x300;
+    load_sector(0);
+    change(0, 0);
+    run_keys({K_PGDN, K_PGUP});
+    EXPECT_EQ(questions_asked(), 0);
+    EXPECT_EQ(ed.sector_buf[0], original[0]);
+    EXPECT_EQ(read_file(path), original);
+}
+
+TEST_F(SectorWindow, AFailedWriteLeavesItsMessageWhileEditingGoesOn) {
+    open_file(0x300);
+    run_keys({K_PGDN});
+    change(0, 0x42);
+    ASSERT_EQ(truncate(path.c_str(), 0x100), 0); // the file shrank behind the editor's back
+    set_cursor(31, 4);
+    run_keys({K_PGDN, K_ENTER});
+    EXPECT_EQ(last_shown().row_text(22).substr(0, 23), "Error writing to File. ");
+    EXPECT_EQ(last_shown().col, 31);
+    EXPECT_EQ(last_shown().row, 4);
+    EXPECT_EQ(read_file(path).size(), 0x100u); // never grown back
+    EXPECT_EQ(ed.sector_dirty, 0);
+    run_keys({K_DOWN});
+    EXPECT_EQ(last_shown().row_text(22).substr(0, 22), "Error writing to File.");
+}
