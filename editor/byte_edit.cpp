@@ -1,3 +1,47 @@
+// A typed key goes into the cell under the cursor first; the byte's new value is
+// then read back from the screen, so that in the hex pane the digit not typed is
+// the one the screen shows.
+
 #include "byte_edit.h"
 
-void edit_key(uint8_t) {}
+#include "cursor_moves.h"
+#include "editor_state.h"
+#include "screen_draw.h"
+#include "text_screen.h"
+
+#include <cstdlib>
+
+static bool hex_digit(uint8_t c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+static void edit_hex_digit(uint8_t code) {
+    if (code >= 'a' && code <= 'z') code = static_cast<uint8_t>(code - ('a' - 'A'));
+    if (!hex_digit(code)) return;
+    bios_put_char(code);
+    get_cursor();
+    int j = (ed.cursor_col - 12) / 3;
+    ed.input_buf[0] = static_cast<char>(*video_cell(hex_high_col(j), ed.cursor_row));
+    ed.input_buf[1] = static_cast<char>(*video_cell(hex_high_col(j) + 1, ed.cursor_row));
+    ed.input_buf[2] = 0;
+    ed.sector_buf[(ed.cursor_row - first_pane_row) * 16 + j] =
+        static_cast<uint8_t>(strtoul(ed.input_buf, nullptr, 16));
+    ed.sector_dirty = 1;
+    hex_right();
+}
+
+static void edit_character(uint8_t code) {
+    bios_put_char(code);
+    get_cursor();
+    ed.sector_buf[(ed.cursor_row - first_pane_row) * 16 + (ed.cursor_col - ascii_first_col)] =
+        *video_cell(ed.cursor_col, ed.cursor_row);
+    ed.sector_dirty = 1;
+    ascii_right();
+}
+
+void edit_key(uint8_t code) {
+    if (ed.pane == 'h')
+        edit_hex_digit(code);
+    else
+        edit_character(code);
+}

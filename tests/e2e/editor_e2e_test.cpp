@@ -123,3 +123,49 @@ TEST_F(EditorInTerminal, ATooSmallTerminalShowsANoticeUntilItGrows) {
     ASSERT_TRUE(t.wait_for([](auto& s) { return row_starts(s, 2, "▒  000000  ║ 00 01"); }))
         << t.dump();
 }
+
+TEST_F(EditorInTerminal, TypedBytesAreSavedAndNothingElseChanges) {
+    std::string three = dir.file("three.bin", counting_bytes(0x300));
+    TmuxSession t(80, 25, quillmor + " " + shell_quote(three) + "; echo status=$?; sleep 60");
+    ASSERT_TRUE(t.wait_for_text("000300")) << t.dump();
+    t.text("c0FFee"); // bytes 0 to 2 in the hex pane
+    t.keys({"Tab"});
+    t.text("Hi!é"); // bytes 3 to 6 in the character pane; é is CP437 82
+    ASSERT_TRUE(t.wait_for([](auto& s) {
+        return row_starts(s, 2, "▒  000000  ║ C0 FF EE 48 69 21 82 07");
+    })) << t.dump();
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for_text("Do you want to quit")) << t.dump();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for_text("Save patched Sector (CR=Yes/ESC=No) ? ")) << t.dump();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for_text("status=0")) << t.dump();
+    std::vector<unsigned char> expected = counting_bytes(0x300);
+    expected[0] = 0xC0, expected[1] = 0xFF, expected[2] = 0xEE;
+    expected[3] = 'H', expected[4] = 'i', expected[5] = '!', expected[6] = 0x82;
+    EXPECT_EQ(file_bytes(three), expected);
+}
+
+TEST_F(EditorInTerminal, ArrowsWalkAThreeSectorFileInBothPanes) {
+    std::string three = dir.file("three.bin", counting_bytes(0x300));
+    TmuxSession t(80, 25, quillmor + " " + shell_quote(three));
+    ASSERT_TRUE(t.wait_for_text("000300")) << t.dump();
+    t.repeat(3 * 512, "Right"); // every digit of the file, and one more that stays
+    ASSERT_TRUE(t.wait_for([&](auto& s) {
+        return row_starts(s, 2, "▒  000200") && row_starts(s, 21, "↑") &&
+               t.cursor() == std::make_pair(59, 17);
+    })) << t.dump();
+    t.keys({"Tab"});
+    t.repeat(3 * 256, "Left"); // every character back to the first, and one more
+    ASSERT_TRUE(t.wait_for([&](auto& s) {
+        return row_starts(s, 2, "▒  000000") && row_starts(s, 0, "↓") &&
+               t.cursor() == std::make_pair(63, 2);
+    })) << t.dump();
+    t.repeat(17, "Down");
+    ASSERT_TRUE(t.wait_for([&](auto& s) {
+        return row_starts(s, 2, "▒  000100") && t.cursor() == std::make_pair(63, 3);
+    })) << t.dump();
+    for (const std::string& row : t.last_screen())
+        EXPECT_EQ(row.find("Save patched"), std::string::npos);
+    EXPECT_EQ(file_bytes(three), counting_bytes(0x300));
+}

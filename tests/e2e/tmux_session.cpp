@@ -61,6 +61,10 @@ void TmuxSession::keys(const std::vector<std::string>& names) {
     tmux(args);
 }
 
+void TmuxSession::repeat(int count, const std::string& name) {
+    tmux("send-keys -t t -N " + std::to_string(count) + " " + name);
+}
+
 void TmuxSession::text(const std::string& literal) {
     tmux("send-keys -t t -l " + shell_quote(literal));
 }

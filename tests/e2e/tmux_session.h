@@ -19,6 +19,7 @@ class TmuxSession {
     // Sends tmux key names (Enter, Escape, PageDown, F1, ...) or literal text.
     void keys(const std::vector<std::string>& names);
     void text(const std::string& literal);
+    void repeat(int count, const std::string& name); // one key sent count times
     void resize(int cols, int rows);
 
     // The visible screen, one string per row; with escapes, the SGR sequences too.

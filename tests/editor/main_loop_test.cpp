@@ -7,18 +7,11 @@
 
 #include <gtest/gtest.h>
 
-static const char quit_question[] = "Do you want to quit (CR=Yes/ESC=No) ? ";
-
-class MainLoop : public ::testing::Test {
+class MainLoop : public EditorTest {
   protected:
-    TempDir dir;
-    std::string path;
-    std::vector<uint8_t> original;
-
     void SetUp() override {
-        reset_harness();
-        original = pattern_bytes(0x280);
-        path = dir.file("loop.bin", original);
+        EditorTest::SetUp();
+        make_file(pattern_bytes(0x280), "loop.bin");
     }
 };
 
@@ -110,6 +103,7 @@ TEST_F(MainLoop, AnEmptyFileCanBeOpenedPagedAndLeft) {
     EXPECT_EQ(last_shown().cells_text(20, 0, 9), "▒  000000");
     for (int row = 0; row < 22; ++row) EXPECT_EQ(last_shown().cells_text(row, 0, 1), "▒") << row;
     EXPECT_TRUE(run_keys({K_ESC, K_ENTER}));
+    press({K_ENTER}); // the x typed over filler is offered, and nothing is written
     end_editing();
     EXPECT_TRUE(read_file(empty).empty());
 }

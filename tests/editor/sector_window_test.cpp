@@ -10,38 +10,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-static const char save_question[] = "Save patched Sector (CR=Yes/ESC=No) ? ";
-
-class SectorWindow : public ::testing::Test {
+class SectorWindow : public EditorTest {
   protected:
-    TempDir dir;
-    std::string path;
-    std::vector<uint8_t> original;
-
-    void SetUp() override { reset_harness(); }
-
-    void open_file(size_t size) {
-        original = pattern_bytes(size);
-        path = dir.file("data.bin", original);
-        open_in_editor(path);
-    }
-
     // Changes window byte i as typing would.
     void change(int i, uint8_t value) {
         ed.sector_buf[i] = value;
         ed.sector_dirty = 1;
-    }
-
-    // How often the save question came up (it stays up through ignored keys).
-    int questions_asked() const {
-        int n = 0;
-        bool up = false;
-        for (const ShownScreen& s : shown_screens()) {
-            bool asking = s.row_text(22).rfind(save_question, 0) == 0 && s.row == 22;
-            if (asking && !up) ++n;
-            up = asking;
-        }
-        return n;
     }
 };
 
@@ -72,7 +46,7 @@ TEST_F(SectorWindow, PagingStopsAtBothEndsOfTheFile) {
 }
 
 TEST_F(SectorWindow, PagingKeepsTheCursorOnItsCell) {
-    open_file(0x300);
+    open_file(pattern_bytes(0x300));
     set_cursor(44, 9);
     run_keys({K_PGDN, K_PGDN, K_PGUP});
     EXPECT_EQ(ed.sector_offset, 0x100u);
@@ -87,7 +61,7 @@ TEST_F(SectorWindow, EnterWritesTheChangedWindowWhereItWasLoadedFrom) {
     } cases[] = {{K_PGDN, 0x200}, {K_PGUP, 0}};
     for (const Case& c : cases) {
         reset_harness();
-        open_file(0x300);
+        open_file(pattern_bytes(0x300));
         run_keys({K_PGDN});
         change(0, 0xAA);
         change(255, 0xBB);
@@ -99,7 +73,7 @@ TEST_F(SectorWindow, EnterWritesTheChangedWindowWhereItWasLoadedFrom) {
         EXPECT_EQ(read_file(path), expected);
         EXPECT_EQ(ed.sector_offset, c.next_offset);
         EXPECT_EQ(ed.sector_dirty, 0);
-        EXPECT_EQ(questions_asked(), 1);
+        EXPECT_EQ(times_asked(save_question), 1);
         EXPECT_EQ(last_shown().col, 20); // back on the editing cell
         EXPECT_EQ(last_shown().row, 6);
         EXPECT_TRUE(last_shown().block);
@@ -107,7 +81,7 @@ TEST_F(SectorWindow, EnterWritesTheChangedWindowWhereItWasLoadedFrom) {
 }
 
 TEST_F(SectorWindow, TheQuestionStandsInThePromptAreaWithAnUnderlineCursor) {
-    open_file(0x300);
+    open_file(pattern_bytes(0x300));
     change(3, 1);
     run_keys({K_PGDN});
     const ShownScreen& asking = last_shown();
@@ -119,7 +93,7 @@ TEST_F(SectorWindow, TheQuestionStandsInThePromptAreaWithAnUnderlineCursor) {
 }
 
 TEST_F(SectorWindow, EscDropsTheChangeAndTheOldBytesComeBack) {
-    open_file(0x300);
+    open_file(pattern_bytes(0x300));
     run_keys({K_PGDN});
     change(7, 0x77);
     run_keys({K_PGDN, 'n', K_F1, K_ESC});
@@ -127,20 +101,20 @@ TEST_F(SectorWindow, EscDropsTheChangeAndTheOldBytesComeBack) {
     EXPECT_EQ(ed.sector_offset, 0x200u);
     run_keys({K_PGUP});
     EXPECT_EQ(ed.sector_buf[7], original[0x107]);
-    EXPECT_EQ(questions_asked(), 1); // none on the way back
+    EXPECT_EQ(times_asked(save_question), 1); // none on the way back
 }
 
 TEST_F(SectorWindow, RefusedMovesAskNothingAndTheChangeStaysPending) {
-    open_file(0x180);
+    open_file(pattern_bytes(0x180));
     change(1, 0x11);
     run_keys({K_PGUP}); // the first window has none before it
-    EXPECT_EQ(questions_asked(), 0);
+    EXPECT_EQ(times_asked(save_question), 0);
     EXPECT_EQ(ed.sector_dirty, 1);
     run_keys({K_PGDN, K_ENTER});
-    EXPECT_EQ(questions_asked(), 1);
+    EXPECT_EQ(times_asked(save_question), 1);
     change(2, 0x22);
     run_keys({K_PGDN}); // the window at 0x100 is the last
-    EXPECT_EQ(questions_asked(), 1);
+    EXPECT_EQ(times_asked(save_question), 1);
     EXPECT_EQ(ed.sector_offset, 0x100u);
     EXPECT_EQ(ed.sector_dirty, 1);
     std::vector<uint8_t> expected = original;
@@ -149,7 +123,7 @@ TEST_F(SectorWindow, RefusedMovesAskNothingAndTheChangeStaysPending) {
 }
 
 TEST_F(SectorWindow, AShortLastWindowWritesOnlyItsRealBytes) {
-    open_file(0x201);
+    open_file(pattern_bytes(0x201));
     run_keys({K_PGDN, K_PGDN});
     ASSERT_EQ(ed.sector_len, 1);
     change(0, 0x5A);
@@ -157,7 +131,7 @@ TEST_F(SectorWindow, AShortLastWindowWritesOnlyItsRealBytes) {
     change(200, 0xFF);
     press({K_ENTER});
     save_sector_prompt(); // as at the end of the editor
-    EXPECT_EQ(questions_asked(), 1);
+    EXPECT_EQ(times_asked(save_question), 1);
     std::vector<uint8_t> expected = original;
     expected[0x200] = 0x5A;
     EXPECT_EQ(read_file(path), expected);
@@ -165,22 +139,16 @@ TEST_F(SectorWindow, AShortLastWindowWritesOnlyItsRealBytes) {
 }
 
 TEST_F(SectorWindow, AReadOnlyFileIsNeverAskedAboutNorWritten) {
-    original = pattern_bytes(0x300);
-    path = dir.file("ro.bin", original);
-    strcpy(ed.file_path, path.c_str());
-    ed.cur_file = open(path.c_str(), O_RDONLY);
-    ed.access_mark = '*';
-    ed.file_size = 0x300;
-    load_sector(0);
+    open_read_only(pattern_bytes(0x300));
     change(0, 0);
     run_keys({K_PGDN, K_PGUP});
-    EXPECT_EQ(questions_asked(), 0);
+    EXPECT_EQ(times_asked(save_question), 0);
     EXPECT_EQ(ed.sector_buf[0], original[0]);
     EXPECT_EQ(read_file(path), original);
 }
 
 TEST_F(SectorWindow, AFailedWriteLeavesItsMessageWhileEditingGoesOn) {
-    open_file(0x300);
+    open_file(pattern_bytes(0x300));
     run_keys({K_PGDN});
     change(0, 0x42);
     ASSERT_EQ(truncate(path.c_str(), 0x100), 0); // the file shrank behind the editor's back

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -180,4 +181,29 @@ std::vector<uint8_t> pattern_bytes(size_t n, uint32_t seed) {
         b = static_cast<uint8_t>(x);
     }
     return bytes;
+}
+
+int times_asked(const char* question) {
+    int n = 0;
+    bool up = false;
+    for (const ShownScreen& s : screens) {
+        bool asking = s.row == 22 && s.row_text(22).rfind(question, 0) == 0;
+        if (asking && !up) ++n;
+        up = asking;
+    }
+    return n;
+}
+
+void EditorTest::make_file(std::vector<uint8_t> bytes, const std::string& name) {
+    original = std::move(bytes);
+    path = dir.file(name, original);
+}
+
+void EditorTest::open_read_only(std::vector<uint8_t> bytes) {
+    make_file(std::move(bytes));
+    snprintf(ed.file_path, sizeof ed.file_path, "%s", path.c_str());
+    ed.cur_file = open(path.c_str(), O_RDONLY);
+    ed.access_mark = '*';
+    ed.file_size = original.size();
+    start_editing();
 }

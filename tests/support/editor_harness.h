@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -75,3 +76,27 @@ struct TempDir {
 
 std::vector<uint8_t> read_file(const std::string& path);
 std::vector<uint8_t> pattern_bytes(size_t n, uint32_t seed = 1); // varied, reproducible bytes
+
+inline const char save_question[] = "Save patched Sector (CR=Yes/ESC=No) ? ";
+inline const char quit_question[] = "Do you want to quit (CR=Yes/ESC=No) ? ";
+
+// How often a question came up on row 22 while the editor waited for its answer
+// (it stays up through the keys it ignores).
+int times_asked(const char* question);
+
+// A test that edits one file, made fresh in a temporary folder.
+class EditorTest : public ::testing::Test {
+  protected:
+    TempDir dir;
+    std::string path;              // the file being edited
+    std::vector<uint8_t> original; // its bytes before the test
+
+    void SetUp() override { reset_harness(); }
+    void make_file(std::vector<uint8_t> bytes, const std::string& name = "edit.bin");
+    void open_file(std::vector<uint8_t> bytes) {
+        make_file(std::move(bytes));
+        open_in_editor(path);
+    }
+    // Opens the file for reading only, as the editor does when it may not write it.
+    void open_read_only(std::vector<uint8_t> bytes);
+};

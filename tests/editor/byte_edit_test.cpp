@@ -1,0 +1,139 @@
+// Overwriting bytes in both panes, on the screen, in the window and in the file.
+
+#include "editor_harness.h"
+#include "editor_state.h"
+#include "main_loop.h"
+#include "sector_window.h"
+#include "text_screen.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+
+class ByteEdit : public EditorTest {
+  protected:
+    // Quits with Enter at the quit question and answer at the save question.
+    void quit_answering(uint16_t answer) {
+        ASSERT_TRUE(run_keys({K_ESC, K_ENTER}));
+        if (ed.sector_dirty) press({answer});
+        end_editing();
+    }
+};
+
+TEST_F(ByteEdit, HexDigitsOverwriteOneDigitAtATime) {
+    std::vector<uint8_t> bytes = pattern_bytes(0x100);
+    bytes[0x25] = 0x3C;
+    open_file(bytes);
+    set_cursor(28, 4); // high digit of the byte at 0x25
+    run_keys({'7'});
+    EXPECT_EQ(ed.sector_buf[0x25], 0x7C);
+    EXPECT_EQ(ed.hw_col, 29);
+    EXPECT_EQ(last_shown().cells_text(4, 28, 2), "7C");
+    run_keys({'a'});
+    EXPECT_EQ(ed.sector_buf[0x25], 0x7A);
+    EXPECT_EQ(last_shown().cells_text(4, 28, 2), "7A");
+    EXPECT_EQ(last_shown().cells_text(4, 68, 1), "z"); // the character pane follows
+    EXPECT_EQ(ed.hw_col, 31);
+    EXPECT_EQ(ed.sector_dirty, 1);
+    quit_answering(K_ENTER);
+    bytes[0x25] = 0x7A;
+    EXPECT_EQ(read_file(path), bytes);
+}
+
+TEST_F(ByteEdit, KeysThatAreNoHexDigitChangeNothingInTheHexPane) {
+    open_file(pattern_bytes(0x100));
+    set_cursor(31, 6);
+    run_keys({'g', 'G', ' ', K_ENTER, K_BS, 'z', '.', 0x82, 1, 0xFF});
+    EXPECT_EQ(ed.hw_col, 31);
+    EXPECT_EQ(ed.hw_row, 6);
+    EXPECT_EQ(ed.sector_dirty, 0);
+    EXPECT_TRUE(std::equal(original.begin(), original.end(), ed.sector_buf));
+}
+
+TEST_F(ByteEdit, AnyCodeIsStoredInTheCharacterPane) {
+    struct Case {
+        uint16_t key;
+        uint8_t stored;
+        const char* hex;
+    } cases[] = {{K_ENTER, 0x0D, "0D"}, {K_BS, 0x08, "08"}, {'q', 'q', "71"},
+                 {1, 0x01, "01"},       {0x82, 0x82, "82"}, {0xFF, 0xFF, "FF"}};
+    for (const Case& c : cases) {
+        reset_harness();
+        open_file(pattern_bytes(0x100));
+        run_keys({K_TAB});
+        set_cursor(66, 3); // byte 0x13
+        run_keys({c.key});
+        EXPECT_EQ(ed.sector_buf[0x13], c.stored);
+        EXPECT_EQ(last_shown().cells_text(3, 22, 2), c.hex);
+        EXPECT_EQ(last_shown().cells[3 * 160 + 66 * 2], c.stored); // its glyph, unchanged
+        EXPECT_EQ(ed.hw_col, 67);
+    }
+}
+
+TEST_F(ByteEdit, TabAndEscAreCommandsInTheCharacterPane) {
+    open_file(pattern_bytes(0x100));
+    run_keys({K_TAB, K_TAB});
+    EXPECT_EQ(ed.pane, 'h');
+    EXPECT_EQ(ed.sector_dirty, 0);
+    run_keys({'0', '9', '1', 'b'}); // only the hex pane enters 09 and 1B
+    EXPECT_EQ(ed.sector_buf[0], 0x09);
+    EXPECT_EQ(ed.sector_buf[1], 0x1B);
+}
+
+TEST_F(ByteEdit, TypingOverAWindowsLastByteMovesOnAndAsksAtOnce) {
+    struct Case {
+        bool hex;
+    } cases[] = {{true}, {false}};
+    for (const Case& c : cases) {
+        reset_harness();
+        open_file(pattern_bytes(0x300));
+        if (!c.hex) run_keys({K_TAB});
+        set_cursor(c.hex ? 59 : 78, 17);
+        run_keys({c.hex ? uint16_t('E') : uint16_t('#'), K_ENTER});
+        const ShownScreen& asking = shown_screens()[shown_screens().size() - 2];
+        EXPECT_EQ(asking.row_text(22).rfind(save_question, 0), 0u);
+        EXPECT_EQ(ed.sector_offset, 0x100u);
+        EXPECT_EQ(ed.hw_col, c.hex ? 13 : 63);
+        EXPECT_EQ(ed.hw_row, 2);
+        std::vector<uint8_t> expected = original;
+        expected[0xFF] = c.hex ? static_cast<uint8_t>((original[0xFF] & 0xF0) | 0x0E) : '#';
+        EXPECT_EQ(read_file(path), expected);
+    }
+}
+
+TEST_F(ByteEdit, TypingOverTheFilesLastByteInItsLastWindowStaysPut) {
+    open_file(pattern_bytes(0x200));
+    run_keys({K_PGDN, K_TAB});
+    set_cursor(78, 17);
+    run_keys({'!'});
+    EXPECT_EQ(ed.hw_col, 78);
+    EXPECT_EQ(ed.hw_row, 17);
+    EXPECT_EQ(ed.sector_buf[255], '!');
+    EXPECT_EQ(ed.sector_offset, 0x100u);
+}
+
+TEST_F(ByteEdit, FillerCanBeTypedOverButIsNeverWritten) {
+    open_file(pattern_bytes(0x105));
+    run_keys({K_PGDN}); // the window at 0x100 holds 5 bytes of the file
+    set_cursor(13, 2);
+    run_keys({'1', '1'});
+    set_cursor(13, 3); // row 1 of the window: past the end
+    run_keys({'F', 'F', 'E', 'E'});
+    EXPECT_EQ(ed.sector_buf[16], 0xFF);
+    quit_answering(K_ENTER);
+    std::vector<uint8_t> expected = original;
+    expected[0x100] = 0x11;
+    EXPECT_EQ(read_file(path), expected);
+}
+
+TEST_F(ByteEdit, AReadOnlyFileIsEditedOnTheScreenOnly) {
+    open_read_only(pattern_bytes(0x300));
+    run_keys({'0', '0', K_TAB, 'x'});
+    EXPECT_EQ(last_shown().cells_text(2, 13, 5), "00 78");
+    EXPECT_EQ(last_shown().cells_text(2, 63, 2), " x");
+    run_keys({K_PGDN, K_PGUP});
+    EXPECT_EQ(ed.sector_buf[0], original[0]);
+    EXPECT_EQ(ed.sector_buf[1], original[1]);
+    for (const ShownScreen& s : shown_screens()) EXPECT_EQ(s.row_text(22), std::string(80, ' '));
+    quit_answering(K_ENTER);
+    EXPECT_EQ(read_file(path), original);
+}
