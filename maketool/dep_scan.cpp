@@ -1,0 +1,174 @@
+#include "dep_scan.h"
+
+#include "command_runner.h"
+#include "dir_search.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+static bool is_space(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+WordRead read_word(TextFile& text, TextBuf<128>& word) {
+    word.clear();
+    int c = text_getc(text);
+    while (is_space(c)) c = text_getc(text);
+    if (c == EOF) return WordRead::none;
+    for (; c != EOF && !is_space(c); c = text_getc(text)) {
+        const char ch = static_cast<char>(c);
+        if (!word.append({&ch, 1})) return WordRead::too_long;
+    }
+    return WordRead::word;
+}
+
+// Only a to z change; every other byte stays as it is.
+static void upper_ascii(char* text) {
+    for (; *text; ++text)
+        if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+}
+
+// A file is one device and inode, however the name that reached it was written.
+static bool already_read(const std::vector<std::pair<uint64_t, uint64_t>>& files,
+                         const TextFile& f) {
+    for (const auto& [dev, ino] : files)
+        if (dev == f.dev && ino == f.ino) return true;
+    return false;
+}
+
+// Reads the word after a keyword; finished when there is none.
+static bool next_name(TextFile& text, TextBuf<128>& word, const std::string& file,
+                      ScanResult& result) {
+    WordRead r = read_word(text, word);
+    if (r == WordRead::too_long) result = {ScanStop::word_too_long, file};
+    return r == WordRead::word;
+}
+
+ScanResult scan_module(const char* source, std::string_view include_prefix, ScanLists& lists) {
+    TextFile text;
+    if (!open_text(source, text)) return {ScanStop::source_missing, source};
+    std::vector<std::pair<uint64_t, uint64_t>> files_read = {{text.dev, text.ino}};
+    std::string file = source; // the name of the file being read, for messages
+    ScanResult result;
+    TextBuf<128> word;
+    for (;;) {
+        WordRead r = read_word(text, word);
+        if (r == WordRead::too_long) result = {ScanStop::word_too_long, file};
+        if (r != WordRead::word) break;
+        upper_ascii(word.text);
+        const bool include = word.contains("#INCLUDE");
+        if (!include && !word.contains("#LINK")) continue;
+        if (!next_name(text, word, file, result)) break;
+        if (include) {
+            if (lists.include_list.append(std::string(include_prefix) + word.text + " ")) continue;
+            result = {ScanStop::include_list_full, word.text};
+            break;
+        }
+        if (word.contains("!")) break;
+        if (!lists.link_list.append(std::string(word.view()) + " ")) {
+            result = {ScanStop::link_list_full, word.text};
+            break;
+        }
+        // The link file takes the place of the rest of this file, which is never read.
+        close_text(text);
+        if (!open_text(word.text, text)) {
+            upper_ascii(word.text);
+            return {ScanStop::link_missing, word.text};
+        }
+        if (already_read(files_read, text)) {
+            result = {ScanStop::link_cycle, word.text};
+            break;
+        }
+        files_read.emplace_back(text.dev, text.ino);
+        file = word.text;
+    }
+    close_text(text);
+    return result;
+}
+
+bool assemble_command(TextBuf<512>& line, std::string_view prefix, std::string_view includes,
+                      std::string_view source, std::string_view links, std::string_view target) {
+    line.clear();
+    const size_t total =
+        prefix.size() + includes.size() + source.size() + links.size() + target.size();
+    if (total > line.capacity) return false;
+    return line.append(prefix) && line.append(includes) && line.append(source) &&
+           line.append(links) && line.append(target);
+}
+
+void report_not_assembled(std::string_view source, std::string_view reason) {
+    fprintf(stderr, "VEMBRO: %.*s not assembled: %.*s\n", static_cast<int>(source.size()),
+            source.data(), static_cast<int>(reason.size()), reason.data());
+}
+
+// The messages of a scan that ends the build; false when the command is to run.
+static bool report_scan_stop(const ScanResult& scan, TextBuf<128>& source_name,
+                             std::string_view source) {
+    switch (scan.stop) {
+    case ScanStop::finished: return false;
+    case ScanStop::source_missing:
+        upper_ascii(source_name.text);
+        printf("VEMBRO: Error opening sourcefile %s\n", source_name.text);
+        break;
+    case ScanStop::link_missing:
+        printf("VEMBRO: Error opening linkfile %s\n", scan.name.c_str());
+        break;
+    case ScanStop::word_too_long:
+        report_not_assembled(source, "a word in " + scan.name + " is longer than 127 characters");
+        break;
+    case ScanStop::include_list_full:
+        report_not_assembled(source, "the include files exceed 255 characters at " + scan.name);
+        break;
+    case ScanStop::link_list_full:
+        report_not_assembled(source, "the link files exceed 127 characters at " + scan.name);
+        break;
+    case ScanStop::link_cycle:
+        report_not_assembled(source, "link cycle: linkfile " + scan.name + " was read before");
+        break;
+    }
+    return true;
+}
+
+static BuildResult run_assembler(const TextBuf<512>& command_line, std::string_view source) {
+    RunOutcome run = run_command(command_line.view());
+    // The assembler may have written or removed files under names cached so far.
+    forget_current_dir();
+    if (run.started) return run.succeeded ? BuildResult::assembled : BuildResult::failed;
+    std::vector<std::string> words = split_command(command_line.view());
+    report_not_assembled(source, "cannot start " + words.front() + ": " + strerror(run.error));
+    return BuildResult::not_run;
+}
+
+BuildResult build_module(TextBuf<128>& source_name, const MakeSettings& settings) {
+    const std::string source(source_name.view()); // the name without the blank
+    TextBuf<16> target_name;
+    const std::string target = out_module_name(source, settings.out_ext.view());
+    if (!target_name.append(target)) {
+        report_not_assembled(source, "its output name " + target + " is longer than 15 characters");
+        return BuildResult::not_run;
+    }
+    if (!source_name.append(" ")) {
+        report_not_assembled(source, "its name is longer than 126 characters");
+        return BuildResult::not_run;
+    }
+    TextBuf<64> include_prefix;
+    const char* a86inc = getenv("A86INC");
+    if (a86inc && !include_prefix.append(a86inc)) {
+        report_not_assembled(source, "A86INC is longer than 63 characters");
+        return BuildResult::not_run;
+    }
+    ScanLists lists;
+    ScanResult scan = scan_module(source.c_str(), include_prefix.view(), lists);
+    if (report_scan_stop(scan, source_name, source)) return BuildResult::not_run;
+    TextBuf<512> command_line;
+    if (!assemble_command(command_line, settings.command_prefix.view(), lists.include_list.view(),
+                          source_name.view(), lists.link_list.view(), target_name.view())) {
+        report_not_assembled(source, "its command line exceeds 511 characters");
+        return BuildResult::not_run;
+    }
+    return run_assembler(command_line, source);
+}

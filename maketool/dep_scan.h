@@ -1,0 +1,63 @@
+// The build of one source: the scan of the source and its link files for include
+// and link words, the A86 command line put together from what it found, and the
+// assembler run on it. The scan reads words, not lines: a word counts wherever it
+// stands, remarks included.
+#pragma once
+
+#include "make_driver.h"
+#include "text_buf.h"
+#include "text_stream.h"
+
+#include <string>
+#include <string_view>
+
+enum class WordRead {
+    word,     // a word is in the buffer
+    none,     // the text is over
+    too_long, // the word would not fit; the buffer holds nothing useful
+};
+
+// Skips white space, then reads up to the next white space or the end of the text.
+WordRead read_word(TextFile& text, TextBuf<128>& word);
+
+struct ScanLists {
+    TextBuf<256> include_list; // for each include word: the A86INC prefix, the name, a blank
+    TextBuf<128> link_list;    // for each link word: the name, a blank
+};
+
+enum class ScanStop {
+    finished,          // no word left, or a link word followed by a word with '!'
+    source_missing,    // the source did not open
+    link_missing,      // a link file did not open; name is it, upper-cased
+    word_too_long,     // a word of name's text exceeds 127 characters
+    include_list_full, // the include list cannot take the include word named
+    link_list_full,    // the link list cannot take the link word named
+    link_cycle,        // the link word named leads back to a file already read
+};
+
+struct ScanResult {
+    ScanStop stop = ScanStop::finished;
+    std::string name; // the file or word the stop concerns
+};
+
+// Scans the source `source` and every link file it leads to, collecting into lists
+// (which start empty). No file is left open.
+ScanResult scan_module(const char* source, std::string_view include_prefix, ScanLists& lists);
+
+// The A86 command: prefix, include list, source name with its blank, link list,
+// target. False when it exceeds 511 characters.
+bool assemble_command(TextBuf<512>& line, std::string_view prefix, std::string_view includes,
+                      std::string_view source, std::string_view links, std::string_view target);
+
+enum class BuildResult {
+    not_run,   // a message said why nothing was run
+    failed,    // the assembler ran and reported failure
+    assembled, // the assembler ran and succeeded
+};
+
+// Builds the source named in source_name, appending a blank to the name (and on the
+// source-open error turning it to upper case), as the driver expects.
+BuildResult build_module(TextBuf<128>& source_name, const MakeSettings& settings);
+
+// "VEMBRO: SOURCE not assembled: REASON" on standard error.
+void report_not_assembled(std::string_view source, std::string_view reason);

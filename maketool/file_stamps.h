@@ -1,0 +1,22 @@
+// File stamps: a file's modification time at full precision, read, compared and
+// copied. Names are looked up in the current directory as DOS would find them: the
+// exact name first, else a regular file whose name differs only in case.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct Stamp {
+    int64_t sec = 0; // seconds since the epoch
+    long nsec = 0;   // nanoseconds within the second
+
+    bool operator==(const Stamp&) const = default;
+};
+
+// Finds the regular file `name` in the current directory; on success sets found to
+// the name it has there and stamp to its modification time.
+bool probe_file(const char* name, std::string& found, Stamp& stamp);
+
+// Sets the modification time of the file found, leaving its access time alone; no
+// write access to the file is needed, only ownership.
+bool set_stamp(const std::string& found, const Stamp& stamp);

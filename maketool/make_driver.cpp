@@ -1,0 +1,138 @@
+#include "make_driver.h"
+
+#include "dep_scan.h"
+#include "dir_search.h"
+#include "file_stamps.h"
+
+#include <algorithm>
+#include <cstdio>
+
+bool take_option_word(MakeSettings& settings, std::string_view word) {
+    TextBuf<128>& prefix = settings.command_prefix;
+    if (word.size() + 1 > prefix.capacity - prefix.len) return false;
+    prefix.append(word);
+    // The test runs over the whole prefix; "A86 " holds neither text.
+    if (prefix.contains("+o") || prefix.contains("+O")) settings.out_ext = {".OBJ", 4};
+    prefix.append(" ");
+    return true;
+}
+
+std::string out_module_name(std::string_view source, std::string_view ext) {
+    const size_t stem = std::min<size_t>(source.find('.'), 13);
+    return std::string(source.substr(0, stem)).append(ext);
+}
+
+// Code page 437's upper half, 0x80 to 0xFF, as the characters its glyphs show.
+static const char16_t cp437_upper_half[] = u"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»"
+                                           u"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+                                           u"αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
+static_assert(sizeof cp437_upper_half / sizeof cp437_upper_half[0] == 129);
+
+static void append_utf8(std::string& out, char16_t u) {
+    if (u < 0x80) {
+        out += static_cast<char>(u);
+    } else if (u < 0x800) {
+        out += static_cast<char>(0xC0 | (u >> 6));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (u >> 12));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+}
+
+// CP437 bytes; string pieces end after each escape so that no letter joins its digits.
+static const char usage_cp437[] =
+    "VEMBRO V1.01  Make-Utility f\x81"
+    "r den Assembler A86\n"
+    "Aufruf: VEMBRO [<a86-optionen>] quelldatei\n"
+    "\n"
+    "Es k\x94"
+    "nnen die \x81"
+    "blichen Optionen an A86 \x81"
+    "bergeben werden. Standardm\x84\xE1"
+    "ig werden\n"
+    "COM-Dateien erzeugt. Die Option +O veranla\xE1"
+    "t A86 beispielsweise, OBJ-Dateien\n"
+    "zu erzeugen.\n"
+    "\n"
+    "Bei Angabe der A86-Quelldatei sind Wildcards zul\x84"
+    "ssig. Es werden nur diejenigen\n"
+    "Module im aktuellen Verzeichnis assembliert,\n"
+    "\n"
+    "  a) zu denen noch kein OBJ- bzw. COM-Modul existiert, oder\n"
+    "\n"
+    "  b) deren Erstellungsdatum/-uhrzeit nicht mit dem der zugeh\x94"
+    "rigen\n"
+    "     OBJ- bzw. COM-Module \x81"
+    "bereinstimmt.\n"
+    "\n"
+    "Die im Sourcecode als Remark hinter #INCLUDE oder #LINK angegebenen Dateien\n"
+    "werden beim Assemblieren mit einbezogen.\n";
+
+std::string usage_text(bool utf8_locale) {
+    if (!utf8_locale) return usage_cp437;
+    std::string out;
+    for (const char* p = usage_cp437; *p; ++p) {
+        const auto b = static_cast<unsigned char>(*p);
+        append_utf8(out, b < 0x80 ? char16_t(b) : cp437_upper_half[b - 0x80]);
+    }
+    return out;
+}
+
+// The source's stamp, read from the disk now, set on the output module.
+static void copy_stamp(const TextBuf<128>& source_name, const TextBuf<128>& out_name) {
+    std::string_view name = source_name.view();
+    if (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    std::string found;
+    Stamp stamp, ignored;
+    if (!probe_file(std::string(name).c_str(), found, stamp)) return;
+    if (!probe_file(out_name.text, found, ignored)) return;
+    set_stamp(found, stamp);
+}
+
+static void make_match(const DirMatch& match, const MakeSettings& settings) {
+    TextBuf<128> source_name;
+    // Room is kept for the blank that the build appends.
+    if (match.name.size() > source_name.capacity - 1) {
+        report_not_assembled(match.name, "its name is longer than 126 characters");
+        return;
+    }
+    source_name.append(match.name);
+    TextBuf<128> out_name;
+    out_name.append(out_module_name(match.name, settings.out_ext.view()));
+    std::string found;
+    Stamp out_stamp;
+    if (probe_file(out_name.text, found, out_stamp) && out_stamp == match.stamp) {
+        printf("VEMBRO: File %s is up to date\n", out_name.text);
+        return;
+    }
+    // A module left from an earlier build must not pass as current when this one failed.
+    if (build_module(source_name, settings) == BuildResult::assembled)
+        copy_stamp(source_name, out_name);
+}
+
+int make_driver_main(int argc, char** argv, bool utf8_locale) {
+    if (argc != 2 && argc != 3) {
+        const std::string usage = usage_text(utf8_locale);
+        fwrite(usage.data(), 1, usage.size(), stdout);
+        return 1;
+    }
+    MakeSettings settings;
+    if (argc == 3 && !take_option_word(settings, argv[1])) {
+        fputs("VEMBRO: Nothing assembled: the option word is longer than 122 characters\n", stderr);
+        return 255;
+    }
+    TextBuf<128> source_pattern;
+    if (!source_pattern.append(argv[argc - 1])) {
+        fputs("VEMBRO: Nothing assembled: the source pattern is longer than 127 characters\n",
+              stderr);
+        return 255;
+    }
+    DirSearch search;
+    DirMatch match;
+    if (!find_first(search, source_pattern.text, match)) return 255;
+    do make_match(match, settings);
+    while (find_next(search, match));
+    return 255;
+}
