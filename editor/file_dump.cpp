@@ -1,12 +1,249 @@
+// The dump knows files through file_io and characters through cp437; it knows nothing
+// of the screen or the keyboard. It is built for throughput, since it is the one job a
+// user may run over gigabytes: large reads, tables made once, rows put together with
+// fixed-size copies instead of printf, and large writes.
 #include "file_dump.h"
 
-#include <cstdio>
+#include "cp437.h"
+#include "file_io.h"
 
-int dump_mode(const char* option, const char*) {
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr char hex_digits[] = "0123456789ABCDEF";
+constexpr char column_header[] =
+    "OFFSET  00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F  0123456789ABCDEF\n\n";
+constexpr size_t column_header_len = sizeof column_header - 1;
+constexpr size_t row_bytes = 16;
+constexpr size_t block_rows = dump_block_size / row_bytes;
+
+// Every byte's text, made once: its digit pair, its character raw and as UTF-8.
+struct DumpTables {
+    char pair[256][4];  // two digits and two blanks; the second blank is the gap before
+                        // the character column when the byte ends a row
+    char raw[256];      // the byte itself from 0x20 to 0xFE, else '.'
+    char glyph[256][4]; // UTF-8 of the byte's CP437 glyph, or '.'
+    uint8_t glyph_len[256];
+};
+
+bool shown_as_dot(int b) {
+    return b < 0x20 || b == 0xFF;
+}
+
+DumpTables make_tables() {
+    DumpTables t{};
+    for (int b = 0; b < 256; ++b) {
+        t.pair[b][0] = hex_digits[b >> 4];
+        t.pair[b][1] = hex_digits[b & 15];
+        t.pair[b][2] = ' ';
+        t.pair[b][3] = ' ';
+        t.raw[b] = shown_as_dot(b) ? '.' : static_cast<char>(b);
+        t.glyph[b][0] = '.';
+        t.glyph_len[b] = 1;
+        if (!shown_as_dot(b))
+            t.glyph_len[b] =
+                static_cast<uint8_t>(cp437_to_utf8(static_cast<uint8_t>(b), t.glyph[b]));
+    }
+    return t;
+}
+
+const DumpTables& tables() {
+    static const DumpTables t = make_tables();
+    return t;
+}
+
+// The offset's digits above the last two, at least four of them, so that a row's
+// offset is this prefix, the row's digit and '0'. Returns the number of digits.
+size_t offset_prefix(uint64_t offset, char* out) {
+    uint64_t high = offset >> 8;
+    size_t n = 4;
+    while (n < 14 && (high >> (4 * n)) != 0) ++n;
+    for (size_t i = 0; i < n; ++i) out[n - 1 - i] = hex_digits[(high >> (4 * i)) & 15];
+    return n;
+}
+
+// The 16 digit pairs and the blank that follows them.
+char* put_pairs(const DumpTables& t, const uint8_t* row, char* p) {
+    for (size_t i = 0; i < row_bytes; ++i) memcpy(p + 3 * i, t.pair[row[i]], 4);
+    return p + 3 * row_bytes + 1;
+}
+
+char* put_raw_chars(const DumpTables& t, const uint8_t* row, char* p) {
+    for (size_t i = 0; i < row_bytes; ++i) p[i] = t.raw[row[i]];
+    return p + row_bytes;
+}
+
+char* put_glyphs(const DumpTables& t, const uint8_t* row, char* p) {
+    for (size_t i = 0; i < row_bytes; ++i) {
+        memcpy(p, t.glyph[row[i]], 4);
+        p += t.glyph_len[row[i]];
+    }
+    return p;
+}
+
+// A failed write's errno, or 0 when all n bytes reached standard output.
+int write_out(const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(STDOUT_FILENO, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return errno;
+        if (w == 0) return EIO;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return 0;
+}
+
+// The dump keeps its own buffers instead of the editor's 256-byte window. A read of 256
+// blocks still fits the processor's cache with its text (larger reads measured slower);
+// the text leaves in writes of a quarter megabyte.
+constexpr size_t read_size = 1 << 16;
+constexpr size_t flush_size = 1 << 18;
+
+// One dump on its way from the file to standard output.
+struct DumpRun {
+    int fd;                  // the file, open for reading
+    bool utf8;               // character column as UTF-8 glyphs, else raw bytes
+    std::vector<uint8_t> in; // the last read, read_size bytes
+    std::vector<char> out;   // text not yet written
+    size_t used;             // bytes of text waiting in out
+    int read_errno;          // the error that stopped reading, 0 at the end of the file
+    int write_errno;         // the error that stopped writing, 0 while all went out
+    uint64_t failed_at;      // the file offset where reading failed
+};
+
+void flush_text(DumpRun& run) {
+    if (run.write_errno == 0) run.write_errno = write_out(run.out.data(), run.used);
+    run.used = 0;
+}
+
+// Reads up to read_size bytes at offset and adds their blocks to the text, writing it
+// out whenever flush_size bytes wait. Returns the count read.
+size_t dump_chunk(DumpRun& run, uint64_t offset) {
+    uint8_t* in = run.in.data();
+    errno = 0;
+    size_t got = read_at(run.fd, offset, in, read_size);
+    // read_at stops early at the end of the file, or on an error that errno then names;
+    // an interrupted read is retried there and leaves only EINTR behind.
+    if (got < read_size && errno != 0 && errno != EINTR) {
+        run.read_errno = errno;
+        run.failed_at = offset + got;
+    }
+    size_t shown = got / dump_block_size * dump_block_size;
+    // A short last block is shown zero-filled; a block cut short by an error is not shown.
+    if (shown < got && run.read_errno == 0) {
+        memset(in + got, 0, shown + dump_block_size - got);
+        shown += dump_block_size;
+    }
+    for (size_t i = 0; i < shown && run.write_errno == 0; i += dump_block_size) {
+        run.used += dump_sector(in + i, offset + i, run.utf8, run.out.data() + run.used);
+        if (run.used >= flush_size) flush_text(run);
+    }
+    return got;
+}
+
+void dump_file(DumpRun& run, const char* name) {
+    std::string header = dump_header(name, file_length(run.fd));
+    run.write_errno = write_out(header.data(), header.size());
+    uint64_t offset = 0;
+    while (run.write_errno == 0) {
+        size_t got = dump_chunk(run, offset);
+        if (got < read_size) break;
+        offset += got;
+    }
+    flush_text(run);
+}
+
+// The exit status for the way the dump ended, with a line on standard error that says
+// why it stopped early. A reader that went away (| head) ends it quietly.
+int report_end(const DumpRun& run, const char* name) {
+    if (run.write_errno == EPIPE) return 0;
+    if (run.write_errno != 0) {
+        fprintf(stderr, "quillmor: error writing the dump: %s\n", strerror(run.write_errno));
+        return 1;
+    }
+    if (run.read_errno != 0) {
+        fprintf(stderr, "quillmor: %s: error reading at offset %llXh: %s\n", name,
+                static_cast<unsigned long long>(run.failed_at), strerror(run.read_errno));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::string dump_header(const char* name, uint64_t size) {
+    char digits[16];
+    size_t n = 0;
+    do {
+        digits[n++] = hex_digits[size & 15];
+        size >>= 4;
+    } while (size != 0);
+    std::string header = "File: ";
+    header += name;
+    header += "    Size: ";
+    while (n > 0) header += digits[--n];
+    header += "h Bytes\n\n";
+    return header;
+}
+
+size_t dump_sector(const uint8_t* block, uint64_t offset, bool utf8, char* out) {
+    const DumpTables& t = tables();
+    char prefix[16] = {};
+    size_t prefix_len = offset_prefix(offset, prefix);
+    char* p = out;
+    memcpy(p, column_header, column_header_len);
+    p += column_header_len;
+    for (size_t r = 0; r < block_rows; ++r) {
+        const uint8_t* row = block + r * row_bytes;
+        memcpy(p, prefix, sizeof prefix);
+        p += prefix_len;
+        memcpy(p, "00  ", 4);
+        p[0] = hex_digits[r];
+        p = put_pairs(t, row, p + 4);
+        p = utf8 ? put_glyphs(t, row, p) : put_raw_chars(t, row, p);
+        *p++ = '\n';
+    }
+    *p++ = '\n';
+    return static_cast<size_t>(p - out);
+}
+
+std::string dump_blocks(const uint8_t* data, size_t len, uint64_t start, bool utf8) {
+    std::string text;
+    char out[dump_block_text_max];
+    for (size_t i = 0; i < len; i += dump_block_size) {
+        uint8_t block[dump_block_size] = {};
+        memcpy(block, data + i, len - i < dump_block_size ? len - i : dump_block_size);
+        text.append(out, dump_sector(block, start + i, utf8, out));
+    }
+    return text;
+}
+
+int dump_mode(const char* option, const char* name) {
     if (option[0] != 'd' && option[0] != 'D') {
         fputs("Wrong Option.\n", stdout);
         return 1;
     }
-    fputs("quillmor: dump mode is not built yet\n", stderr);
-    return 1;
+    const char* reason = nullptr;
+    int fd = open_read_file(name, &reason);
+    if (fd < 0) {
+        printf("Error opening File '%s'\n", name);
+        fflush(stdout);
+        fprintf(stderr, "quillmor: %s: %s\n", name, reason);
+        return 1;
+    }
+    fflush(stdout); // the dump itself bypasses stdio
+    DumpRun run{};
+    run.fd = fd;
+    run.utf8 = cp437_utf8_locale;
+    run.in.resize(read_size);
+    run.out.resize(flush_size + dump_block_text_max);
+    dump_file(run, name);
+    close_file(fd);
+    return report_end(run, name);
 }
