@@ -80,14 +80,18 @@ std::string usage_text(bool utf8_locale) {
     return out;
 }
 
-// The source's stamp, read from the disk now, set on the output module.
-static void copy_stamp(const TextBuf<128>& source_name, const TextBuf<128>& out_name) {
+// The source's stamp, read from the disk now, set on the output module; only on a
+// module this build wrote, so that one left from an earlier build never passes as
+// current (an A86 wrapper may report success for a run that wrote nothing).
+static void copy_stamp(const TextBuf<128>& source_name, const TextBuf<128>& out_name,
+                       bool was_present, const Stamp& old_stamp) {
     std::string_view name = source_name.view();
     if (!name.empty() && name.back() == ' ') name.remove_suffix(1);
     std::string found;
-    Stamp stamp, ignored;
+    Stamp stamp, out_stamp;
     if (!probe_file(std::string(name).c_str(), found, stamp)) return;
-    if (!probe_file(out_name.text, found, ignored)) return;
+    if (!probe_file(out_name.text, found, out_stamp)) return;
+    if (was_present && out_stamp == old_stamp) return;
     set_stamp(found, stamp);
 }
 
@@ -103,13 +107,13 @@ static void make_match(const DirMatch& match, const MakeSettings& settings) {
     out_name.append(out_module_name(match.name, settings.out_ext.view()));
     std::string found;
     Stamp out_stamp;
-    if (probe_file(out_name.text, found, out_stamp) && out_stamp == match.stamp) {
+    const bool present = probe_file(out_name.text, found, out_stamp);
+    if (present && out_stamp == match.stamp) {
         printf("VEMBRO: File %s is up to date\n", out_name.text);
         return;
     }
-    // A module left from an earlier build must not pass as current when this one failed.
     if (build_module(source_name, settings) == BuildResult::assembled)
-        copy_stamp(source_name, out_name);
+        copy_stamp(source_name, out_name, present, out_stamp);
 }
 
 int make_driver_main(int argc, char** argv, bool utf8_locale) {

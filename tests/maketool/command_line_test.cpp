@@ -1,0 +1,222 @@
+// The A86 command lines that sources, their include and link words, A86INC and the
+// option word give, as the assembler receives them: one argument per word.
+
+#include "vembro_harness.h"
+
+#include <gtest/gtest.h>
+
+struct CommandCase {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files; // name, content
+    std::vector<std::string> args;                          // vembro's arguments
+    std::vector<std::string> env;                           // A86INC and the like
+    std::vector<std::string> commands;                      // the A86 runs, in order
+};
+
+static const CommandCase command_cases[] = {
+    {"no include or link words",
+     {{"FOO.A86", "mov ax,1\n"}},
+     {"FOO.A86"},
+     {},
+     {"A86 FOO.A86 FOO.COM"}},
+    {"include and link with A86INC and +O",
+     {{"FOO.A86", "; #INCLUDE MACROS.INC\n; #LINK IO.A86\n"}, {"IO.A86", "nop\n"}},
+     {"+O", "FOO.A86"},
+     {"A86INC=C:\\INC\\"},
+     {"A86 +O C:\\INC\\MACROS.INC FOO.A86 IO.A86 FOO.OBJ"}},
+    {"lower-case include word in a remark keeps the name's case",
+     {{"FOO.A86", "mov ax,1 ; #include Macros.Inc\n"}},
+     {"FOO.A86"},
+     {},
+     {"A86 Macros.Inc FOO.A86 FOO.COM"}},
+    {"A86INC is joined to the name without a separator",
+     {{"FOO.A86", "#include x.inc\n"}},
+     {"FOO.A86"},
+     {"A86INC=/usr/inc"},
+     {"A86 /usr/incx.inc FOO.A86 FOO.COM"}},
+    {"A86INC empty",
+     {{"FOO.A86", "#include x.inc\n"}},
+     {"FOO.A86"},
+     {"A86INC="},
+     {"A86 x.inc FOO.A86 FOO.COM"}},
+    {"keyword anywhere in a word; a name joined to its keyword is not taken; punctuation stays",
+     {{"FOO.A86", ";#INCLUDE a.inc #INCLUDES b.inc #include:c.inc d.inc (#include e.inc,\n"}},
+     {"FOO.A86"},
+     {},
+     {"A86 a.inc b.inc d.inc e.inc, FOO.A86 FOO.COM"}},
+    {"a word holding both keywords is an include word",
+     {{"FOO.A86", "#LINK#INCLUDE x.inc\n"}},
+     {"FOO.A86"},
+     {},
+     {"A86 x.inc FOO.A86 FOO.COM"}},
+    {"! after a link word ends the scan",
+     {{"FOO.A86", "#include a.inc\n#LINK !\n#include b.inc\n"}},
+     {"FOO.A86"},
+     {},
+     {"A86 a.inc FOO.A86 FOO.COM"}},
+    {"a word containing ! after a link word ends the scan too",
+     {{"FOO.A86", "#link end!here #include b.inc\n"}},
+     {"FOO.A86"},
+     {},
+     {"A86 FOO.A86 FOO.COM"}},
+    {"a link file takes the place of the rest of the source",
+     {{"FOO.A86", "#LINK io.a86\n#INCLUDE skipped.inc\n#LINK skipped.a86\n"},
+      {"io.a86", "; #include io.inc\n"}},
+     {"FOO.A86"},
+     {},
+     {"A86 io.inc FOO.A86 io.a86 FOO.COM"}},
+    {"a chain of link files, each scanned in turn",
+     {{"FOO.A86", "#include foo.inc #link b.x\n"},
+      {"b.x", "#link c.x #include not-read.inc\n"},
+      {"c.x", "#include c.inc\n"}},
+     {"FOO.A86"},
+     {},
+     {"A86 foo.inc c.inc FOO.A86 b.x c.x FOO.COM"}},
+    {"! after a link word in a link file",
+     {{"FOO.A86", "#link b.x\n"}, {"b.x", "#include b.inc #link ! #include no.inc\n"}},
+     {"FOO.A86"},
+     {},
+     {"A86 b.inc FOO.A86 b.x FOO.COM"}},
+    {"a link word names its file in another case",
+     {{"FOO.A86", "#LINK io.a86\n"}, {"IO.A86", "#include io.inc\n"}},
+     {"FOO.A86"},
+     {},
+     {"A86 io.inc FOO.A86 io.a86 FOO.COM"}},
+    {"an include word as the last word of a file",
+     {{"FOO.A86", "#include a.inc #include"}},
+     {"FOO.A86"},
+     {},
+     {"A86 a.inc FOO.A86 FOO.COM"}},
+    {"a link word as the last word of a file",
+     {{"FOO.A86", "#include a.inc\n#link\n"}},
+     {"FOO.A86"},
+     {},
+     {"A86 a.inc FOO.A86 FOO.COM"}},
+    {"an empty source", {{"FOO.A86", ""}}, {"FOO.A86"}, {}, {"A86 FOO.A86 FOO.COM"}},
+    {"a source of white space only",
+     {{"FOO.A86", " \t\n\r\n\v\f "}},
+     {"FOO.A86"},
+     {},
+     {"A86 FOO.A86 FOO.COM"}},
+    {"words after Ctrl-Z are not seen",
+     {{"FOO.A86", "#include a.inc\x1a#include b.inc\n"}},
+     {"FOO.A86"},
+     {},
+     {"A86 a.inc FOO.A86 FOO.COM"}},
+    {"Ctrl-Z ends a link file's text",
+     {{"FOO.A86", "#link b.x\n"}, {"b.x", "#include b.inc\n\x1a#link missing.x\n"}},
+     {"FOO.A86"},
+     {},
+     {"A86 b.inc FOO.A86 b.x FOO.COM"}},
+    {"carriage returns are dropped, also inside a word",
+     {{"FOO.A86", "#INCLUDE\r\nX.INC\r\n#INC\rLUDE Y.INC\r\n"}},
+     {"FOO.A86"},
+     {},
+     {"A86 X.INC Y.INC FOO.A86 FOO.COM"}},
+    {"bytes other than a to z are not upper-cased",
+     {{"FOO.A86", "#incl\xc3\xbc"
+                  "de no.inc #include \xc3\xa4.inc\n"}},
+     {"FOO.A86"},
+     {},
+     {"A86 \xc3\xa4.inc FOO.A86 FOO.COM"}},
+    {"a source without extension", {{"PROG", "nop\n"}}, {"PROG"}, {}, {"A86 PROG PROG.COM"}},
+    {"only the first dot counts",
+     {{"FOO.BAR.A86", ""}},
+     {"FOO.BAR.A86"},
+     {},
+     {"A86 FOO.BAR.A86 FOO.COM"}},
+    {"an output name of 15 characters",
+     {{"ABCDEFGHIJK.A86", ""}},
+     {"ABCDEFGHIJK.A86"},
+     {},
+     {"A86 ABCDEFGHIJK.A86 ABCDEFGHIJK.COM"}},
+    {"option word +o", {{"FOO.A86", ""}}, {"+o", "FOO.A86"}, {}, {"A86 +o FOO.A86 FOO.OBJ"}},
+    {"option word +O", {{"FOO.A86", ""}}, {"+O", "FOO.A86"}, {}, {"A86 +O FOO.A86 FOO.OBJ"}},
+    {"option word +c+O", {{"FOO.A86", ""}}, {"+c+O", "FOO.A86"}, {}, {"A86 +c+O FOO.A86 FOO.OBJ"}},
+    {"option word +x", {{"FOO.A86", ""}}, {"+x", "FOO.A86"}, {}, {"A86 +x FOO.A86 FOO.COM"}},
+    {"one option word carrying two options",
+     {{"FOO.A86", ""}},
+     {"+c +O", "FOO.A86"},
+     {},
+     {"A86 +c +O FOO.A86 FOO.OBJ"}},
+};
+
+TEST(CommandLine, SourcesGiveTheirA86CommandLines) {
+    for (const CommandCase& c : command_cases) {
+        Workspace ws;
+        for (const auto& [name, content] : c.files) ws.write(name, content);
+        RunResult r = ws.run(c.args, c.env);
+        std::vector<std::string> expected;
+        for (const std::string& command : c.commands) expected.push_back(a86_run(command));
+        EXPECT_EQ(ws.a86_runs(), expected) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_EQ(r.status, 255) << c.what;
+        // The stand-in wrote the module named last; it now carries the source's stamp.
+        const std::string module = c.commands.back().substr(c.commands.back().rfind(' ') + 1);
+        EXPECT_EQ(ws.mtime(module), ws.mtime(c.files.front().first)) << c.what;
+    }
+}
+
+TEST(CommandLine, ShellSyntaxInASourceReachesA86AsItStands) {
+    Workspace ws;
+    const std::vector<std::string> words = {
+        "$(touch${IFS}PWNED1).inc", "`touch${IFS}PWNED2`;touch${IFS}PWNED3",
+        "x.inc|tee${IFS}PWNED4", ">PWNED5&&touch${IFS}PWNED6", "'\"*\\"};
+    std::string source, command = "A86";
+    for (const std::string& w : words) {
+        source += "; #include " + w + "\n";
+        command += " " + w;
+    }
+    ws.write("FOO.A86", source);
+    RunResult r = ws.run({"FOO.A86"});
+    EXPECT_EQ(ws.a86_runs(), std::vector<std::string>{a86_run(command + " FOO.A86 FOO.COM")});
+    for (const char* name : {"PWNED1", "PWNED2", "PWNED3", "PWNED4", "PWNED5", "PWNED6"})
+        EXPECT_FALSE(ws.exists(name)) << name;
+    EXPECT_EQ(r.status, 255);
+}
+
+TEST(CommandLine, WildcardsMatchRegularFilesOfEitherCaseSortedWithHiddenOnes) {
+    Workspace ws;
+    for (const char* name : {"b.a86", "A.A86", "c.A86", ".hidden.a86", "notes.txt", "ab.a86x"})
+        ws.write(name, "");
+    ws.make_dir("d.a86");
+    const std::vector<std::string> all = {a86_run("A86 .hidden.a86 .COM"),
+                                          a86_run("A86 A.A86 A.COM"), a86_run("A86 b.a86 b.COM"),
+                                          a86_run("A86 c.A86 c.COM")};
+    for (const char* pattern : {"*.a86", "*.A86"}) {
+        ws.forget_runs();
+        for (const char* module : {".COM", "A.COM", "b.COM", "c.COM"})
+            std::remove(ws.path(module).c_str());
+        RunResult r = ws.run({pattern});
+        EXPECT_EQ(ws.a86_runs(), all) << pattern;
+        EXPECT_EQ(r.status, 255);
+    }
+    ws.forget_runs();
+    RunResult r = ws.run({"?.a86"});
+    EXPECT_EQ(r.out, "VEMBRO: File A.COM is up to date\nVEMBRO: File b.COM is up to date\n"
+                     "VEMBRO: File c.COM is up to date\n");
+    EXPECT_TRUE(ws.a86_runs().empty());
+}
+
+TEST(CommandLine, APatternThatMatchesNothingIsSilent) {
+    Workspace ws;
+    ws.write("FOO.A86", "");
+    ws.make_dir("dir.xyz");
+    for (const char* pattern : {"*.xyz", "BAR.A86", "nodir/*.a86", "FOO.A86/"}) {
+        RunResult r = ws.run({pattern});
+        EXPECT_EQ(r.out, "") << pattern;
+        EXPECT_EQ(r.err, "") << pattern;
+        EXPECT_EQ(r.status, 255) << pattern;
+    }
+    EXPECT_TRUE(ws.a86_runs().empty());
+}
+
+TEST(CommandLine, APatternWithADirectoryPartBuildsTheBareNamesInTheCurrentDirectory) {
+    Workspace ws;
+    ws.make_dir("src");
+    ws.write("src/FOO.A86", "#include in-src.inc\n");
+    ws.write("FOO.A86", "#include here.inc\n");
+    RunResult r = ws.run({"src/*.a86"});
+    EXPECT_EQ(ws.a86_runs(), std::vector<std::string>{a86_run("A86 here.inc FOO.A86 FOO.COM")});
+    EXPECT_EQ(r.status, 255);
+}

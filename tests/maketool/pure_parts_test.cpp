@@ -1,0 +1,107 @@
+// The pure parts, called directly: the word reader, the output-name rule, the
+// option word, the command line and its split into the assembler's arguments.
+
+#include "command_runner.h"
+#include "dep_scan.h"
+#include "make_driver.h"
+
+#include <gtest/gtest.h>
+
+// Every word of text as read_word delivers it; "<too long>" stands for an overflow.
+static std::vector<std::string> words_of(const std::string& text) {
+    TextFile in;
+    in.file = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+    std::vector<std::string> words;
+    TextBuf<128> word;
+    for (WordRead r; (r = read_word(in, word)) != WordRead::none;) {
+        words.push_back(r == WordRead::too_long ? "<too long>" : std::string(word.view()));
+        if (r == WordRead::too_long) break;
+    }
+    close_text(in);
+    return words;
+}
+
+TEST(PureParts, WordReader) {
+    const std::string w127(127, 'w');
+    const struct {
+        std::string text;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"", {}},
+        {" \t\n\v\f\r ", {}},
+        {"one", {"one"}},
+        {"  mov ax,1 ; #include x.inc\n", {"mov", "ax,1", ";", "#include", "x.inc"}},
+        {"a\tb\nc\vd\fe", {"a", "b", "c", "d", "e"}},
+        {"cr\r\nlf\r", {"cr", "lf"}},
+        {"jo\rined", {"joined"}},
+        {"before\x1a"
+         "after",
+         {"before"}},
+        {"a \x1a b", {"a"}},
+        {std::string("nul\0byte", 8), {std::string("nul\0byte", 8)}},
+        {w127 + " next", {w127, "next"}},
+        {w127 + "w next", {"<too long>"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(words_of(c.text), c.words) << c.text;
+}
+
+TEST(PureParts, OutputNameRule) {
+    const struct {
+        const char *source, *ext, *out;
+    } cases[] = {
+        {"FOO.A86", ".COM", "FOO.COM"},
+        {"foo.a86", ".OBJ", "foo.OBJ"},
+        {"PROG", ".COM", "PROG.COM"},
+        {"A.B.C", ".COM", "A.COM"},
+        {".hidden", ".COM", ".COM"},
+        {"TRAILING.", ".COM", "TRAILING.COM"},
+        {"ABCDEFGHIJKLM", ".COM", "ABCDEFGHIJKLM.COM"},
+        {"ABCDEFGHIJKLMNOP.A86", ".COM", "ABCDEFGHIJKLM.COM"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(out_module_name(c.source, c.ext), c.out) << c.source;
+}
+
+TEST(PureParts, OptionWord) {
+    const struct {
+        const char *word, *prefix, *ext;
+    } cases[] = {
+        {"+O", "A86 +O ", ".OBJ"}, {"+o", "A86 +o ", ".OBJ"},       {"+c+O", "A86 +c+O ", ".OBJ"},
+        {"+x", "A86 +x ", ".COM"}, {"+c +o", "A86 +c +o ", ".OBJ"}, {"", "A86  ", ".COM"},
+        {"O+", "A86 O+ ", ".COM"},
+    };
+    for (const auto& c : cases) {
+        MakeSettings s;
+        ASSERT_TRUE(take_option_word(s, c.word));
+        EXPECT_EQ(s.command_prefix.view(), c.prefix) << c.word;
+        EXPECT_EQ(s.out_ext.view(), c.ext) << c.word;
+    }
+    MakeSettings s;
+    EXPECT_FALSE(take_option_word(s, std::string(123, '+') + "O"));
+    EXPECT_EQ(s.command_prefix.view(), "A86 ");
+    EXPECT_EQ(s.out_ext.view(), ".COM");
+}
+
+TEST(PureParts, CommandLineIsTheFivePartsJoined) {
+    TextBuf<512> line;
+    ASSERT_TRUE(assemble_command(line, "A86 +O ", "C:\\INC\\MACROS.INC ", "FOO.A86 ", "IO.A86 ",
+                                 "FOO.OBJ"));
+    EXPECT_EQ(line.view(), "A86 +O C:\\INC\\MACROS.INC FOO.A86 IO.A86 FOO.OBJ");
+    const std::string part(100, 'p');
+    EXPECT_TRUE(assemble_command(line, part, part, part, part, std::string(111, 't')));
+    EXPECT_EQ(line.len, 511u);
+    EXPECT_FALSE(assemble_command(line, part, part, part, part, std::string(112, 't')));
+    EXPECT_EQ(line.len, 0u) << "nothing cut to fit";
+}
+
+TEST(PureParts, CommandSplitsAtBlanksAndTabsOnly) {
+    const struct {
+        const char* line;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"A86 FOO.A86 FOO.COM", {"A86", "FOO.A86", "FOO.COM"}},
+        {"A86  +c\t+O  x ", {"A86", "+c", "+O", "x"}},
+        {"A86 $(rm -rf) a;b|c 'q\"", {"A86", "$(rm", "-rf)", "a;b|c", "'q\""}},
+        {"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(split_command(c.line), c.words) << c.line;
+}

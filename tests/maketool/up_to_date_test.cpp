@@ -1,0 +1,122 @@
+// The up-to-date test on full-precision stamps, the stamp copy after a build, and
+// what a failed build leaves for the next run.
+
+#include "vembro_harness.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+static const long long source_sec = 1700000000;
+static const long source_nsec = 123456789;
+
+// A source FOO.A86 with a fixed stamp, and its module FOO.COM from an earlier build.
+static void old_build(const Workspace& ws, long long module_sec, long module_nsec) {
+    ws.write("FOO.A86", "nop\n");
+    ws.set_mtime("FOO.A86", source_sec, source_nsec);
+    ws.write("FOO.COM", "old module\n");
+    ws.set_mtime("FOO.COM", module_sec, module_nsec);
+}
+
+TEST(UpToDate, AModuleWithTheSourcesStampIsUpToDate) {
+    Workspace ws;
+    old_build(ws, source_sec, source_nsec);
+    RunResult r = ws.run({"FOO.A86"});
+    EXPECT_EQ(r.out, "VEMBRO: File FOO.COM is up to date\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_TRUE(ws.a86_runs().empty());
+}
+
+TEST(UpToDate, AnyOtherStampOrNoModuleBuildsAndTheNextRunFindsItUpToDate) {
+    const struct {
+        const char* what;
+        long long sec;
+        long nsec;
+    } cases[] = {
+        {"two seconds later", source_sec + 2, source_nsec},
+        {"two seconds earlier", source_sec - 2, source_nsec},
+        {"one nanosecond later", source_sec, source_nsec + 1},
+        {"missing", 0, -1},
+    };
+    for (const auto& c : cases) {
+        Workspace ws;
+        old_build(ws, c.sec, c.nsec < 0 ? 0 : c.nsec);
+        if (c.nsec < 0) std::remove(ws.path("FOO.COM").c_str());
+        RunResult r = ws.run({"FOO.A86"});
+        EXPECT_EQ(r.out, "A86 ran\n") << c.what;
+        EXPECT_EQ(ws.a86_runs(), std::vector<std::string>{a86_run("A86 FOO.A86 FOO.COM")})
+            << c.what;
+        EXPECT_EQ(ws.mtime("FOO.COM"), ws.mtime("FOO.A86")) << c.what;
+        r = ws.run({"FOO.A86"});
+        EXPECT_EQ(r.out, "VEMBRO: File FOO.COM is up to date\n") << c.what;
+        EXPECT_EQ(ws.a86_runs().size(), 1u) << c.what;
+    }
+}
+
+TEST(UpToDate, TouchingOneSourceRebuildsJustThatOne) {
+    Workspace ws;
+    for (const char* name : {"A.A86", "B.A86", "C.A86"}) ws.write(name, "");
+    ws.run({"*.a86"});
+    ws.forget_runs();
+    ws.set_mtime("B.A86", source_sec, source_nsec);
+    RunResult r = ws.run({"*.a86"});
+    // Standard output is flushed before A86 starts, so the messages keep their order.
+    EXPECT_EQ(r.out,
+              "VEMBRO: File A.COM is up to date\nA86 ran\nVEMBRO: File C.COM is up to date\n");
+    EXPECT_EQ(ws.a86_runs(), std::vector<std::string>{a86_run("A86 B.A86 B.COM")});
+    EXPECT_EQ(ws.mtime("B.COM"), std::make_pair(source_sec, source_nsec));
+}
+
+TEST(UpToDate, AReadOnlySourceIsBuiltAndItsStampCopied) {
+    Workspace ws;
+    old_build(ws, source_sec + 2, 0);
+    chmod(ws.path("FOO.A86").c_str(), 0444);
+    chmod(ws.path("FOO.COM").c_str(), 0444);
+    ws.run({"FOO.A86"});
+    EXPECT_EQ(ws.a86_runs().size(), 1u);
+    EXPECT_EQ(ws.mtime("FOO.COM"), std::make_pair(source_sec, source_nsec));
+}
+
+TEST(UpToDate, TheModuleIsFoundWhateverTheCaseOfItsName) {
+    Workspace ws;
+    ws.write("foo.a86", "");
+    ws.set_mtime("foo.a86", source_sec, source_nsec);
+    ws.write("FOO.com", "");
+    ws.set_mtime("FOO.com", source_sec, source_nsec);
+    RunResult r = ws.run({"foo.a86"});
+    EXPECT_EQ(r.out, "VEMBRO: File foo.COM is up to date\n");
+    ws.set_mtime("FOO.com", source_sec + 2, 0);
+    ws.run({"foo.a86"});
+    // The stand-in wrote foo.COM itself; the stamp went onto the exact name.
+    EXPECT_EQ(ws.mtime("foo.COM"), std::make_pair(source_sec, source_nsec));
+}
+
+TEST(UpToDate, AFailedBuildLeavesTheOldModuleOutOfDate) {
+    const struct {
+        const char* what;
+        std::vector<std::string> env;
+    } cases[] = {
+        {"A86 reports failure", {"A86_STATUS=1"}},
+        {"A86 succeeds but writes no module", {"A86_NO_MODULE=1"}},
+        {"A86 is not on PATH", {"PATH=/nonexistent"}},
+    };
+    for (const auto& c : cases) {
+        Workspace ws;
+        old_build(ws, source_sec + 2, 0);
+        ws.run({"FOO.A86"}, c.env);
+        EXPECT_NE(ws.mtime("FOO.COM"), std::make_pair(source_sec, source_nsec)) << c.what;
+        RunResult r = ws.run({"FOO.A86"}, c.env);
+        EXPECT_EQ(r.out.find("up to date"), std::string::npos) << c.what;
+    }
+}
+
+TEST(UpToDate, AnA86ThatCannotBeStartedIsReported) {
+    Workspace ws;
+    ws.write("FOO.A86", "");
+    RunResult r = ws.run({"FOO.A86"}, {"PATH=/nonexistent"});
+    EXPECT_EQ(r.err,
+              "VEMBRO: FOO.A86 not assembled: cannot start A86: No such file or directory\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_FALSE(ws.exists("FOO.COM"));
+}

@@ -1,0 +1,52 @@
+// The usage text: byte for byte in both locales, for every wrong argument count.
+
+#include "vembro_harness.h"
+
+#include <gtest/gtest.h>
+
+static const char usage_utf8[] =
+    "VEMBRO V1.01  Make-Utility für den Assembler A86\n"
+    "Aufruf: VEMBRO [<a86-optionen>] quelldatei\n"
+    "\n"
+    "Es können die üblichen Optionen an A86 übergeben werden. Standardmäßig werden\n"
+    "COM-Dateien erzeugt. Die Option +O veranlaßt A86 beispielsweise, OBJ-Dateien\n"
+    "zu erzeugen.\n"
+    "\n"
+    "Bei Angabe der A86-Quelldatei sind Wildcards zulässig. Es werden nur diejenigen\n"
+    "Module im aktuellen Verzeichnis assembliert,\n"
+    "\n"
+    "  a) zu denen noch kein OBJ- bzw. COM-Modul existiert, oder\n"
+    "\n"
+    "  b) deren Erstellungsdatum/-uhrzeit nicht mit dem der zugehörigen\n"
+    "     OBJ- bzw. COM-Module übereinstimmt.\n"
+    "\n"
+    "Die im Sourcecode als Remark hinter #INCLUDE oder #LINK angegebenen Dateien\n"
+    "werden beim Assemblieren mit einbezogen.\n";
+
+// The same text as code page 437 bytes: ü 0x81, ö 0x94, ä 0x84, ß 0xE1.
+static std::string as_cp437(std::string text) {
+    const std::pair<std::string, char> letters[] = {
+        {"ü", '\x81'}, {"ö", '\x94'}, {"ä", '\x84'}, {"ß", '\xE1'}};
+    for (const auto& [utf8, byte] : letters)
+        for (size_t at; (at = text.find(utf8)) != std::string::npos;)
+            text.replace(at, utf8.size(), 1, byte);
+    return text;
+}
+
+TEST(Usage, WrongArgumentCountsGiveTheUsageTextInEitherLocaleAndStatusOne) {
+    Workspace ws;
+    ws.write("FOO.A86", "");
+    const std::vector<std::vector<std::string>> arg_lists = {
+        {}, {"+O", "FOO.A86", "x"}, {"a", "b", "c", "d"}};
+    const std::pair<std::string, std::string> locales[] = {{"LC_ALL=C.UTF-8", usage_utf8},
+                                                           {"LC_ALL=C", as_cp437(usage_utf8)}};
+    for (const auto& args : arg_lists) {
+        for (const auto& [locale, text] : locales) {
+            RunResult r = ws.run(args, {locale});
+            EXPECT_EQ(r.out, text) << locale << " with " << args.size() << " arguments";
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.status, 1);
+        }
+    }
+    EXPECT_TRUE(ws.a86_runs().empty());
+}
