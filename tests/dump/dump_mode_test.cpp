@@ -1,0 +1,202 @@
+// The real program in dump mode, started from a shell with files, pipes, /dev/full and
+// both kinds of locale, its output compared byte for byte with text built from the
+// layout.
+
+#include "editor_harness.h"
+#include "expected_dump.h"
+
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string quillmor = QUILLMOR_BIN;
+
+struct ShellRun {
+    std::string out, err;
+    int status; // the exit status, or 128 + the signal that ended the shell's command
+};
+
+std::string shell_word(const std::string& word) {
+    std::string q = "'";
+    for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string text_of(const std::string& path) {
+    std::vector<uint8_t> bytes = read_file(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Runs a bash command line with no terminal anywhere and LC_ALL=C unless the command
+// sets it: standard input from /dev/null, standard output and error captured unless
+// the command redirects them itself.
+ShellRun run_shell(const std::string& command) {
+    TempDir capture;
+    std::string out = capture / "out", err = capture / "err";
+    std::string line =
+        "LC_ALL=C bash -c " + shell_word(command) + " </dev/null >" + out + " 2>" + err;
+    int rc = system(line.c_str());
+    return {text_of(out), text_of(err), WIFEXITED(rc) ? WEXITSTATUS(rc) : -1};
+}
+
+// quillmor OPTION FILE under the locale given.
+ShellRun dump(const std::string& option, const std::string& file, const char* locale = "C") {
+    return run_shell("LC_ALL=" + std::string(locale) + " " + shell_word(quillmor) + " " +
+                     shell_word(option) + " " + shell_word(file));
+}
+
+class DumpMode : public ::testing::Test {
+  protected:
+    TempDir dir;
+};
+
+TEST_F(DumpMode, TheWorkedExample) {
+    std::string path = dir.file("DEMO.TXT", std::string("DEMO FILE\r\n"));
+    std::string expected =
+        "File: DEMO.TXT    Size: Bh Bytes\n"
+        "\n"
+        "OFFSET  00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F  0123456789ABCDEF\n"
+        "\n"
+        "000000  44 45 4D 4F 20 46 49 4C 45 0D 0A 00 00 00 00 00  DEMO FILE.......\n";
+    for (const char* offset :
+         {"000010", "000020", "000030", "000040", "000050", "000060", "000070", "000080", "000090",
+          "0000A0", "0000B0", "0000C0", "0000D0", "0000E0", "0000F0"})
+        expected += std::string(offset) +
+                    "  00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00  ................\n";
+    expected += "\n";
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        ShellRun r = run_shell("cd " + shell_word(dir.path) + " && LC_ALL=" + locale + " " +
+                               shell_word(quillmor) + " d DEMO.TXT");
+        EXPECT_EQ(r.out, expected) << locale;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+    EXPECT_EQ(dump("d", path).out, expected_dump(path, read_file(path), false));
+}
+
+TEST_F(DumpMode, SizesAroundBlocksAndReads) {
+    for (size_t size : {0, 1, 255, 256, 257, 0x10000, 0x10001, 0x10000 + 0x1FF, 0x30064}) {
+        std::vector<uint8_t> data = pattern_bytes(size, static_cast<uint32_t>(size) + 3);
+        std::string path = dir.file("sized.bin", data);
+        for (const char* locale : {"C", "C.UTF-8"}) {
+            SCOPED_TRACE(testing::Message() << "size " << size << " " << locale);
+            ShellRun r = dump("d", path, locale);
+            EXPECT_EQ(r.out, expected_dump(path, data, strcmp(locale, "C") != 0));
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.status, 0);
+        }
+    }
+}
+
+TEST_F(DumpMode, AnEmptyFileGivesOnlyItsHeader) {
+    std::string path = dir.file("empty.bin", std::string());
+    EXPECT_EQ(dump("D", path).out, "File: " + path + "    Size: 0h Bytes\n\n");
+}
+
+TEST_F(DumpMode, EveryByteValueInBothLocales) {
+    std::string path = dir.file("all.bin", every_byte());
+    ShellRun raw = dump("d", path, "C");
+    EXPECT_EQ(raw.out, expected_dump(path, every_byte(), false));
+    ShellRun utf8 = dump("d", path, "C.UTF-8");
+    EXPECT_EQ(utf8.out, expected_dump(path, every_byte(), true));
+    EXPECT_NE(utf8.out.find("  ≡±≥≤⌠⌡÷≈°∙·√ⁿ²■.\n"), std::string::npos);
+    EXPECT_NE(raw.out.find("  \xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF7\xF8\xF9\xFA\xFB\xFC\xFD\xFE.\n"),
+              std::string::npos);
+}
+
+TEST_F(DumpMode, OnlyTheFirstCharacterOfTheOptionCounts) {
+    std::vector<uint8_t> data = pattern_bytes(300);
+    std::string path = dir.file("opt.bin", data);
+    for (const char* option : {"d", "D", "dump", "Dx"}) {
+        ShellRun r = dump(option, path);
+        EXPECT_EQ(r.out, expected_dump(path, data, false)) << option;
+        EXPECT_EQ(r.status, 0) << option;
+    }
+    for (const char* option : {"x", "-d", "/D", ""}) {
+        for (const std::string& file : {path, dir / "missing.bin"}) {
+            ShellRun r = dump(option, file);
+            EXPECT_EQ(r.out, "Wrong Option.\n") << option;
+            EXPECT_EQ(r.status, 1) << option;
+        }
+    }
+}
+
+TEST_F(DumpMode, TheNameIsShownAsTyped) {
+    mkdir((dir / "Sub Dir").c_str(), 0700);
+    std::vector<uint8_t> data = pattern_bytes(20);
+    dir.file("Sub Dir/mIxEd.Bin", data);
+    ShellRun r = run_shell("cd " + shell_word(dir.path) + " && " + shell_word(quillmor) +
+                           " d './Sub Dir/../Sub Dir/mIxEd.Bin'");
+    EXPECT_EQ(r.out, expected_dump("./Sub Dir/../Sub Dir/mIxEd.Bin", data, false));
+}
+
+TEST_F(DumpMode, WhatCannotBeOpenedIsAFailedOpen) {
+    std::string fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& name :
+         {dir / "Missing.Bin", dir.path, fifo, std::string("/dev/null")}) {
+        ShellRun r = dump("d", name);
+        EXPECT_EQ(r.out, "Error opening File '" + name + "'\n");
+        EXPECT_NE(r.err, "") << name;
+        EXPECT_EQ(r.status, 1) << name;
+    }
+}
+
+TEST_F(DumpMode, AWriteErrorIsReported) {
+    for (size_t size : {10, 3 << 20}) {
+        std::string path = dir.file("full.bin", pattern_bytes(size));
+        ShellRun r = run_shell(shell_word(quillmor) + " d " + shell_word(path) + " >/dev/full");
+        EXPECT_NE(r.status, 0) << size;
+        EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(DumpMode, AReadErrorIsReported) {
+    // Reading a process's memory at offset 0 fails: nothing is mapped there.
+    ShellRun r = dump("d", "/proc/self/mem");
+    EXPECT_EQ(r.out, "File: /proc/self/mem    Size: 0h Bytes\n\n");
+    EXPECT_NE(r.err.find("/proc/self/mem"), std::string::npos) << r.err;
+    EXPECT_NE(r.status, 0);
+}
+
+TEST_F(DumpMode, AClosedPipeEndsTheDumpQuietly) {
+    std::vector<uint8_t> data = pattern_bytes(4 << 20);
+    std::string path = dir.file("long.bin", data);
+    std::vector<uint8_t> first_blocks(data.begin(), data.begin() + 512);
+    std::string head =
+        (expected_header(path, data.size()) + expected_blocks(first_blocks, 0, false))
+            .substr(0, 1000);
+    std::string report = dir / "status";
+    // As a shell runs it, and with SIGPIPE ignored, when the write itself fails.
+    for (const char* pipe_signal : {"", "trap '' PIPE; "}) {
+        ShellRun r =
+            run_shell(std::string(pipe_signal) + shell_word(quillmor) + " d " + shell_word(path) +
+                      " | head -c 1000; echo ${PIPESTATUS[0]} >" + shell_word(report));
+        EXPECT_EQ(r.out, head);
+        EXPECT_EQ(r.err, "") << pipe_signal;
+        std::string status = text_of(report);
+        EXPECT_TRUE(status == "0\n" || status == "141\n") << pipe_signal << status;
+        if (*pipe_signal) {
+            EXPECT_EQ(status, "0\n");
+        }
+    }
+}
+
+TEST_F(DumpMode, SizesPast4GiBAreCountedIn64Bits) {
+    std::string path = dir / "sparse.bin";
+    int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 0x100000010), 0);
+    close(fd);
+    ShellRun r = run_shell(shell_word(quillmor) + " d " + shell_word(path) + " | head -c 300");
+    std::string start =
+        expected_header(path, 0x100000010) + expected_blocks(std::vector<uint8_t>(256), 0, false);
+    EXPECT_EQ(r.out, start.substr(0, 300));
+}
+
+} // namespace
