@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# VEMBRO's up-to-date check against GNU make -q, in the same run: N sources in one
+# directory, every module current, and an equivalent Makefile with one rule per
+# module. Prints the best of several runs of each, the ratio make/vembro, and how
+# each grows from 1,000 to 10,000 sources.
+set -euo pipefail
+vembro="$BENCH_BUILD/vembro"
+runs=5
+batch=5
+command -v make >/dev/null || { echo "bench_vembro: GNU make is not installed" >&2; exit 1; }
+
+# A directory of n current sources and modules, all with one stamp, and its Makefile.
+setup() {
+    local dir=$1 n=$2 i name
+    mkdir -p "$dir"
+    {
+        printf '.PHONY: all\nall:'
+        for ((i = 1; i <= n; i++)); do printf ' m%05d.COM' "$i"; done
+        printf '\n'
+        for ((i = 1; i <= n; i++)); do
+            printf -v name 'm%05d' "$i"
+            printf '%s.COM: %s.a86\n\tA86 %s.a86 %s.COM\n' "$name" "$name" "$name" "$name"
+            printf 'nop\n' >"$dir/$name.a86"
+            printf 'module\n' >"$dir/$name.COM"
+        done
+    } >"$dir/Makefile"
+    (cd "$dir" && find . -name 'm*' -print0 | xargs -0 touch -d @1600000000)
+}
+
+# The time of one run in microseconds, from a batch of $batch runs back to back
+# between two clock reads, so that reading the clock weighs little.
+batch_us() {
+    local start end b
+    start=$(date +%s%N)
+    for ((b = 0; b < batch; b++)); do "$@" >/dev/null 2>&1 || true; done
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000 / batch))
+}
+
+# The smaller of the best so far (empty at first) and t.
+best_of() { if [ -z "$1" ] || [ "$2" -lt "$1" ]; then echo "$2"; else echo "$1"; fi; }
+
+# Both tools must agree that nothing is to be done, or the figures mean nothing.
+check_current() {
+    local dir=$1 n=$2 up
+    up=$(cd "$dir" && PATH=/nonexistent "$vembro" '*.a86' 2>&1 | grep -c 'is up to date' || true)
+    [ "$up" -eq "$n" ] || { echo "bench_vembro: vembro found $up of $n current" >&2; exit 1; }
+    (cd "$dir" && make -q -r -f Makefile) || { echo "bench_vembro: make -q finds work to do" >&2; exit 1; }
+}
+
+declare -A v m
+base=
+for n in 1000 10000; do
+    dir="$BENCH_WORK/vembro-$n"
+    setup "$dir" "$n"
+    check_current "$dir" "$n"
+    cd "$dir"
+    # Taking turns, so that both tools meet the same load on a shared machine.
+    for ((r = 0; r < runs; r++)); do
+        v[$n]=$(best_of "${v[$n]:-}" "$(batch_us "$vembro" '*.a86')")
+        m[$n]=$(best_of "${m[$n]:-}" "$(batch_us make -q -r -f Makefile)")
+        # What starting any process costs in this timing, to see the growth beyond it.
+        base=$(best_of "$base" "$(batch_us /bin/true)")
+    done
+    cd - >/dev/null
+done
+
+ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+net_growth() { awk -v a="$1" -v b="$2" -v z="$base" 'BEGIN { printf "%.2f", (a - z) / (b - z) }'; }
+echo "VEMBRO up-to-date check, all modules current (best of $runs batches of $batch runs)"
+printf '%-9s %12s %14s %13s\n' sources "vembro ms" "make -q ms" "make/vembro"
+for n in 1000 10000; do
+    printf '%-9s %12s %14s %13s\n' "$n" "$(ms "${v[$n]}")" "$(ms "${m[$n]}")" "$(ratio "${m[$n]}" "${v[$n]}")"
+done
+printf 'growth 10000/1000: vembro %sx, make -q %sx (linear is 10x)\n' \
+    "$(ratio "${v[10000]}" "${v[1000]}")" "$(ratio "${m[10000]}" "${m[1000]}")"
+printf 'growth beyond a bare process start (%s ms): vembro %sx, make -q %sx\n' "$(ms "$base")" \
+    "$(net_growth "${v[10000]}" "${v[1000]}")" "$(net_growth "${m[10000]}" "${m[1000]}")"
