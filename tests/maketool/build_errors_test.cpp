@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(BuildErrors, AMissingLinkFileIsNamedInUpperCaseAndNothingIsRun) {
+TEST(VembroBuildErrors, AMissingLinkFileIsNamedInUpperCaseAndNothingIsRun) {
     for (const char* link : {"Missing.a86", "adir"}) {
         Workspace ws;
         ws.make_dir("adir");
@@ -23,7 +23,7 @@ TEST(BuildErrors, AMissingLinkFileIsNamedInUpperCaseAndNothingIsRun) {
     }
 }
 
-TEST(BuildErrors, AMissingLinkFileDeepInAChain) {
+TEST(VembroBuildErrors, AMissingLinkFileDeepInAChain) {
     Workspace ws;
     ws.write("FOO.A86", "#link b.x\n");
     ws.write("b.x", "#link c.x\n");
@@ -32,7 +32,7 @@ TEST(BuildErrors, AMissingLinkFileDeepInAChain) {
     EXPECT_TRUE(ws.a86_runs().empty());
 }
 
-TEST(BuildErrors, ASourceThatDoesNotOpenIsNamedInUpperCaseWithItsBlank) {
+TEST(VembroBuildErrors, ASourceThatDoesNotOpenIsNamedInUpperCaseWithItsBlank) {
     Workspace ws;
     ws.make_dir("src");
     ws.write("src/foo.a86", "");
@@ -42,7 +42,7 @@ TEST(BuildErrors, ASourceThatDoesNotOpenIsNamedInUpperCaseWithItsBlank) {
     EXPECT_TRUE(ws.a86_runs().empty());
 }
 
-TEST(BuildErrors, LinkCyclesEndWithAMessage) {
+TEST(VembroBuildErrors, LinkCyclesEndWithAMessage) {
     const struct {
         const char* what;
         std::vector<std::pair<std::string, std::string>> files;
@@ -215,7 +215,7 @@ static std::vector<CapacityCase> capacity_cases() {
     };
 }
 
-TEST(BuildErrors, InputPastACapacityIsRefusedAndInputThatFitsRuns) {
+TEST(VembroBuildErrors, InputPastACapacityIsRefusedAndInputThatFitsRuns) {
     for (const CapacityCase& c : capacity_cases()) {
         Workspace ws;
         for (const auto& [name, content] : c.files) ws.write(name, content);

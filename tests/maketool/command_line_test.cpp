@@ -141,7 +141,7 @@ static const CommandCase command_cases[] = {
      {"A86 +c +O FOO.A86 FOO.OBJ"}},
 };
 
-TEST(CommandLine, SourcesGiveTheirA86CommandLines) {
+TEST(VembroCommandLine, SourcesGiveTheirA86CommandLines) {
     for (const CommandCase& c : command_cases) {
         Workspace ws;
         for (const auto& [name, content] : c.files) ws.write(name, content);
@@ -157,7 +157,7 @@ TEST(CommandLine, SourcesGiveTheirA86CommandLines) {
     }
 }
 
-TEST(CommandLine, ShellSyntaxInASourceReachesA86AsItStands) {
+TEST(VembroCommandLine, ShellSyntaxInASourceReachesA86AsItStands) {
     Workspace ws;
     const std::vector<std::string> words = {
         "$(touch${IFS}PWNED1).inc", "`touch${IFS}PWNED2`;touch${IFS}PWNED3",
@@ -175,7 +175,7 @@ TEST(CommandLine, ShellSyntaxInASourceReachesA86AsItStands) {
     EXPECT_EQ(r.status, 255);
 }
 
-TEST(CommandLine, WildcardsMatchRegularFilesOfEitherCaseSortedWithHiddenOnes) {
+TEST(VembroCommandLine, WildcardsMatchRegularFilesOfEitherCaseSortedWithHiddenOnes) {
     Workspace ws;
     for (const char* name : {"b.a86", "A.A86", "c.A86", ".hidden.a86", "notes.txt", "ab.a86x"})
         ws.write(name, "");
@@ -198,7 +198,7 @@ TEST(CommandLine, WildcardsMatchRegularFilesOfEitherCaseSortedWithHiddenOnes) {
     EXPECT_TRUE(ws.a86_runs().empty());
 }
 
-TEST(CommandLine, APatternThatMatchesNothingIsSilent) {
+TEST(VembroCommandLine, APatternThatMatchesNothingIsSilent) {
     Workspace ws;
     ws.write("FOO.A86", "");
     ws.make_dir("dir.xyz");
@@ -211,7 +211,7 @@ TEST(CommandLine, APatternThatMatchesNothingIsSilent) {
     EXPECT_TRUE(ws.a86_runs().empty());
 }
 
-TEST(CommandLine, APatternWithADirectoryPartBuildsTheBareNamesInTheCurrentDirectory) {
+TEST(VembroCommandLine, APatternWithADirectoryPartBuildsTheBareNamesInTheCurrentDirectory) {
     Workspace ws;
     ws.make_dir("src");
     ws.write("src/FOO.A86", "#include in-src.inc\n");

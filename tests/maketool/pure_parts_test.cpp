@@ -21,7 +21,7 @@ static std::vector<std::string> words_of(const std::string& text) {
     return words;
 }
 
-TEST(PureParts, WordReader) {
+TEST(VembroPureParts, WordReader) {
     const std::string w127(127, 'w');
     const struct {
         std::string text;
@@ -45,7 +45,7 @@ TEST(PureParts, WordReader) {
     for (const auto& c : cases) EXPECT_EQ(words_of(c.text), c.words) << c.text;
 }
 
-TEST(PureParts, OutputNameRule) {
+TEST(VembroPureParts, OutputNameRule) {
     const struct {
         const char *source, *ext, *out;
     } cases[] = {
@@ -61,7 +61,7 @@ TEST(PureParts, OutputNameRule) {
     for (const auto& c : cases) EXPECT_EQ(out_module_name(c.source, c.ext), c.out) << c.source;
 }
 
-TEST(PureParts, OptionWord) {
+TEST(VembroPureParts, OptionWord) {
     const struct {
         const char *word, *prefix, *ext;
     } cases[] = {
@@ -81,7 +81,7 @@ TEST(PureParts, OptionWord) {
     EXPECT_EQ(s.out_ext.view(), ".COM");
 }
 
-TEST(PureParts, CommandLineIsTheFivePartsJoined) {
+TEST(VembroPureParts, CommandLineIsTheFivePartsJoined) {
     TextBuf<512> line;
     ASSERT_TRUE(assemble_command(line, "A86 +O ", "C:\\INC\\MACROS.INC ", "FOO.A86 ", "IO.A86 ",
                                  "FOO.OBJ"));
@@ -93,7 +93,7 @@ TEST(PureParts, CommandLineIsTheFivePartsJoined) {
     EXPECT_EQ(line.len, 0u) << "nothing cut to fit";
 }
 
-TEST(PureParts, CommandSplitsAtBlanksAndTabsOnly) {
+TEST(VembroPureParts, CommandSplitsAtBlanksAndTabsOnly) {
     const struct {
         const char* line;
         std::vector<std::string> words;

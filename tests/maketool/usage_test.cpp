@@ -33,7 +33,7 @@ static std::string as_cp437(std::string text) {
     return text;
 }
 
-TEST(Usage, WrongArgumentCountsGiveTheUsageTextInEitherLocaleAndStatusOne) {
+TEST(VembroUsage, WrongArgumentCountsGiveTheUsageTextInEitherLocaleAndStatusOne) {
     Workspace ws;
     ws.write("FOO.A86", "");
     const std::vector<std::vector<std::string>> arg_lists = {
