@@ -1,5 +1,30 @@
-// Forward search for a list of byte values or a word of text (F2), and its repeat (F3).
+// Forward search for a list of byte values or a word of text (F2), and its repeat
+// (F3): from the byte after the cursor's to the end of the file, never wrapping.
 #pragma once
 
-void find_prompt(); // F2
-void run_search();  // F3
+#include <cstddef>
+#include <cstdint>
+
+void find_prompt(); // F2: asks for the pattern, then searches
+void run_search();  // F3: searches for the pattern entered last
+
+// Looks for the pattern from file position start on. On a hit, sets search_found,
+// moves sector_offset to the hit's sector and returns the hit's index in it; on a
+// miss returns 0 and changes neither.
+uint8_t search_file(uint64_t start);
+
+// The pattern bytes of a typed hex list: one byte per comma-separated piece, empty
+// pieces 0; each piece an optional sign, an optional 0x, hex digits up to the first
+// other character; past 32 bits FF (00 when negative); a minus negates in 32 bits;
+// the low 8 bits count. Writes at most cap bytes; returns the number of pieces kept.
+size_t parse_byte_list(const char* text, uint8_t* out, size_t cap);
+
+// The scan reads the file in pieces of this size from its start position on; small
+// enough that a piece is still in the processor's cache when it is searched.
+constexpr size_t search_read_size = 256 << 10;
+
+// The first occurrence of pattern (n bytes) that starts at or after start and ends
+// at or before end in the file fd; false when there is none. Overlapping
+// occurrences count.
+bool find_in_file(int fd, uint64_t start, uint64_t end, const uint8_t* pattern, size_t n,
+                  uint64_t* hit);

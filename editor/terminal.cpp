@@ -260,6 +260,10 @@ uint16_t term_wait_key() {
     }
 }
 
+void term_refresh() {
+    show_screen();
+}
+
 uint16_t term_poll_key() {
     uint16_t key = next_key(false);
     return too_small() ? 0 : key;

@@ -22,6 +22,9 @@ bool term_is_monochrome();
 // the high byte and character code in the low byte (0 for an extended key).
 uint16_t term_wait_key();
 
+// Brings the terminal up to date now, for a long operation that waits for no key.
+void term_refresh();
+
 // A key already typed, or 0 when none waits; never blocks.
 uint16_t term_poll_key();
 

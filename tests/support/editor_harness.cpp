@@ -14,9 +14,14 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 static std::deque<uint16_t> script;
 static std::vector<ShownScreen> screens;
+static std::vector<ShownScreen> refreshes;
 static bool fake_monochrome = false;
 static int shells = 0;
 static std::string last_shell_message;
@@ -31,17 +36,25 @@ bool term_is_monochrome() {
     return fake_monochrome;
 }
 
-uint16_t term_wait_key() {
+static ShownScreen current_screen() {
     ShownScreen shown;
     shown.cells.assign(ed.video_mem, ed.video_mem + video_bytes);
     shown.col = ed.hw_col;
     shown.row = ed.hw_row;
     shown.block = ed.cursor_start == 0;
-    screens.push_back(std::move(shown));
+    return shown;
+}
+
+uint16_t term_wait_key() {
+    screens.push_back(current_screen());
     if (script.empty()) throw KeysExhausted();
     uint16_t key = script.front();
     script.pop_front();
     return key;
+}
+
+void term_refresh() {
+    refreshes.push_back(current_screen());
 }
 
 // Keys arrive only while the editor waits, as if typed after each screen was seen.
@@ -65,6 +78,7 @@ void reset_harness(bool monochrome) {
     reset_editor_state();
     script.clear();
     screens.clear();
+    refreshes.clear();
     fake_monochrome = monochrome;
     shells = 0;
     last_shell_message.clear();
@@ -84,6 +98,9 @@ size_t keys_left() {
 }
 const std::vector<ShownScreen>& shown_screens() {
     return screens;
+}
+const std::vector<ShownScreen>& refreshed_screens() {
+    return refreshes;
 }
 
 const ShownScreen& last_shown() {
@@ -148,8 +165,33 @@ TempDir::TempDir() {
     path = tmpl;
 }
 
+static void set_immutable(const std::string& path, bool on) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return;
+    int flags = 0;
+    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    }
+    close(fd);
+}
+
+bool make_unwritable(const std::string& path) {
+    if (geteuid() == 0)
+        set_immutable(path, true);
+    else
+        chmod(path.c_str(), 0444);
+    int fd = open(path.c_str(), O_RDWR);
+    if (fd < 0) return true;
+    close(fd);
+    return false;
+}
+
 TempDir::~TempDir() {
     std::error_code ignored;
+    if (geteuid() == 0)
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(path, ignored))
+            if (entry.is_regular_file(ignored)) set_immutable(entry.path().string(), false);
     std::filesystem::remove_all(path, ignored);
 }
 
@@ -201,9 +243,7 @@ void EditorTest::make_file(std::vector<uint8_t> bytes, const std::string& name) 
 
 void EditorTest::open_read_only(std::vector<uint8_t> bytes) {
     make_file(std::move(bytes));
-    snprintf(ed.file_path, sizeof ed.file_path, "%s", path.c_str());
-    ed.cur_file = open(path.c_str(), O_RDONLY);
-    ed.access_mark = '*';
-    ed.file_size = original.size();
-    start_editing();
+    if (!make_unwritable(path)) GTEST_FAIL() << "cannot make " << path << " unwritable here";
+    open_in_editor(path);
+    EXPECT_EQ(ed.access_mark, '*');
 }

@@ -44,6 +44,7 @@ void press_text(const std::string& text); // each byte a key
 size_t keys_left();
 
 const std::vector<ShownScreen>& shown_screens();
+const std::vector<ShownScreen>& refreshed_screens(); // shown without waiting for a key
 const ShownScreen& last_shown();
 int shell_runs();                   // how often the terminal was handed to an interpreter
 const std::string& shell_message(); // what the terminal showed above it
@@ -74,6 +75,11 @@ struct TempDir {
     std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
 
+// Makes a file that the editor cannot open for writing, even when the tests run as
+// root (which may write any file that is merely read-only): immutable for root,
+// without write permission for anyone else. False when neither can be done here.
+bool make_unwritable(const std::string& path);
+
 std::vector<uint8_t> read_file(const std::string& path);
 std::vector<uint8_t> pattern_bytes(size_t n, uint32_t seed = 1); // varied, reproducible bytes
 
@@ -97,6 +103,6 @@ class EditorTest : public ::testing::Test {
         make_file(std::move(bytes));
         open_in_editor(path);
     }
-    // Opens the file for reading only, as the editor does when it may not write it.
+    // Opens a file that may not be written, as the editor opens it: read-only.
     void open_read_only(std::vector<uint8_t> bytes);
 };

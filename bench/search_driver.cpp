@@ -1,0 +1,54 @@
+// Runs the editor's own file search once, outside the editor: the benchmark's way of
+// timing it against grep. Usage: quillmor_search_bench FILE HEXLIST
+// Prints the offset of the first occurrence after offset 0, or "not found".
+
+#include "byte_search.h"
+#include "editor_state.h"
+#include "file_io.h"
+#include "terminal.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+// No terminal here: the search never waits for a key.
+bool term_open() {
+    return false;
+}
+void term_close() {}
+bool term_is_monochrome() {
+    return true;
+}
+uint16_t term_wait_key() {
+    return 27;
+}
+uint16_t term_poll_key() {
+    return 0;
+}
+void term_refresh() {}
+void term_run_shell(const char*) {}
+size_t term_prompt_word(char* buf, size_t) {
+    buf[0] = 0;
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        fputs("usage: quillmor_search_bench FILE HEXLIST\n", stderr);
+        return 2;
+    }
+    reset_editor_state();
+    const char* reason = nullptr;
+    ed.cur_file = open_read_file(argv[1], &reason);
+    if (ed.cur_file < 0) {
+        fprintf(stderr, "%s: %s\n", argv[1], reason);
+        return 1;
+    }
+    ed.file_size = file_length(ed.cur_file);
+    ed.pattern_len = static_cast<uint16_t>(parse_byte_list(argv[2], ed.pattern, sizeof ed.pattern));
+    uint8_t k = search_file(1);
+    if (ed.search_found)
+        printf("%" PRIu64 "\n", ed.sector_offset + k);
+    else
+        puts("not found");
+    return 0;
+}

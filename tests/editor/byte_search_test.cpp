@@ -1,0 +1,313 @@
+// The search: the typed hex list, the scan against a plain reference, and what the
+// user sees of it.
+
+#include "byte_search.h"
+#include "editor_harness.h"
+#include "editor_state.h"
+#include "sector_window.h"
+#include "text_screen.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <random>
+#include <unistd.h>
+
+static std::vector<uint8_t> parsed(const char* text) {
+    uint8_t out[80];
+    size_t n = parse_byte_list(text, out, sizeof out);
+    return std::vector<uint8_t>(out, out + n);
+}
+
+TEST(ByteList, EachPieceGivesOneByte) {
+    struct Case {
+        const char* typed;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"41,42,43", {0x41, 0x42, 0x43}},
+        {"141", {0x41}},
+        {"41,,42", {0x41, 0x00, 0x42}},
+        {"41,", {0x41, 0x00}},
+        {",41", {0x00, 0x41}},
+        {"0x41", {0x41}},
+        {"0X4f,0x", {0x4F, 0x00}},
+        {"-1", {0xFF}},
+        {"-41", {0xBF}},
+        {"+7f", {0x7F}},
+        {"G1", {0x00}},
+        {"1G", {0x01}},
+        {"ab,CD,eF", {0xAB, 0xCD, 0xEF}},
+        {"123456789", {0xFF}},
+        {"-123456789", {0x00}},
+        {"FFFFFFFF", {0xFF}},
+        {"000000001", {0x01}}, // leading zeros are not significant digits
+        {"100000000", {0xFF}},
+        {"0d,0a", {0x0D, 0x0A}},
+        {"", {0x00}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parsed(c.typed), c.bytes) << c.typed;
+}
+
+TEST(ByteList, SeventyNineCommasGiveEightyZerosAndNoMoreThanTheBufferHolds) {
+    EXPECT_EQ(parsed(std::string(79, ',').c_str()), std::vector<uint8_t>(80, 0));
+    uint8_t small[3];
+    EXPECT_EQ(parse_byte_list("1,2,3,4,5", small, sizeof small), 3u);
+    EXPECT_EQ(small[2], 3);
+}
+
+// The scan as plainly as it can be said: the first start at or after `start` whose
+// pattern lies wholly below the end of the file.
+static long long reference_find(const std::vector<uint8_t>& file, size_t start,
+                                const std::vector<uint8_t>& pattern) {
+    if (pattern.empty()) return -1;
+    for (size_t at = start; at + pattern.size() <= file.size(); ++at)
+        if (std::equal(pattern.begin(), pattern.end(), file.begin() + at))
+            return static_cast<long long>(at);
+    return -1;
+}
+
+static long long fast_find(const std::string& path, size_t size, size_t start,
+                           const std::vector<uint8_t>& pattern) {
+    int fd = open(path.c_str(), O_RDONLY);
+    uint64_t hit = 0;
+    bool found = find_in_file(fd, start, size, pattern.data(), pattern.size(), &hit);
+    close(fd);
+    return found ? static_cast<long long>(hit) : -1;
+}
+
+TEST(ScanFile, AgreesWithThePlainScanOnRandomFilesAndPatterns) {
+    std::mt19937 rng(20261222);
+    TempDir dir;
+    for (int round = 0; round < 300; ++round) {
+        size_t size = rng() % 3000;
+        int alphabet = 1 + static_cast<int>(rng() % 3); // few symbols: partial matches abound
+        std::vector<uint8_t> file(size);
+        for (auto& b : file) b = static_cast<uint8_t>('a' + rng() % alphabet);
+        std::string path = dir.file("r.bin", file);
+        for (int q = 0; q < 10; ++q) {
+            std::vector<uint8_t> pattern(1 + rng() % 12);
+            if (size > 0 && rng() % 2 == 0) { // a piece of the file itself, maybe at its very end
+                size_t from = rng() % size;
+                pattern.assign(file.begin() + from,
+                               file.begin() + std::min(size, from + pattern.size()));
+            } else {
+                for (auto& b : pattern) b = static_cast<uint8_t>('a' + rng() % alphabet);
+            }
+            size_t start = size == 0 ? 0 : rng() % (size + 2);
+            ASSERT_EQ(fast_find(path, size, start, pattern), reference_find(file, start, pattern))
+                << "round " << round << " size " << size << " start " << start << " pattern length "
+                << pattern.size();
+        }
+    }
+}
+
+TEST(ScanFile, FindsMatchesAcrossItsLargeReadsAndHidesNoneBehindAFailedOne) {
+    const size_t block = search_read_size; // reads begin at start + k x block
+    TempDir dir;
+    struct Case {
+        size_t at;    // where the pattern is put
+        size_t start; // where the scan starts
+    } cases[] = {
+        {block - 1, 0}, {block - 5, 0},     {block, 0},         {block + 3, 3},
+        {block + 5, 7}, {2 * block - 9, 0}, {2 * block - 1, 0}, {3 * block - 2, 1},
+    };
+    const std::vector<uint8_t> pattern = {'x', 'y', 'x', 'y', 'z', 'q'};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> file(3 * block + 64, 'x');
+        // A near miss that runs over the read boundary just before the real one.
+        std::copy(pattern.begin(), pattern.end() - 1, file.begin() + c.at - 2);
+        std::copy(pattern.begin(), pattern.end(), file.begin() + c.at);
+        std::string path = dir.file("big.bin", file);
+        EXPECT_EQ(fast_find(path, file.size(), c.start, pattern), static_cast<long long>(c.at))
+            << c.at;
+        EXPECT_EQ(fast_find(path, file.size(), c.start, pattern),
+                  reference_find(file, c.start, pattern));
+    }
+    std::vector<uint8_t> tail(block + 10, 'x');
+    std::string path = dir.file("tail.bin", tail);
+    EXPECT_EQ(fast_find(path, tail.size(), 0, {'x', 'x', 'y'}), -1);
+    EXPECT_EQ(fast_find(path, tail.size(), block + 8, {'x', 'x'}),
+              static_cast<long long>(block + 8));
+    EXPECT_EQ(fast_find(path, tail.size(), block + 9, {'x', 'x'}), -1); // would end past the file
+}
+
+TEST(ScanFile, NeverLooksPastTheSizeTheFileHadWhenOpened) {
+    TempDir dir;
+    std::vector<uint8_t> file = {'a', 'b', 'c', 'd', 'e', 'f'};
+    std::string path = dir.file("grown.bin", file);
+    EXPECT_EQ(fast_find(path, 4, 0, {'d', 'e'}), -1);
+    EXPECT_EQ(fast_find(path, 5, 0, {'d', 'e'}), 3);
+}
+
+class Search : public EditorTest {
+  protected:
+    // F2 with a typed reply, then whatever keys follow.
+    void find(const std::string& reply, std::initializer_list<uint16_t> then = {}) {
+        press({K_F2});
+        press_text(reply);
+        press({K_ENTER});
+        press(then);
+        run_keys({});
+    }
+    std::string message() const { return last_shown().cells_text(22, 0, 12); }
+    uint64_t cursor_offset() const {
+        return ed.sector_offset + (ed.pane == 'h' ? (ed.hw_col - 12) / 3 : ed.hw_col - 63) +
+               16 * (ed.hw_row - 2);
+    }
+};
+
+TEST_F(Search, OverlappingOccurrencesAreFoundOneAfterTheOther) {
+    open_file({0x00, 0x41, 0x41, 0x41});
+    find("41,41");
+    EXPECT_EQ(message(), "Found.      ");
+    EXPECT_EQ(cursor_offset(), 1u);
+    EXPECT_EQ(ed.hw_col, 16); // the hit's first digit
+    run_keys({K_F3});
+    EXPECT_EQ(cursor_offset(), 2u);
+    run_keys({K_F3});
+    EXPECT_EQ(message(), "Not found.  ");
+    EXPECT_EQ(cursor_offset(), 2u); // back on the editing cell
+    EXPECT_TRUE(last_shown().block);
+}
+
+TEST_F(Search, StartsAfterTheCursorsByteAndNeverWraps) {
+    std::vector<uint8_t> bytes(0x300, '.');
+    bytes[0] = 'K', bytes[0x50] = 'K';
+    open_file(bytes);
+    find("4B");
+    EXPECT_EQ(cursor_offset(), 0x50u); // not the one under the cursor at 0
+    run_keys({K_F3});
+    EXPECT_EQ(message(), "Not found.  ");
+    run_keys({K_RIGHT}); // the low digit of byte 0x50 searches from 0x51 too
+    run_keys({K_F3});
+    EXPECT_EQ(message(), "Not found.  ");
+}
+
+TEST_F(Search, AHitInAnotherSectorMovesTheWindowAndTheCursorInEitherPane) {
+    std::vector<uint8_t> bytes = pattern_bytes(0x400);
+    const uint8_t marker[] = {0xDE, 0xAD, 0xBE, 0xEF};
+    std::copy(marker, marker + 4, bytes.begin() + 0x2FE); // across a sector boundary
+    open_file(bytes);
+    find("de,ad,be,ef");
+    EXPECT_EQ(ed.sector_offset, 0x200u);
+    EXPECT_EQ(ed.hw_col, 13 + 3 * 14);
+    EXPECT_EQ(ed.hw_row, 17);
+    EXPECT_EQ(last_shown().cells_text(2, 3, 6), "000200");
+    run_keys({K_PGUP, K_PGUP, K_TAB, K_F3}); // the same bytes, shown in the character pane
+    EXPECT_EQ(ed.sector_offset, 0x200u);
+    EXPECT_EQ(ed.hw_col, 63 + 14);
+    EXPECT_EQ(ed.pane, 'a');
+}
+
+TEST_F(Search, TextIsMatchedExactlyAndInItsCase) {
+    std::string text = "abc Abd abc Abc";
+    open_file(std::vector<uint8_t>(text.begin(), text.end()));
+    run_keys({K_TAB});
+    find("Abc");
+    EXPECT_EQ(cursor_offset(), 12u);
+    EXPECT_EQ(ed.hw_col, 63 + 12);
+    EXPECT_EQ(ed.pattern_len, 3);
+}
+
+TEST_F(Search, APatternMayEndOnTheLastByteButNotPastIt) {
+    open_file({1, 2, 3, 4, 5});
+    find("4,5");
+    EXPECT_EQ(cursor_offset(), 3u);
+    set_cursor(13, 2);
+    find("4,5,6");
+    EXPECT_EQ(message(), "Not found.  ");
+    EXPECT_EQ(cursor_offset(), 0u);
+    set_cursor(13 + 3 * 4, 2); // on the last byte: nothing is after it
+    find("5");
+    EXPECT_EQ(message(), "Not found.  ");
+}
+
+TEST_F(Search, RepeatingBeforeAnyPatternFindsNothing) {
+    open_file(pattern_bytes(100));
+    run_keys({K_F3});
+    EXPECT_EQ(message(), "Not found.  ");
+    EXPECT_EQ(ed.hw_col, 13);
+    EXPECT_EQ(ed.hw_row, 2);
+}
+
+TEST_F(Search, ShowsWhatItIsDoingAndAsksForTheChangedWindowFirst) {
+    std::vector<uint8_t> bytes = pattern_bytes(0x300);
+    bytes[0x250] = 0x77, bytes[0x251] = 0x78;
+    bytes[0x10] = 0x77, bytes[0x11] = 0x78; // before the cursor: not found
+    open_file(bytes);
+    set_cursor(22, 3); // byte 0x13
+    ed.sector_buf[0] = 0;
+    ed.sector_dirty = 1;
+    find("77,78", {K_ENTER}); // the save question comes after the reply
+    const auto& screens = shown_screens();
+    ASSERT_GE(screens.size(), 3u);
+    EXPECT_EQ(screens[screens.size() - 2].row_text(22).rfind(save_question, 0), 0u);
+    EXPECT_EQ(refreshed_screens().back().cells_text(22, 0, 12), "Searching...");
+    EXPECT_EQ(cursor_offset(), 0x250u);
+    std::vector<uint8_t> expected = bytes;
+    expected[0] = 0;
+    EXPECT_EQ(read_file(path), expected);
+}
+
+TEST_F(Search, AMissReloadsTheWindowSoADroppedChangeIsGone) {
+    open_file(pattern_bytes(0x100));
+    set_cursor(40, 9);
+    uint8_t old = ed.sector_buf[0x79];
+    ed.sector_buf[0x79] ^= 0xFF;
+    ed.sector_dirty = 1;
+    find("0,1,2,3,4,5,6,7,8,9", {K_ESC});
+    EXPECT_EQ(message(), "Not found.  ");
+    EXPECT_EQ(ed.sector_buf[0x79], old);
+    EXPECT_EQ(ed.hw_col, 40);
+    EXPECT_EQ(ed.hw_row, 9);
+}
+
+TEST_F(Search, CancellingKeepsThePatternAndTheRestOfALineNeverLeaks) {
+    std::vector<uint8_t> bytes(0x100, 0x11);
+    bytes[0x40] = 0x41, bytes[0x41] = 0x00, bytes[0x80] = 0x41, bytes[0x81] = 0x42;
+    open_file(bytes);
+    find("41, 42"); // ends at the blank: the pattern is 41 00
+    EXPECT_EQ(cursor_offset(), 0x40u);
+    EXPECT_EQ(ed.pattern_len, 2);
+    EXPECT_EQ(ed.sector_dirty, 0); // the "42" was not typed into the file
+    for (uint16_t cancel : {K_ESC, K_ENTER}) {
+        run_keys({K_F2, cancel});
+        EXPECT_EQ(last_shown().row_text(22), std::string(80, ' '));
+        EXPECT_EQ(cursor_offset(), 0x40u);
+        EXPECT_TRUE(last_shown().block);
+    }
+    run_keys({K_F2, 'x', K_ESC}); // abandoned after a key: no search either
+    EXPECT_EQ(ed.pattern_len, 2);
+    run_keys({K_TAB, K_F2, 'z', K_BS, K_ESC});
+    EXPECT_EQ(ed.pattern[0], 0x41);
+}
+
+TEST_F(Search, AWordLongerThanThePatternBufferIsCut) {
+    std::string text = std::string(100, 'w');
+    open_file(std::vector<uint8_t>(text.begin(), text.end()));
+    run_keys({K_TAB});
+    find(std::string(120, 'w'));
+    EXPECT_EQ(ed.pattern_len, 79);
+    EXPECT_EQ(cursor_offset(), 1u);
+    run_keys({K_TAB});
+    find(std::string(100, ','));
+    EXPECT_EQ(ed.pattern_len, 80);
+}
+
+TEST_F(Search, ReachesBytesPastFourGiB) {
+    make_file({});
+    const uint64_t marker_at = 0x100000000ull + 0x1234;
+    {
+        int fd = open(path.c_str(), O_WRONLY);
+        ASSERT_EQ(pwrite(fd, "\xCA\xFE", 2, static_cast<off_t>(marker_at)), 2);
+        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(marker_at + 0x300)), 0);
+        close(fd);
+    }
+    open_in_editor(path);
+    ed.sector_offset =
+        0xFFFFFF00ull; // a little before the marker, so as not to read 4 GiB of holes
+    load_sector(ed.sector_offset);
+    find("ca,fe");
+    EXPECT_EQ(ed.sector_offset, 0x100001200ull);
+    EXPECT_EQ(cursor_offset(), marker_at);
+    EXPECT_EQ(last_shown().cells_text(2, 3, 6), "001200");
+}

@@ -1,0 +1,202 @@
+// Go to a sector (F1), switch files (F5) and the command interpreter (F6).
+
+#include "cp437.h"
+#include "dialogs.h"
+#include "editor_harness.h"
+#include "editor_state.h"
+#include "sector_window.h"
+#include "text_screen.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+class Dialogs : public EditorTest {
+  protected:
+    // A dialog key, a typed reply and Enter, then whatever keys follow.
+    void reply(uint16_t key, const std::string& text, std::initializer_list<uint16_t> then = {}) {
+        press({key});
+        press_text(text);
+        press({K_ENTER});
+        press(then);
+        run_keys({});
+    }
+    std::string prompt_row() const { return last_shown().row_text(22); }
+    std::string blank_row() const { return std::string(80, ' '); }
+};
+
+TEST_F(Dialogs, GoToSectorAcceptsEverySectorOfTheFileAndNoneBeyond) {
+    struct Case {
+        size_t size;
+        const char* typed;
+        uint64_t window;
+    } cases[] = {
+        {0x2000, "0", 0},           {0x2000, "10", 0x1000}, {0x2000, "1f", 0x1F00},
+        {0x1001, "10", 0x1000},     {0x1000, "10", 0x500},  {0x100, "1", 0x500},
+        {0x2000, "1000010", 0x500}, // the offset 0x100001000 lies past the file
+        {0x2000, "-1", 0x500},      {0x2000, "zz", 0x500},  {0x2000, "0x3", 0x300},
+    };
+    for (const Case& c : cases) {
+        reset_harness();
+        open_file(pattern_bytes(c.size));
+        ed.sector_offset = c.size > 0x500 ? 0x500 : 0;
+        load_sector(ed.sector_offset);
+        uint64_t before = ed.sector_offset;
+        reply(K_F1, c.typed);
+        EXPECT_EQ(ed.sector_offset, c.window == 0x500 ? before : c.window)
+            << c.size << " " << c.typed;
+        EXPECT_EQ(prompt_row(), blank_row());
+    }
+}
+
+TEST_F(Dialogs, GoToSectorAsksItsQuestionAndKeepsTheCursorsCell) {
+    open_file(pattern_bytes(0x3000));
+    set_cursor(20, 9); // the third byte of a row
+    reply(K_F1, "2a");
+    const ShownScreen& typed = shown_screens()[shown_screens().size() - 2]; // before Enter
+    EXPECT_EQ(typed.cells_text(22, 0, 22), "Enter Offset/100H: 2a ");
+    EXPECT_EQ(typed.col, 21);
+    EXPECT_EQ(typed.row, 22);
+    EXPECT_FALSE(typed.block);
+    EXPECT_EQ(ed.sector_offset, 0x2A00u);
+    EXPECT_EQ(ed.hw_col, 20);
+    EXPECT_EQ(ed.hw_row, 9);
+    EXPECT_TRUE(last_shown().block);
+}
+
+TEST_F(Dialogs, GoToSectorOffersAChangedWindowOnlyWhenItMoves) {
+    open_file(pattern_bytes(0x3000));
+    set_cursor(31, 4);
+    ed.sector_buf[5] = 0x55;
+    ed.sector_dirty = 1;
+    reply(K_F1, "99"); // out of range: no question, the change stays pending
+    EXPECT_EQ(times_asked(save_question), 0);
+    EXPECT_EQ(ed.sector_dirty, 1);
+    reply(K_F1, "20", {K_ENTER});
+    EXPECT_EQ(times_asked(save_question), 1);
+    EXPECT_EQ(ed.sector_offset, 0x2000u);
+    EXPECT_EQ(ed.hw_col, 31); // the editing cell, not the prompt area
+    EXPECT_EQ(ed.hw_row, 4);
+    EXPECT_EQ(read_file(path)[5], 0x55);
+}
+
+TEST_F(Dialogs, GoToSectorInAnEmptyFileAcceptsNothingAndCancelsOnFirstKey) {
+    open_file({});
+    reply(K_F1, "0");
+    EXPECT_EQ(ed.sector_offset, 0u);
+    run_keys({K_F1, K_ESC});
+    EXPECT_EQ(prompt_row(), blank_row());
+    EXPECT_EQ(ed.hw_col, 13);
+}
+
+TEST_F(Dialogs, GoToSectorReachesSectorsPastFourGiB) {
+    make_file({});
+    ASSERT_EQ(truncate(path.c_str(), 0x180000000ll), 0);
+    open_in_editor(path);
+    reply(K_F1, "1234567");
+    EXPECT_EQ(ed.sector_offset, 0x123456700ull);
+    EXPECT_EQ(last_shown().cells_text(2, 3, 6), "456700");
+}
+
+TEST_F(Dialogs, SwitchingToAnotherFileShowsItsFirstWindow) {
+    open_file(pattern_bytes(0x300));
+    std::vector<uint8_t> other = pattern_bytes(0x1234, 7);
+    std::string other_path = dir.file("other.dat", other);
+    run_keys({K_PGDN, K_TAB, K_RIGHT});
+    reply(K_F5, other_path);
+    EXPECT_EQ(ed.sector_offset, 0u);
+    EXPECT_EQ(ed.file_size, 0x1234u);
+    EXPECT_STREQ(ed.file_path, other_path.c_str());
+    EXPECT_EQ(ed.access_mark, ' ');
+    EXPECT_EQ(ed.hw_col, 63); // first byte, in the pane the cursor was in
+    EXPECT_EQ(ed.hw_row, 2);
+    EXPECT_EQ(ed.pane, 'a');
+    EXPECT_EQ(last_shown().cells_text(20, 63, 15), "  OTHER.DAT    ");
+    EXPECT_EQ(last_shown().cells_text(20, 3, 6), "001234");
+    EXPECT_EQ(prompt_row(), blank_row());
+    EXPECT_TRUE(std::equal(ed.sector_buf, ed.sector_buf + 256, other.begin()));
+}
+
+TEST_F(Dialogs, SwitchingOffersTheChangedWindowWhileTheOldFileIsOpen) {
+    open_file(pattern_bytes(0x300));
+    std::string other_path = dir.file("next.bin", pattern_bytes(10));
+    ed.sector_buf[9] = 0x99;
+    ed.sector_dirty = 1;
+    reply(K_F5, other_path, {K_ENTER});
+    EXPECT_EQ(times_asked(save_question), 1);
+    EXPECT_EQ(read_file(path)[9], 0x99);
+    EXPECT_STREQ(ed.file_path, other_path.c_str());
+}
+
+TEST_F(Dialogs, AFailedSwitchGoesOnWithTheOldFileAndItsWindow) {
+    open_file(pattern_bytes(0x300));
+    run_keys({K_PGDN});
+    set_cursor(22, 5);
+    reply(K_F5, "no-such-file.bin");
+    EXPECT_EQ(prompt_row().substr(0, 37), "Error opening File 'no-such-file.bin'");
+    EXPECT_EQ(ed.hw_col, 22);
+    EXPECT_EQ(ed.hw_row, 5);
+    EXPECT_STREQ(ed.file_path, path.c_str());
+    EXPECT_EQ(ed.sector_offset, 0x100u);
+    EXPECT_EQ(last_shown().cells_text(20, 65, 8), "EDIT.BIN");
+    // A change saved now goes to the old window's own offset in the old file.
+    run_keys({'4', '2', K_PGUP, K_ENTER});
+    std::vector<uint8_t> expected = original;
+    expected[0x100 + 0x33] = 0x42;
+    EXPECT_EQ(read_file(path), expected);
+}
+
+TEST_F(Dialogs, SwitchingToAFileThatMayOnlyBeReadMarksIt) {
+    open_file(pattern_bytes(0x300));
+    std::string ro = dir.file("ro.bin", pattern_bytes(0x200));
+    ASSERT_TRUE(make_unwritable(ro));
+    reply(K_F5, ro);
+    EXPECT_EQ(ed.access_mark, '*');
+    EXPECT_EQ(last_shown().cells_text(20, 64, 7), "*RO.BIN");
+}
+
+TEST_F(Dialogs, SwitchingKeepsThePatternAndCancellingChangesNothing) {
+    std::vector<uint8_t> first = pattern_bytes(0x100), second(0x200, 0);
+    second[0x1A0] = 0xAB, second[0x1A1] = 0xCD;
+    open_file(first);
+    std::string second_path = dir.file("second.bin", second);
+    reply(K_F2, "ab,cd");
+    for (uint16_t cancel : {K_ESC, K_ENTER}) {
+        run_keys({K_F5, cancel});
+        EXPECT_EQ(prompt_row(), blank_row());
+        EXPECT_STREQ(ed.file_path, path.c_str());
+    }
+    reply(K_F5, second_path);
+    run_keys({K_F3});
+    EXPECT_EQ(ed.sector_offset, 0x100u);
+    EXPECT_EQ(ed.hw_col, 13);
+    EXPECT_EQ(ed.hw_row, 12);
+}
+
+TEST_F(Dialogs, TypedNamesInCp437OpenTheirUtf8Files) {
+    open_file(pattern_bytes(0x100));
+    std::string caf = dir.file("caf\xC3\xA9.bin", pattern_bytes(5)); // café.bin
+    reply(K_F5, dir.path + "/caf\x82.bin");                          // é as CP437 types it
+    EXPECT_STREQ(ed.file_path, caf.c_str());
+    EXPECT_EQ(ed.file_size, 5u);
+    EXPECT_EQ(last_shown().cells_text(20, 65, 8), "CAFé.BIN"); // only a to z change case
+}
+
+TEST_F(Dialogs, TheShellLendsTheTerminalAndGivesTheEditorBackUnchanged) {
+    open_file(pattern_bytes(0x300));
+    set_cursor(44, 11);
+    ed.sector_buf[1] ^= 0xFF;
+    ed.sector_dirty = 1;
+    run_keys({K_F6});
+    EXPECT_EQ(shell_runs(), 1);
+    EXPECT_EQ(shell_message(), "Enter 'EXIT' to return to Quillmor.\n");
+    EXPECT_EQ(times_asked(save_question), 0);
+    EXPECT_EQ(ed.sector_dirty, 1);
+    EXPECT_EQ(ed.hw_col, 44);
+    EXPECT_EQ(ed.hw_row, 11);
+    EXPECT_EQ(ed.text_attr, 0x1F);
+    EXPECT_EQ(last_shown().cells_text(2, 0, 12), "▒  000000  ║"); // redrawn
+    EXPECT_EQ(attr_at(5, 5), 0x1F);
+    run_keys({K_PGDN, K_ESC}); // the change is still offered at the next move
+    EXPECT_EQ(times_asked(save_question), 1);
+}
