@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 static std::deque<uint16_t> script;
+static std::function<uint16_t()> key_source;
 static std::vector<ShownScreen> screens;
 static std::vector<ShownScreen> refreshes;
 static bool fake_monochrome = false;
@@ -46,6 +48,7 @@ static ShownScreen current_screen() {
 }
 
 uint16_t term_wait_key() {
+    if (key_source) return key_source();
     screens.push_back(current_screen());
     if (script.empty()) throw KeysExhausted();
     uint16_t key = script.front();
@@ -77,6 +80,7 @@ size_t term_prompt_word(char* buf, size_t) {
 void reset_harness(bool monochrome) {
     reset_editor_state();
     script.clear();
+    key_source = nullptr;
     screens.clear();
     refreshes.clear();
     fake_monochrome = monochrome;
@@ -91,6 +95,10 @@ void press(std::initializer_list<uint16_t> keys) {
 
 void press_text(const std::string& text) {
     for (unsigned char c : text) script.push_back(c);
+}
+
+void set_key_source(std::function<uint16_t()> source) {
+    key_source = std::move(source);
 }
 
 size_t keys_left() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <stdexcept>
@@ -42,6 +43,10 @@ void reset_harness(bool monochrome = false);
 void press(std::initializer_list<uint16_t> keys);
 void press_text(const std::string& text); // each byte a key
 size_t keys_left();
+
+// Hands every key the editor waits for to source instead of the script; nothing is
+// recorded then. For long generated runs.
+void set_key_source(std::function<uint16_t()> source);
 
 const std::vector<ShownScreen>& shown_screens();
 const std::vector<ShownScreen>& refreshed_screens(); // shown without waiting for a key

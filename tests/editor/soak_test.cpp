@@ -1,0 +1,263 @@
+// A long run of random keys, dialogs and replies over random files. After every key
+// the editor waits for, the cursor stands on a cell it may stand on, the window is
+// where a window may be, and every file on disk holds exactly its original bytes
+// with the windows the user confirmed written in: nothing else, and never longer or
+// shorter. Seeded: QUILLMOR_SOAK_SEED and QUILLMOR_SOAK_KEYS repeat or lengthen a run.
+
+#include "editor_harness.h"
+#include "editor_state.h"
+#include "main_loop.h"
+
+#include <cstdlib>
+#include <deque>
+#include <gtest/gtest.h>
+#include <random>
+#include <sstream>
+
+namespace {
+
+struct SoakDone {};
+
+struct SoakFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct SoakFile {
+    std::string path;
+    std::vector<uint8_t> expected; // what the disk must hold
+    bool writable;
+};
+
+class Soak {
+  public:
+    Soak(uint64_t seed, long keys) : rng_(seed), keys_left_(keys) {
+        const size_t sizes[] = {0, 1, 255, 256, 257, 700, 0x1000 + 17};
+        uint32_t n = 0;
+        for (size_t size : sizes) {
+            ++n;
+            std::string path = dir_.file("f" + std::to_string(n) + ".bin", pattern_bytes(size, n));
+            files_.push_back({path, read_file(path), true});
+        }
+        std::string ro = dir_.file("readonly.bin", pattern_bytes(600, 99));
+        if (!make_unwritable(ro)) throw SoakFailure("cannot make a read-only file here");
+        files_.push_back({ro, read_file(ro), false});
+    }
+
+    // Runs until the keys are used up; throws SoakFailure when an invariant breaks.
+    void run() {
+        set_key_source([this] { return next_key(); });
+        try {
+            for (;;) {
+                reset_editor_state();
+                open_in_editor(files_[pick(files_.size())].path);
+                main_loop();
+                end_editing();
+                check_files();
+            }
+        } catch (const SoakDone&) {
+        }
+        set_key_source(nullptr);
+        check_files();
+    }
+
+    long keys_typed() const { return keys_typed_; }
+
+  private:
+    TempDir dir_;
+    std::mt19937_64 rng_;
+    long keys_left_;
+    long keys_typed_ = 0;
+    std::vector<SoakFile> files_;
+    std::deque<uint16_t> pending_; // the rest of a reply being typed
+    std::string last_path_;        // the file open at the last check
+
+    size_t pick(size_t n) { return static_cast<size_t>(rng_() % n); }
+    bool chance(int percent) { return static_cast<int>(rng_() % 100) < percent; }
+
+    [[noreturn]] void fail(const std::string& what) {
+        std::ostringstream text;
+        text << what << " (after " << keys_typed_ << " keys; cursor (" << int(ed.hw_col) << ", "
+             << int(ed.hw_row) << "), window " << std::hex << ed.sector_offset << ", file "
+             << ed.file_path << ")";
+        throw SoakFailure(text.str());
+    }
+
+    SoakFile* current_file() {
+        for (SoakFile& f : files_)
+            if (f.path == ed.file_path) return &f;
+        return nullptr;
+    }
+
+    void check_file(const SoakFile& f) {
+        std::vector<uint8_t> disk = read_file(f.path);
+        if (disk.size() != f.expected.size()) fail(f.path + " changed its length");
+        if (disk != f.expected) fail(f.path + " holds bytes that were never confirmed");
+    }
+
+    void check_files() {
+        for (const SoakFile& f : files_) check_file(f);
+    }
+
+    // Only the file open in the editor can change; all are read again whenever the
+    // editor switches files.
+    void check_open_file() {
+        if (last_path_ != ed.file_path) {
+            check_files();
+            last_path_ = ed.file_path;
+        } else if (const SoakFile* f = current_file()) {
+            check_file(*f);
+        }
+    }
+
+    void check_state() {
+        bool prompt = ed.hw_row >= 22;
+        if (!prompt) {
+            bool hex_cell = ed.hw_col >= 13 && ed.hw_col <= 59 && ed.hw_col % 3 != 0;
+            bool ascii_cell = ed.hw_col >= 63 && ed.hw_col <= 78;
+            if (ed.hw_row < 2 || ed.hw_row > 17 || (ed.pane == 'h' ? !hex_cell : !ascii_cell))
+                fail("the cursor waits off the current pane");
+            if (ed.cursor_start != 0) fail("the cursor in a pane is not the block");
+        } else if (ed.cursor_start == 0) {
+            fail("the cursor in the prompt area is the block");
+        }
+        if (ed.sector_offset % 256 != 0) fail("the window is not on a sector");
+        if (ed.file_size > 0 && ed.sector_offset >= ed.file_size)
+            fail("the window lies past the file");
+    }
+
+    bool row22_starts(const char* text) const {
+        return cells_text(22, 0, static_cast<int>(strlen(text))) == text;
+    }
+
+    // The window as the screen shows it while a save question waits: its offset (the
+    // files here are far below 16 MiB, so six digits say it all).
+    uint64_t shown_window_offset() const { return std::stoull(cells_text(2, 3, 6), nullptr, 16); }
+
+    uint16_t answer_save_question() {
+        SoakFile* f = current_file();
+        if (f == nullptr || !f->writable || ed.access_mark != ' ')
+            fail("a save question for a file that may not be written");
+        uint16_t key = chance(50)   ? K_ENTER
+                       : chance(90) ? K_ESC
+                                    : static_cast<uint16_t>(random_editor_key());
+        if (key == K_ENTER) {
+            uint64_t at = shown_window_offset();
+            size_t len =
+                at < f->expected.size() ? std::min<size_t>(256, f->expected.size() - at) : 0;
+            std::copy(ed.sector_buf, ed.sector_buf + len,
+                      f->expected.begin() + static_cast<long>(at));
+        }
+        return key;
+    }
+
+    static void queue_text(std::deque<uint16_t>& keys, const std::string& text) {
+        for (unsigned char c : text) keys.push_back(c);
+    }
+
+    std::string random_hex_word() {
+        static const char* const words[] = {"0",  "1",  "2",       "3",   "10",
+                                            "zz", "-1", "1000010", "0x2", "ffffffffff"};
+        return words[pick(std::size(words))];
+    }
+
+    std::string random_pattern() {
+        std::string text;
+        size_t pieces = 1 + pick(4);
+        for (size_t i = 0; i < pieces; ++i) {
+            if (i > 0) text += ',';
+            static const char* const bytes[] = {"00", "41", "ff", "7", "", "x", "-1", "123456789"};
+            text += bytes[pick(std::size(bytes))];
+        }
+        if (chance(10)) text += " 42"; // the rest of the line must not leak anywhere
+        return text;
+    }
+
+    // A reply to the dialog whose prompt is on row 22: typed, then Enter; sometimes
+    // cancelled at once, taken back, or abandoned.
+    void queue_reply() {
+        if (chance(15)) {
+            pending_.push_back(chance(50) ? K_ESC : K_ENTER);
+            return;
+        }
+        std::string text;
+        if (row22_starts("Enter Offset/100H: "))
+            text = random_hex_word();
+        else if (row22_starts("Enter new Filename: "))
+            text = chance(80) ? files_[pick(files_.size())].path : dir_ / "missing.bin";
+        else
+            text = random_pattern();
+        if (chance(10)) {
+            queue_text(pending_, "q");
+            pending_.push_back(K_BS);
+        }
+        queue_text(pending_, text);
+        pending_.push_back(chance(5) ? K_ESC : K_ENTER);
+    }
+
+    int random_editor_key() {
+        static const uint16_t moves[] = {K_UP, K_DOWN, K_LEFT, K_RIGHT, K_PGUP, K_PGDN};
+        static const uint16_t idle[] = {K_F4,  K_F7,  K_F10, K_HOME,
+                                        K_END, K_INS, K_DEL, ext_key(0x44)};
+        static const char digits[] = "0123456789abcdefABCDEF";
+        int r = static_cast<int>(rng_() % 100);
+        if (r < 40) return moves[pick(std::size(moves))];
+        if (r < 62) return static_cast<uint8_t>(digits[pick(sizeof digits - 1)]);
+        if (r < 70) return 1 + static_cast<int>(pick(255)); // any character code
+        if (r < 75) return K_TAB;
+        if (r < 77) return K_ENTER;
+        if (r < 79) return K_BS;
+        if (r < 82) return K_ESC;
+        if (r < 85) return K_F1;
+        if (r < 89) return K_F2;
+        if (r < 93) return K_F3;
+        if (r < 95) return K_F5;
+        if (r < 96) return K_F6;
+        return idle[pick(std::size(idle))];
+    }
+
+    uint16_t next_key() {
+        check_state();
+        check_open_file();
+        if (!pending_.empty()) {
+            uint16_t key = pending_.front();
+            pending_.pop_front();
+            return key;
+        }
+        if (keys_left_-- <= 0) throw SoakDone();
+        ++keys_typed_;
+        if (ed.hw_row == 22 && row22_starts(save_question)) return answer_save_question();
+        if (ed.hw_row == 22 && row22_starts(quit_question)) return chance(30) ? K_ENTER : K_ESC;
+        if (ed.hw_row >= 22) {
+            queue_reply();
+            return next_key_of_reply();
+        }
+        int key = random_editor_key();
+        return static_cast<uint16_t>(key);
+    }
+
+    uint16_t next_key_of_reply() {
+        uint16_t key = pending_.front();
+        pending_.pop_front();
+        return key;
+    }
+};
+
+uint64_t env_number(const char* name, uint64_t fallback) {
+    const char* value = getenv(name);
+    return value != nullptr && value[0] != 0 ? std::strtoull(value, nullptr, 0) : fallback;
+}
+
+} // namespace
+
+TEST(Soak, RandomKeysNeverWriteAnUnconfirmedByteNorLoseTheCursor) {
+    reset_harness();
+    uint64_t seed = env_number("QUILLMOR_SOAK_SEED", 20261222);
+    long keys = static_cast<long>(env_number("QUILLMOR_SOAK_KEYS", 100000));
+    Soak soak(seed, keys);
+    try {
+        soak.run();
+    } catch (const SoakFailure& failure) {
+        FAIL() << failure.what() << "; repeat with QUILLMOR_SOAK_SEED=" << seed;
+    }
+    EXPECT_EQ(soak.keys_typed(), keys);
+}
