@@ -1,7 +1,7 @@
 // The dump knows files through file_io and characters through cp437; it knows nothing
 // of the screen or the keyboard. It is built for throughput, since it is the one job a
 // user may run over gigabytes: large reads, tables made once, rows put together with
-// fixed-size copies instead of printf, and large writes.
+// fixed-size copies and vector shuffles instead of printf, and large writes.
 #include "file_dump.h"
 
 #include "cp437.h"
@@ -12,6 +12,10 @@
 #include <cstring>
 #include <unistd.h>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -85,6 +89,110 @@ char* put_glyphs(const DumpTables& t, const uint8_t* row, char* p) {
     }
     return p;
 }
+
+char* put_row_plain(const DumpTables& t, const uint8_t* row, bool utf8, char* p) {
+    p = put_pairs(t, row, p);
+    return utf8 ? put_glyphs(t, row, p) : put_raw_chars(t, row, p);
+}
+
+#if defined(__x86_64__)
+// Rows with SSSE3, where the processor has it: the 32 digits of a row come from a
+// shuffle of the digit table, and three more shuffles spread them into the 48 places
+// of "XX XX ...".
+
+// Which of the row's 32 digits goes to place i of the pairs, -1 for a blank.
+constexpr int digit_at(int i) {
+    return i % 3 == 2 ? -1 : i / 3 * 2 + i % 3;
+}
+
+struct PairShuffles {
+    alignas(16) int8_t from_low[3][16];  // digits 0..15 (bytes 0..7), -128 for none
+    alignas(16) int8_t from_high[3][16]; // digits 16..31 (bytes 8..15)
+    alignas(16) char blanks[3][16];
+};
+
+constexpr PairShuffles make_pair_shuffles() {
+    PairShuffles s{};
+    for (int q = 0; q < 3; ++q) {
+        for (int i = 0; i < 16; ++i) {
+            int d = digit_at(16 * q + i);
+            s.from_low[q][i] = static_cast<int8_t>(d >= 0 && d < 16 ? d : -128);
+            s.from_high[q][i] = static_cast<int8_t>(d >= 16 ? d - 16 : -128);
+            s.blanks[q][i] = d < 0 ? ' ' : 0;
+        }
+    }
+    return s;
+}
+
+constexpr PairShuffles pair_shuffles = make_pair_shuffles();
+
+__m128i load16(const void* p) {
+    return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
+
+__attribute__((target("ssse3"))) char* put_pairs_ssse3(__m128i v, char* p) {
+    const __m128i digits = load16(hex_digits);
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    __m128i high = _mm_shuffle_epi8(digits, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+    __m128i low = _mm_shuffle_epi8(digits, _mm_and_si128(v, nibble));
+    __m128i first = _mm_unpacklo_epi8(high, low);
+    __m128i second = _mm_unpackhi_epi8(high, low);
+    for (int q = 0; q < 3; ++q) {
+        __m128i part = _mm_or_si128(_mm_shuffle_epi8(first, load16(pair_shuffles.from_low[q])),
+                                    _mm_shuffle_epi8(second, load16(pair_shuffles.from_high[q])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * q),
+                         _mm_or_si128(part, load16(pair_shuffles.blanks[q])));
+    }
+    p[48] = ' ';
+    return p + 49;
+}
+
+// The raw characters: a dot where the byte is below 0x20 or 0xFF.
+char* put_raw_chars_sse2(__m128i v, char* p) {
+    __m128i biased = _mm_xor_si128(v, _mm_set1_epi8(static_cast<char>(0x80))); // signed compare
+    __m128i control = _mm_cmplt_epi8(biased, _mm_set1_epi8(static_cast<char>(0x20 ^ 0x80)));
+    __m128i dot = _mm_or_si128(control, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xFF))));
+    __m128i text = _mm_or_si128(_mm_andnot_si128(dot, v), _mm_and_si128(dot, _mm_set1_epi8('.')));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), text);
+    return p + row_bytes;
+}
+
+// True when a byte of the row shows as more than one byte of UTF-8: 0x7F to 0xFE.
+bool has_wide_glyphs(__m128i v) {
+    __m128i biased = _mm_xor_si128(v, _mm_set1_epi8(static_cast<char>(0x80))); // 0x7F -> -1
+    __m128i from_7f = _mm_cmpgt_epi8(biased, _mm_set1_epi8(-2));
+    __m128i ff = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xFF)));
+    return _mm_movemask_epi8(_mm_andnot_si128(ff, from_7f)) != 0;
+}
+
+__attribute__((target("ssse3"))) char* put_row_ssse3(const DumpTables& t, const uint8_t* row,
+                                                     bool utf8, char* p) {
+    __m128i v = load16(row);
+    p = put_pairs_ssse3(v, p);
+    // Text and runs of zeros, the most common rows, are the same in both encodings.
+    if (utf8 && has_wide_glyphs(v)) return put_glyphs(t, row, p);
+    return put_raw_chars_sse2(v, p);
+}
+
+bool vector_rows_possible() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3");
+}
+
+bool vector_rows = vector_rows_possible();
+
+char* put_row(const DumpTables& t, const uint8_t* row, bool utf8, char* p) {
+    return vector_rows ? put_row_ssse3(t, row, utf8, p) : put_row_plain(t, row, utf8, p);
+}
+#else
+bool vector_rows_possible() {
+    return false;
+}
+
+char* put_row(const DumpTables& t, const uint8_t* row, bool utf8, char* p) {
+    return put_row_plain(t, row, utf8, p);
+}
+#endif
 
 // A failed write's errno, or 0 when all n bytes reached standard output.
 int write_out(const char* p, size_t n) {
@@ -205,8 +313,7 @@ size_t dump_sector(const uint8_t* block, uint64_t offset, bool utf8, char* out) 
         p += prefix_len;
         memcpy(p, "00  ", 4);
         p[0] = hex_digits[r];
-        p = put_pairs(t, row, p + 4);
-        p = utf8 ? put_glyphs(t, row, p) : put_raw_chars(t, row, p);
+        p = put_row(t, row, utf8, p + 4);
         *p++ = '\n';
     }
     *p++ = '\n';
@@ -222,6 +329,15 @@ std::string dump_blocks(const uint8_t* data, size_t len, uint64_t start, bool ut
         text.append(out, dump_sector(block, start + i, utf8, out));
     }
     return text;
+}
+
+bool use_dump_vector_rows(bool wanted) {
+#if defined(__x86_64__)
+    vector_rows = wanted && vector_rows_possible();
+    return vector_rows;
+#else
+    return wanted && vector_rows_possible();
+#endif
 }
 
 int dump_mode(const char* option, const char* name) {

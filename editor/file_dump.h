@@ -27,5 +27,10 @@ size_t dump_sector(const uint8_t* block, uint64_t offset, bool utf8, char* out);
 // 256); a short last block is filled up with zeros. No header.
 std::string dump_blocks(const uint8_t* data, size_t len, uint64_t start, bool utf8);
 
+// Chooses how dump_sector puts rows together: with the processor's vector instructions
+// where it has them (the default), or with plain table look-ups. Both give the same
+// text; returns whether vector instructions are now in use.
+bool use_dump_vector_rows(bool wanted);
+
 // Dumps the file named by name when option begins with d or D; returns the exit status.
 int dump_mode(const char* option, const char* name);

@@ -26,6 +26,20 @@ static std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// The formatter's tests run twice: rows put together with vector instructions (where
+// the processor has them) and with plain tables.
+class DumpRows : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        if (use_dump_vector_rows(GetParam()) != GetParam())
+            GTEST_SKIP() << "this processor has no vector instructions for the rows";
+    }
+    void TearDown() override { use_dump_vector_rows(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothWays, DumpRows, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "vector" : "plain"; });
+
 static std::vector<uint8_t> demo_block() {
     const char demo[] = "DEMO FILE\r\n";
     std::vector<uint8_t> block(256, 0);
@@ -48,7 +62,7 @@ TEST(DumpHeader, NameAsGivenAndSizeInUpperCaseHex) {
     for (const Case& c : cases) EXPECT_EQ(dump_header(c.name, c.size), c.text);
 }
 
-TEST(DumpSector, RowsKeepTheirColumns) {
+TEST_P(DumpRows, RowsKeepTheirColumns) {
     std::vector<std::string> lines = lines_of(sector_text(demo_block(), 0, false));
     ASSERT_EQ(lines.size(), 19u); // column header, empty line, 16 rows, empty line
     EXPECT_EQ(lines[1], "");
@@ -77,7 +91,7 @@ TEST(DumpSector, RowsKeepTheirColumns) {
     }
 }
 
-TEST(DumpSector, EveryByteValueInBothLocales) {
+TEST_P(DumpRows, EveryByteValueInBothLocales) {
     for (bool utf8 : {false, true}) {
         SCOPED_TRACE(utf8 ? "UTF-8" : "raw");
         EXPECT_EQ(sector_text(every_byte(), 0, utf8), expected_blocks(every_byte(), 0, utf8));
@@ -92,7 +106,7 @@ TEST(DumpSector, EveryByteValueInBothLocales) {
     EXPECT_EQ(utf8[17].substr(57), "≡±≥≤⌠⌡÷≈°∙·√ⁿ²■.");
 }
 
-TEST(DumpSector, OffsetsTakeAtLeastSixDigitsAndAsManyAsTheyNeed) {
+TEST_P(DumpRows, OffsetsTakeAtLeastSixDigitsAndAsManyAsTheyNeed) {
     struct Case {
         uint64_t offset;
         const char* first_row;
@@ -116,14 +130,14 @@ TEST(DumpSector, OffsetsTakeAtLeastSixDigitsAndAsManyAsTheyNeed) {
     }
 }
 
-TEST(DumpSector, TheWidestBlockFitsItsRoom) {
+TEST_P(DumpRows, TheWidestBlockFitsItsRoom) {
     std::vector<uint8_t> box_drawing(256);
     for (int i = 0; i < 256; ++i) box_drawing[i] = static_cast<uint8_t>(0xB0 + i % 48);
     uint64_t offset = 0xFFFFFFFFFFFFFF00;
     EXPECT_EQ(sector_text(box_drawing, offset, true), expected_blocks(box_drawing, offset, true));
 }
 
-TEST(DumpBlocks, EverySizeGivesWholeBlocksTheLastOneZeroFilled) {
+TEST_P(DumpRows, EverySizeGivesWholeBlocksTheLastOneZeroFilled) {
     for (size_t size : {0, 1, 15, 16, 17, 255, 256, 257, 511, 0x10000, 0x10001, 0x101FF}) {
         std::vector<uint8_t> data = pattern_bytes(size, static_cast<uint32_t>(size));
         for (bool utf8 : {false, true}) {
@@ -135,7 +149,7 @@ TEST(DumpBlocks, EverySizeGivesWholeBlocksTheLastOneZeroFilled) {
     }
 }
 
-TEST(DumpBlocks, AShortBlockShowsItsMissingBytesAsZeroAndDot) {
+TEST_P(DumpRows, AShortBlockShowsItsMissingBytesAsZeroAndDot) {
     std::vector<uint8_t> data(257, 0xAA);
     std::vector<std::string> lines = lines_of(dump_blocks(data.data(), data.size(), 0, false));
     ASSERT_EQ(lines.size(), 38u);
@@ -144,4 +158,26 @@ TEST(DumpBlocks, AShortBlockShowsItsMissingBytesAsZeroAndDot) {
               "000100  AA 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00  \xAA...............");
     EXPECT_EQ(lines[36],
               "0001F0  00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00  ................");
+}
+
+TEST_P(DumpRows, RowsOfTextControlCodesAndFFAreTheSameInBothLocales) {
+    std::string text = "Plain text, a tab\tand CR LF\r\n";
+    std::vector<uint8_t> block(256, 0);
+    for (size_t i = 0; i < 200; ++i) block[i] = static_cast<uint8_t>(text[i % text.size()]);
+    for (size_t i = 200; i < 216; ++i) block[i] = 0xFF;
+    block[230] = 0x7E;
+    std::string raw = sector_text(block, 0x1200, false);
+    EXPECT_EQ(raw, expected_blocks(block, 0x1200, false));
+    EXPECT_EQ(sector_text(block, 0x1200, true), raw);
+}
+
+TEST_P(DumpRows, OneWideGlyphAmongTextIsShownWhereverItStands) {
+    for (uint8_t wide : {0x7F, 0x80, 0xB0, 0xFE}) {
+        for (int at : {0, 7, 8, 15}) {
+            std::vector<uint8_t> block(256, 'a');
+            block[16 * 3 + at] = wide;
+            EXPECT_EQ(sector_text(block, 0, true), expected_blocks(block, 0, true))
+                << "byte " << int(wide) << " at " << at;
+        }
+    }
 }
