@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# QUILLMOR's dump mode against xxd and hexdump -C, in the same run: one file of random
+# bytes (256 MiB unless BENCH_DUMP_MIB says otherwise) dumped to /dev/null by each,
+# under LC_ALL=C and under LC_ALL=C.UTF-8. Prints the best of 3 runs of each as MB/s
+# of input (1 MB = 10^6 bytes) and its ratio to xxd's under the same locale.
+set -euo pipefail
+quillmor="$BENCH_BUILD/quillmor"
+mib=${BENCH_DUMP_MIB:-256}
+runs=3
+locales=(C C.UTF-8)
+
+for tool in xxd hexdump; do
+    command -v "$tool" >/dev/null || { echo "bench_dump: $tool is not installed" >&2; exit 1; }
+done
+locale -a 2>/dev/null | grep -qix 'c\.utf-\?8' ||
+    { echo "bench_dump: the locale C.UTF-8 is missing" >&2; exit 1; }
+
+file="$BENCH_WORK/dump-random.bin"
+bytes=$((mib << 20))
+head -c "$bytes" /dev/urandom >"$file"
+
+# The figures mean nothing unless the dump went through the whole file: a header line,
+# an empty line, and 19 lines of 1260 bytes in all for every 256 bytes (raw characters),
+# plus one byte for every row whose offset needs a seventh digit, an eighth, ...
+header="File: $file    Size: $(printf '%X' "$bytes")h Bytes"
+shown=$(((bytes + 255) / 256 * 256))
+want=$((${#header} + 2 + shown / 256 * 1260))
+for ((wide = 1 << 24; wide < shown; wide <<= 4)); do want=$((want + (shown - wide) / 16)); done
+got=$(LC_ALL=C "$quillmor" d "$file" | wc -c)
+[ "$got" -eq "$want" ] || { echo "bench_dump: quillmor wrote $got bytes, not $want" >&2; exit 1; }
+
+names=("quillmor d" "xxd" "hexdump -C")
+run_tool() { # index locale
+    case $1 in
+    0) LC_ALL=$2 "$quillmor" d "$file" >/dev/null ;;
+    1) LC_ALL=$2 xxd "$file" >/dev/null ;;
+    2) LC_ALL=$2 hexdump -C "$file" >/dev/null ;;
+    esac
+}
+
+# Best time in nanoseconds per tool and locale; the runs take turns, so that a slow
+# moment of the machine falls on all tools alike.
+declare -A best
+for ((r = 0; r < runs; r++)); do
+    for loc in "${locales[@]}"; do
+        for t in 0 1 2; do
+            start=$(date +%s%N)
+            run_tool "$t" "$loc"
+            ns=$(($(date +%s%N) - start))
+            key="$loc/$t"
+            if [ -z "${best[$key]:-}" ] || [ "$ns" -lt "${best[$key]}" ]; then best[$key]=$ns; fi
+        done
+    done
+done
+
+echo "Dump of a $mib MiB random file to /dev/null, best of $runs runs"
+printf '%-9s %-12s %10s %9s\n' locale tool "MB/s" "vs xxd"
+for loc in "${locales[@]}"; do
+    for t in 0 1 2; do
+        awk -v loc="$loc" -v name="${names[$t]}" -v bytes="$bytes" -v ns="${best[$loc/$t]}" \
+            -v xxd="${best[$loc/1]}" \
+            'BEGIN { printf "%-9s %-12s %10.1f %8.1fx\n", loc, name, bytes * 1000 / ns, xxd / ns }'
+    done
+done
