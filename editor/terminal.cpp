@@ -158,7 +158,7 @@ static void show_cursor_shape(bool block) {
 static void show_screen() {
     if (too_small()) {
         erase();
-        mvaddstr(0, 0, "QUILLMOR needs a terminal of at least 80 x 24; please enlarge it.");
+        mvaddstr(0, 0, "QUILLMOR needs at least 80 x 24");
         refresh();
         return;
     }

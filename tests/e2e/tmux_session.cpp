@@ -66,7 +66,7 @@ void TmuxSession::repeat(int count, const std::string& name) {
 }
 
 void TmuxSession::text(const std::string& literal) {
-    tmux("send-keys -t t -l " + shell_quote(literal));
+    tmux("send-keys -t t -l -- " + shell_quote(literal));
 }
 
 void TmuxSession::resize(int cols, int rows) {
@@ -112,4 +112,14 @@ std::pair<int, int> TmuxSession::cursor() {
     int x = -1, y = -1;
     sscanf(out.c_str(), "%d %d", &x, &y);
     return {x, y};
+}
+
+std::string TmuxSession::format(const std::string& spec) {
+    std::string out = tmux("display-message -p -t t " + shell_quote(spec));
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+int TmuxSession::pane_pid() {
+    return std::stoi(format("#{pane_pid}"));
 }

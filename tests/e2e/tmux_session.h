@@ -36,6 +36,12 @@ class TmuxSession {
     // The cursor's cell.
     std::pair<int, int> cursor();
 
+    // A value of the pane as tmux formats it, for example "#{alternate_on}".
+    std::string format(const std::string& spec);
+
+    // The process id of the shell the session runs.
+    int pane_pid();
+
   private:
     std::string tmux(const std::string& args);
     std::string socket_;

@@ -1,0 +1,80 @@
+// The terminal always comes back: signals from outside and fatal ones, resizes in
+// the middle of a dialog, and a terminal too small for the screen.
+
+#include "e2e_files.h"
+#include "tmux_session.h"
+
+#include <csignal>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <thread>
+
+static const std::string quillmor = QUILLMOR_BIN;
+
+static bool row_starts(const std::vector<std::string>& rows, size_t row, const std::string& text) {
+    return rows.size() > row && rows[row].rfind(text, 0) == 0;
+}
+
+// The editor's process, a child of the session's shell.
+static int editor_pid(TmuxSession& t) {
+    std::string command = "pgrep -P " + std::to_string(t.pane_pid()) + " -x quillmor";
+    FILE* p = popen(command.c_str(), "r");
+    int pid = -1;
+    if (p != nullptr) {
+        if (fscanf(p, "%d", &pid) != 1) pid = -1;
+        pclose(p);
+    }
+    return pid;
+}
+
+TEST(TerminalComesBack, AfterEverySignalThatEndsTheEditor) {
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT}) {
+        ScratchDir dir;
+        std::string file = dir.file("sig.bin", counting_bytes(0x300));
+        TmuxSession t(80, 25,
+                      "printf 'before the editor\\n'; " + quillmor + " " + shell_quote(file) +
+                          "; echo status=$?; stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo -e "
+                          "-icanon -e -echo "
+                          "| tr '\\n' ' '; echo; sleep 60");
+        ASSERT_TRUE(t.wait_for_text("000300")) << t.dump();
+        t.keys({"Tab", "PageDown"}); // the keys were read: the modes are the editor's now
+        ASSERT_TRUE(t.wait_for_text("000100  ║")) << t.dump();
+        int pid = editor_pid(t);
+        ASSERT_GT(pid, 0);
+        kill(pid, sig);
+        ASSERT_TRUE(t.wait_for_text("status=" + std::to_string(128 + sig)))
+            << "signal " << sig << "\n"
+            << t.dump();
+        ASSERT_TRUE(t.wait_for_text("icanon echo")) << "signal " << sig << "\n" << t.dump();
+        EXPECT_EQ(t.last_screen()[0].rfind("before the editor", 0), 0u) << "signal " << sig;
+        EXPECT_EQ(t.format("#{alternate_on}"), "0") << "signal " << sig;
+        EXPECT_EQ(t.format("#{cursor_flag}"), "1") << "signal " << sig;
+        EXPECT_EQ(file_bytes(file), counting_bytes(0x300));
+    }
+}
+
+TEST(TerminalComesBack, AResizeDuringADialogRedrawsTheEditorAndTheReply) {
+    ScratchDir dir;
+    std::string file = dir.file("resize.bin", counting_bytes(0x300));
+    TmuxSession t(80, 25, quillmor + " " + shell_quote(file));
+    ASSERT_TRUE(t.wait_for_text("000300")) << t.dump();
+    t.keys({"F5"});
+    t.text("half-typed");
+    ASSERT_TRUE(t.wait_for_text("Enter new Filename: half-typed")) << t.dump();
+    t.resize(100, 30);
+    ASSERT_TRUE(t.wait_for([](auto& s) {
+        return s.size() == 30 && row_starts(s, 2, "▒  000000  ║ 00 01") &&
+               row_starts(s, 22, "Enter new Filename: half-typed");
+    })) << t.dump();
+    t.resize(60, 20);
+    ASSERT_TRUE(t.wait_for_text("at least 80 x 24")) << t.dump();
+    t.resize(80, 24);
+    ASSERT_TRUE(t.wait_for([](auto& s) {
+        return row_starts(s, 21, "▒          ╚") &&
+               row_starts(s, 22, "Enter new Filename: half-typed");
+    })) << t.dump();
+    t.text("-more");
+    ASSERT_TRUE(t.wait_for_text("Enter new Filename: half-typed-more")) << t.dump();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for_text("Error opening File 'half-typed-more'")) << t.dump();
+}
