@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Peak resident memory of the editor while it edits and searches a 6 GiB sparse
+# file, beside a peer that reads one window of the same file (xxd). The editor must
+# stay under 16 MiB however large the file.
+set -euo pipefail
+: "${BENCH_BUILD:?}" "${BENCH_WORK:?}"
+file=$BENCH_WORK/six-gib.bin
+size=$((6 * 1024 * 1024 * 1024))
+marker=QUILLMOR-MEMORY-MARK
+rm -f "$file"
+truncate -s "$size" "$file"
+printf %s "$marker" | dd of="$file" bs=1 seek=$((size - ${#marker})) conv=notrunc status=none
+
+sock=quillmor-bench-$$
+tmux_() { tmux -L "$sock" "$@"; }
+conf=$BENCH_WORK/tmux.conf
+printf 'set -g status off\nset -g escape-time 0\n' > "$conf"
+tmux_ -f "$conf" new-session -d -x 80 -y 25 "$BENCH_BUILD/quillmor $file"
+trap 'tmux_ kill-server 2>/dev/null || true; rm -f "$file"' EXIT
+
+wait_for() { # text: waits until the screen shows it (at most two minutes)
+    for _ in $(seq 1 1200); do
+        tmux_ capture-pane -p | grep -qF -- "$1" && return 0
+        sleep 0.1
+    done
+    echo "memory: the editor never showed '$1'" >&2
+    return 1
+}
+
+wait_for "F5-Load"
+pid=$(pgrep -P "$(tmux_ display -p '#{pane_pid}')" -x quillmor || tmux_ display -p '#{pane_pid}')
+tmux_ send-keys PageDown; tmux_ send-keys -l 'c0ffee'; tmux_ send-keys PageDown
+wait_for "Save patched Sector"
+tmux_ send-keys Escape
+tmux_ send-keys F1; tmux_ send-keys -l '1000000'; tmux_ send-keys Enter # the sector at 4 GiB
+wait_for "000000  ║ 00 00"
+tmux_ send-keys Tab F2; tmux_ send-keys -l "$marker"; tmux_ send-keys Enter
+wait_for "Found."
+peak_kib=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
+tmux_ send-keys Escape Enter
+
+peer_kib=$( { /usr/bin/time -f %M xxd -s $((size - 256)) -l 256 "$file" > /dev/null; } 2>&1 | tail -1)
+
+echo "Peak resident memory while editing and searching a 6 GiB file"
+printf '%-40s %12s %14s\n' "program" "peak MiB" "vs xxd window"
+printf '%-40s %12.1f %13.2fx\n' "quillmor (page, edit, F1, search 6 GiB)" "$(awk -v k="$peak_kib" 'BEGIN { print k / 1024 }')" \
+    "$(awk -v a="$peak_kib" -v b="$peer_kib" 'BEGIN { print a / b }')"
+printf '%-40s %12.1f %13.2fx\n' "xxd -s -l 256 (one window)" "$(awk -v k="$peer_kib" 'BEGIN { print k / 1024 }')" "1.00"
+if [ "$peak_kib" -ge $((16 * 1024)) ]; then
+    echo "memory: the editor's peak of ${peak_kib} KiB is over 16 MiB" >&2
+    exit 1
+fi
