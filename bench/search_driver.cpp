@@ -5,31 +5,9 @@
 #include "byte_search.h"
 #include "editor_state.h"
 #include "file_io.h"
-#include "terminal.h"
 
 #include <cinttypes>
 #include <cstdio>
-
-// No terminal here: the search never waits for a key.
-bool term_open() {
-    return false;
-}
-void term_close() {}
-bool term_is_monochrome() {
-    return true;
-}
-uint16_t term_wait_key() {
-    return 27;
-}
-uint16_t term_poll_key() {
-    return 0;
-}
-void term_refresh() {}
-void term_run_shell(const char*) {}
-size_t term_prompt_word(char* buf, size_t) {
-    buf[0] = 0;
-    return 0;
-}
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -1,0 +1,16 @@
+// A terminal backend for programs that run the editor's code without a terminal
+// (the benchmarks' drivers, the fuzzers): nothing is shown and no key ever comes.
+
+#include "terminal.h"
+
+bool term_open() { return false; }
+void term_close() {}
+bool term_is_monochrome() { return true; }
+uint16_t term_wait_key() { return 27; }
+uint16_t term_poll_key() { return 0; }
+void term_refresh() {}
+void term_run_shell(const char*) {}
+size_t term_prompt_word(char* buf, size_t) {
+    buf[0] = 0;
+    return 0;
+}
