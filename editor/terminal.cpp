@@ -449,29 +449,20 @@ static bool skip_escape_sequence() {
     return true;
 }
 
-size_t term_prompt_word(char* buf, size_t cap) {
-    struct termios modes {
-    }, raw_modes{};
-    bool have_modes = tcgetattr(STDIN_FILENO, &modes) == 0;
-    raw_modes = modes;
-    raw_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw_modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR);
-    raw_modes.c_cc[VMIN] = 1;
-    raw_modes.c_cc[VTIME] = 0;
-    if (have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes);
-
-    char line[128];
+// Reads one line with echo into line; false when Enter or Esc came first (or the
+// input ended), so that the prompt is cancelled.
+static bool read_console_line(char* line, size_t cap) {
     size_t len = 0;
-    bool first = true, cancelled = false;
+    bool first = true, answered = true;
     for (;;) {
         int b = console_byte(-1);
         if (b < 0 || b == '\r' || b == '\n') {
-            cancelled = first;
+            answered = !first;
             break;
         }
         if (b == 27) {
             if (!skip_escape_sequence()) {
-                cancelled = true;
+                answered = false;
                 break;
             }
             continue;
@@ -484,19 +475,37 @@ size_t term_prompt_word(char* buf, size_t cap) {
                 --len;
                 fputs("\b \b", stdout);
             }
-        } else if (b >= 0x20 && len < sizeof line - 1) {
+        } else if (b >= 0x20 && len < cap - 1) {
             line[len++] = static_cast<char>(b);
             putchar(b);
         }
         fflush(stdout);
     }
+    line[len] = 0;
     putchar('\n');
     fflush(stdout);
-    if (have_modes) tcsetattr(STDIN_FILENO, TCSANOW, &modes);
-    line[len] = 0;
+    return answered;
+}
+
+size_t term_prompt_word(char* buf, size_t cap) {
+    // Keys one at a time, without echo; a signal that ends the program meanwhile
+    // gives the terminal its modes back first.
+    have_user_modes = tcgetattr(STDIN_FILENO, &user_modes) == 0;
+    restore_len = 0;
+    catch_ending_signals();
+    struct termios raw_modes = user_modes;
+    raw_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw_modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR);
+    raw_modes.c_cc[VMIN] = 1;
+    raw_modes.c_cc[VTIME] = 0;
+    if (have_user_modes) tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes);
+    char line[128];
+    bool answered = read_console_line(line, sizeof line);
+    if (have_user_modes) tcsetattr(STDIN_FILENO, TCSANOW, &user_modes);
+    for (int sig : ending_signals) signal(sig, SIG_DFL);
 
     buf[0] = 0;
-    if (cancelled) return 0;
+    if (!answered) return 0;
     const char* p = line;
     while (*p == ' ' || *p == '\t') ++p;
     size_t n = 0;

@@ -78,3 +78,17 @@ TEST(TerminalComesBack, AResizeDuringADialogRedrawsTheEditorAndTheReply) {
     t.keys({"Enter"});
     ASSERT_TRUE(t.wait_for_text("Error opening File 'half-typed-more'")) << t.dump();
 }
+
+TEST(TerminalComesBack, AfterASignalAtTheFilePrompt) {
+    TmuxSession t(80, 25,
+                  quillmor + "; echo status=$?; stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo -e -icanon "
+                             "-e -echo | tr '\\n' ' '; echo; sleep 60");
+    ASSERT_TRUE(t.wait_for_text("Enter File to Edit: ")) << t.dump();
+    t.text("half");
+    ASSERT_TRUE(t.wait_for_text("Enter File to Edit: half")) << t.dump();
+    int pid = editor_pid(t);
+    ASSERT_GT(pid, 0);
+    kill(pid, SIGTERM);
+    ASSERT_TRUE(t.wait_for_text("status=143")) << t.dump();
+    EXPECT_TRUE(t.wait_for_text("icanon echo")) << t.dump();
+}
