@@ -7,6 +7,7 @@
 #include "cp437.h"
 #include "file_io.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,12 +29,15 @@ constexpr size_t block_rows = dump_block_size / row_bytes;
 
 // Every byte's text, made once: its digit pair, its character raw and as UTF-8.
 struct DumpTables {
-    char pair[256][4];  // two digits and two blanks; the second blank is the gap before
-                        // the character column when the byte ends a row
-    char raw[256];      // the byte itself from 0x20 to 0xFE, else '.'
-    char glyph[256][4]; // UTF-8 of the byte's CP437 glyph, or '.'
-    uint8_t glyph_len[256];
+    char pair[256][4];   // two digits and two blanks; the second blank is the gap before
+                         // the character column when the byte ends a row
+    char raw[256];       // the byte itself from 0x20 to 0xFE, else '.'
+    uint32_t glyph[256]; // UTF-8 of the byte's CP437 glyph (or '.') in its first three
+                         // bytes in memory, its length in the fourth: one load for both
 };
+
+// Where a glyph's length lies when its four bytes are read as one number.
+constexpr int glyph_len_shift = std::endian::native == std::endian::little ? 24 : 0;
 
 bool shown_as_dot(int b) {
     return b < 0x20 || b == 0xFF;
@@ -47,11 +51,10 @@ DumpTables make_tables() {
         t.pair[b][2] = ' ';
         t.pair[b][3] = ' ';
         t.raw[b] = shown_as_dot(b) ? '.' : static_cast<char>(b);
-        t.glyph[b][0] = '.';
-        t.glyph_len[b] = 1;
+        char glyph[4] = {'.', 0, 0, 1};
         if (!shown_as_dot(b))
-            t.glyph_len[b] =
-                static_cast<uint8_t>(cp437_to_utf8(static_cast<uint8_t>(b), t.glyph[b]));
+            glyph[3] = static_cast<char>(cp437_to_utf8(static_cast<uint8_t>(b), glyph));
+        memcpy(&t.glyph[b], glyph, 4);
     }
     return t;
 }
@@ -83,16 +86,21 @@ char* put_raw_chars(const DumpTables& t, const uint8_t* row, char* p) {
 }
 
 char* put_glyphs(const DumpTables& t, const uint8_t* row, char* p) {
-    for (size_t i = 0; i < row_bytes; ++i) {
-        memcpy(p, t.glyph[row[i]], 4);
-        p += t.glyph_len[row[i]];
+    uint8_t bytes[row_bytes]; // a copy the stores through p cannot alias
+    memcpy(bytes, row, row_bytes);
+    for (uint8_t b : bytes) {
+        uint32_t glyph = t.glyph[b];
+        memcpy(p, &glyph, 4);
+        p += (glyph >> glyph_len_shift) & 0xFF;
     }
     return p;
 }
 
 char* put_row_plain(const DumpTables& t, const uint8_t* row, bool utf8, char* p) {
-    p = put_pairs(t, row, p);
-    return utf8 ? put_glyphs(t, row, p) : put_raw_chars(t, row, p);
+    uint8_t bytes[row_bytes]; // a copy the stores through p cannot alias
+    memcpy(bytes, row, row_bytes);
+    p = put_pairs(t, bytes, p);
+    return utf8 ? put_glyphs(t, bytes, p) : put_raw_chars(t, bytes, p);
 }
 
 #if defined(__x86_64__)
