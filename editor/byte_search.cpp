@@ -142,6 +142,7 @@ void run_search() {
 }
 
 void find_prompt() {
+    // The key dispatch has just read the editing cell: no begin_prompt here.
     fill_rows(22, 24, attr_prompt);
     line_cursor();
     set_cursor(0, 22);
@@ -149,12 +150,7 @@ void find_prompt() {
         con_puts("Enter Hex Byte Value(s) to find; separate them by commas:\n");
     else
         con_puts("Enter ASCII String to find:\n");
-    if (input_cancelled()) {
-        set_cursor(ed.cursor_col, ed.cursor_row);
-        fill_rows(22, 24, attr_prompt);
-        block_cursor();
-        return;
-    }
+    if (input_cancelled()) return end_prompt();
     if (ed.pane == 'h') {
         if (read_token(ed.input_buf, sizeof ed.input_buf) == 0) return end_prompt();
         ed.pattern_len =

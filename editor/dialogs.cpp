@@ -43,12 +43,7 @@ void load_file_prompt() {
     line_cursor();
     set_cursor(0, 22);
     con_puts("Enter new Filename: ");
-    if (input_cancelled()) {
-        set_cursor(ed.cursor_col, ed.cursor_row);
-        fill_rows(22, 24, attr_prompt);
-        block_cursor();
-        return;
-    }
+    if (input_cancelled()) return end_prompt();
     char typed[128];
     if (read_token(typed, sizeof typed) == 0) return end_prompt();
     char name[path_capacity];

@@ -11,14 +11,6 @@
 
 static const std::string quillmor = QUILLMOR_BIN;
 
-static bool row_starts(const std::vector<std::string>& rows, size_t row, const std::string& text) {
-    return rows.size() > row && rows[row].rfind(text, 0) == 0;
-}
-
-static bool row_has(const std::vector<std::string>& rows, size_t row, const std::string& text) {
-    return rows.size() > row && rows[row].find(text) != std::string::npos;
-}
-
 TEST(OddNames, OpenAndShowTheirNameInTheStatusRow) {
     struct Case {
         std::string name, shown; // the file's name, and the status row's field

@@ -7,10 +7,6 @@
 
 static const std::string quillmor = QUILLMOR_BIN;
 
-static bool row_starts(const std::vector<std::string>& rows, size_t row, const std::string& text) {
-    return rows.size() > row && rows[row].rfind(text, 0) == 0;
-}
-
 class DialogsInTerminal : public ::testing::Test {
   protected:
     ScratchDir dir;

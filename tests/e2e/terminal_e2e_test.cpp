@@ -11,10 +11,6 @@
 
 static const std::string quillmor = QUILLMOR_BIN;
 
-static bool row_starts(const std::vector<std::string>& rows, size_t row, const std::string& text) {
-    return rows.size() > row && rows[row].rfind(text, 0) == 0;
-}
-
 // The editor's process, a child of the session's shell.
 static int editor_pid(TmuxSession& t) {
     std::string command = "pgrep -P " + std::to_string(t.pane_pid()) + " -x quillmor";
@@ -80,9 +76,11 @@ TEST(TerminalComesBack, AResizeDuringADialogRedrawsTheEditorAndTheReply) {
 }
 
 TEST(TerminalComesBack, AfterASignalAtTheFilePrompt) {
-    TmuxSession t(80, 25,
-                  quillmor + "; echo status=$?; stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo -e -icanon "
-                             "-e -echo | tr '\\n' ' '; echo; sleep 60");
+    TmuxSession t(
+        80, 25,
+        quillmor +
+            "; echo status=$?; stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo -e -icanon "
+            "-e -echo | tr '\\n' ' '; echo; sleep 60");
     ASSERT_TRUE(t.wait_for_text("Enter File to Edit: ")) << t.dump();
     t.text("half");
     ASSERT_TRUE(t.wait_for_text("Enter File to Edit: half")) << t.dump();

@@ -50,3 +50,11 @@ class TmuxSession {
 
 // Quotes text for /bin/sh.
 std::string shell_quote(const std::string& text);
+
+// Whether row `row` of a screen starts with, or holds, text.
+inline bool row_starts(const std::vector<std::string>& rows, size_t row, const std::string& text) {
+    return rows.size() > row && rows[row].rfind(text, 0) == 0;
+}
+inline bool row_has(const std::vector<std::string>& rows, size_t row, const std::string& text) {
+    return rows.size() > row && rows[row].find(text) != std::string::npos;
+}
