@@ -39,11 +39,13 @@ run_tool() { # index locale
 }
 
 # Best time in nanoseconds per tool and locale; the runs take turns, so that a slow
-# moment of the machine falls on all tools alike.
+# moment of the machine falls on all tools alike. hexdump -C, some hundred times
+# slower than the rest, runs once: its figure is far from the others either way.
 declare -A best
 for ((r = 0; r < runs; r++)); do
     for loc in "${locales[@]}"; do
         for t in 0 1 2; do
+            if [ "$t" -eq 2 ] && [ "$r" -gt 0 ]; then continue; fi
             start=$(date +%s%N)
             run_tool "$t" "$loc"
             ns=$(($(date +%s%N) - start))
@@ -53,7 +55,7 @@ for ((r = 0; r < runs; r++)); do
     done
 done
 
-echo "Dump of a $mib MiB random file to /dev/null, best of $runs runs"
+echo "Dump of a $mib MiB random file to /dev/null, best of $runs runs (hexdump -C: one)"
 printf '%-9s %-12s %10s %9s\n' locale tool "MB/s" "vs xxd"
 for loc in "${locales[@]}"; do
     for t in 0 1 2; do

@@ -242,12 +242,10 @@ void flush_text(DumpRun& run) {
 // out whenever flush_size bytes wait. Returns the count read.
 size_t dump_chunk(DumpRun& run, uint64_t offset) {
     uint8_t* in = run.in.data();
-    errno = 0;
-    size_t got = read_at(run.fd, offset, in, read_size);
-    // read_at stops early at the end of the file, or on an error that errno then names;
-    // an interrupted read is retried there and leaves only EINTR behind.
-    if (got < read_size && errno != 0 && errno != EINTR) {
-        run.read_errno = errno;
+    int error = 0;
+    size_t got = read_at(run.fd, offset, in, read_size, &error);
+    if (error != 0) {
+        run.read_errno = error;
         run.failed_at = offset + got;
     }
     size_t shown = got / dump_block_size * dump_block_size;

@@ -63,15 +63,17 @@ uint64_t file_length(int fd) {
     return static_cast<uint64_t>(st.st_size);
 }
 
-size_t read_at(int fd, uint64_t pos, void* buf, size_t n) {
+size_t read_at(int fd, uint64_t pos, void* buf, size_t n, int* error) {
     size_t got = 0;
+    int failure = 0;
     while (got < n) {
-        ssize_t r =
-            pread(fd, static_cast<char*>(buf) + got, n - got, static_cast<off_t>(pos + got));
+        ssize_t r = pread(fd, static_cast<char*>(buf) + got, n - got, static_cast<off_t>(pos + got));
         if (r < 0 && errno == EINTR) continue;
+        if (r < 0) failure = errno;
         if (r <= 0) break;
         got += static_cast<size_t>(r);
     }
+    if (error != nullptr) *error = failure;
     return got;
 }
 

@@ -18,8 +18,9 @@ int open_read_file(const char* path, const char** reason);
 uint64_t file_length(int fd);
 
 // Reads up to n bytes at pos; stops early only at the end of the file or on an
-// error. Returns the count delivered.
-size_t read_at(int fd, uint64_t pos, void* buf, size_t n);
+// error, whose errno goes to *error (0 at the end of the file). Returns the count
+// delivered.
+size_t read_at(int fd, uint64_t pos, void* buf, size_t n, int* error = nullptr);
 
 // Writes n bytes at pos and makes them durable. Fails, writing nothing, when the
 // bytes would reach past the file's present end (the file shrank or was removed
