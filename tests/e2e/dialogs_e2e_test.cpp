@@ -102,3 +102,18 @@ TEST_F(DialogsInTerminal, LendsTheTerminalToAShellAndComesBack) {
     for (const std::string& row : t.last_screen())
         EXPECT_EQ(row.find("shell-says"), std::string::npos);
 }
+
+TEST_F(DialogsInTerminal, AltAndADigitStandForTheFunctionKeys) {
+    TmuxSession t(80, 25, quillmor + " " + shell_quote(file));
+    ASSERT_TRUE(t.wait_for_text("001000")) << t.dump();
+    t.keys({"M-1"});
+    ASSERT_TRUE(t.wait_for_text("Enter Offset/100H: ")) << t.dump();
+    t.keys({"Escape", "M-2"});
+    ASSERT_TRUE(t.wait_for_text("Enter Hex Byte Value(s) to find")) << t.dump();
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for([](auto& s) {
+        return s[22].find_first_not_of(' ') == std::string::npos;
+    })) << t.dump();
+    t.keys({"Escape"}); // a lone Esc is still Esc: the quit question
+    EXPECT_TRUE(t.wait_for_text("Do you want to quit (CR=Yes/ESC=No) ? ")) << t.dump();
+}
