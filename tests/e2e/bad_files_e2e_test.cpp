@@ -39,10 +39,14 @@ TEST(OddNames, APathOfFourThousandCharactersOpens) {
     ScratchDir dir;
     std::string path = dir.path;
     while (path.size() < 3800) { // folders down to 3,800 characters, each name at most 190
-        path += "/" + std::string(std::min<size_t>(190, 3800 - path.size() - 1), 'd');
+        size_t name = std::min<size_t>(190, 3800 - path.size() - 1);
+        path.push_back('/');
+        path.append(name, 'd');
         ASSERT_EQ(mkdir(path.c_str(), 0700), 0) << path.size();
     }
-    std::string file = path + "/" + std::string(4000 - path.size() - 1, 'f');
+    std::string file = path;
+    file.push_back('/');
+    file.append(4000 - path.size() - 1, 'f');
     ASSERT_EQ(file.size(), 4000u);
     { std::ofstream(file, std::ios::binary) << "deep"; }
     TmuxSession t(80, 25, quillmor + " " + shell_quote(file));
