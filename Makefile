@@ -4,6 +4,7 @@
 #   make test       set up, build, and run every test
 #   make asan       the same tests in a build with AddressSanitizer and UBSan
 #   make bench      set up, build a release binary, and print the benchmark tables
+#   make fuzz       set up clang, then run every fuzz target FUZZ_SECONDS seconds (default 60)
 #   make install    install both programs under PREFIX (default /usr/local)
 #   make setup      install what is missing (Debian packages)
 #   make format     clang-format the sources
@@ -13,8 +14,9 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR ?= OFF
 CMAKE_FLAGS ?=
+FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test asan bench install setup format clean
+.PHONY: all build run test asan bench fuzz install setup format clean
 
 all: build
 
@@ -43,6 +45,10 @@ asan: setup
 bench: setup
 	$(MAKE) build BUILD=build-release CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Release"
 	bash bench/run build-release
+
+fuzz:
+	QUILLMOR_FUZZ_DEPS=1 bash scripts/setup-deps.sh
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -1,0 +1,103 @@
+// Line input through the keyboard buffer: the first key of a dialog, then read_token
+// into a buffer of any room or read_hex_long, from any cursor cell. The keys go
+// straight into the buffer, so nothing waits; once they are used up, the backend
+// without a terminal answers every wait with Esc.
+
+#include "editor_state.h"
+#include "fuzz_support.h"
+#include "key_input.h"
+#include "text_screen.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+constexpr size_t line_room = 127; // characters one input line holds
+
+// The line the keys type: Enter ends it; Esc abandons it and leaves it empty.
+static std::string typed_line(const std::vector<uint16_t>& keys) {
+    std::string line;
+    for (size_t i = 0;; ++i) {
+        const uint16_t k = i < keys.size() ? keys[i] : key_esc;
+        if ((k & 0xFF) == 0) continue; // an extended key
+        if (k == key_enter) return line;
+        if (k == key_esc) return "";
+        if (k == key_backspace) {
+            if (!line.empty()) line.pop_back();
+            continue;
+        }
+        if (k >= 0x20 && line.size() < line_room) line += static_cast<char>(k);
+    }
+}
+
+// The first blank-separated word of the line, cut to cap - 1 characters.
+static std::string first_word(const std::string& line, size_t cap) {
+    size_t start = line.find_first_not_of(' ');
+    if (start == std::string::npos) return "";
+    size_t end = line.find(' ', start);
+    std::string word = line.substr(start, end == std::string::npos ? end : end - start);
+    if (word.size() > cap - 1) word.resize(cap - 1);
+    return word;
+}
+
+// Keys as the terminal backend delivers them: a character, or 0 then a scan code.
+static std::vector<uint16_t> keys_of(FuzzInput& in, bool enter_last) {
+    std::vector<uint16_t> keys;
+    while (in.size > 0 && keys.size() + 1 < key_queue_capacity) {
+        uint8_t b = in.byte();
+        if (b != 0)
+            keys.push_back(b);
+        else if (uint8_t scan = in.byte(); scan != 0)
+            keys.push_back(static_cast<uint16_t>(scan << 8));
+    }
+    if (enter_last) keys.push_back(key_enter);
+    return keys;
+}
+
+static void check_screen_state() {
+    fuzz_check(ed.hw_col < screen_cols && ed.hw_row < screen_rows, "cursor on the screen");
+    fuzz_check(ed.key_count <= key_queue_capacity && ed.key_head < key_queue_capacity,
+               "keyboard buffer in its bounds");
+}
+
+static void read_word_reply(const std::vector<uint16_t>& keys, size_t cap) {
+    std::unique_ptr<char[]> buf(new char[cap]); // exactly cap, for the sanitizer
+    const size_t n = read_token(buf.get(), cap);
+    const std::string want = first_word(typed_line(keys), cap);
+    fuzz_check(n == want.size() && buf[n] == 0, "length of the word read");
+    fuzz_check(want == buf.get(), "the word read");
+}
+
+static void read_number_reply(const std::vector<uint16_t>& keys) {
+    const uint64_t untouched = 0xA5A5A5A5A5A5A5A5;
+    uint64_t value = untouched;
+    const bool found = read_hex_long(&value);
+    uint64_t want = untouched;
+    const std::string word = first_word(typed_line(keys), line_room + 1);
+    const bool want_found = parse_hex_number(word.c_str(), &want);
+    fuzz_check(found == want_found && value == want, "the number read");
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    FuzzInput in{data, size};
+    const uint8_t how = in.byte();
+    const size_t cap = 1 + in.byte() % 128;
+    const uint8_t col = in.byte() % screen_cols, row = in.byte() % screen_rows;
+    const std::vector<uint16_t> keys = keys_of(in, how & 4);
+
+    reset_editor_state();
+    set_cursor(col, row);
+    for (uint16_t k : keys) ed.key_queue[ed.key_count++] = k;
+    if (how & 1) {
+        const uint16_t first = keys.empty() ? key_esc : keys[0];
+        const bool cancel = (first & 0xFF) == key_enter || (first & 0xFF) == key_esc;
+        fuzz_check(input_cancelled() == cancel, "whether the first key cancels");
+        if (cancel) return 0;
+    }
+    if (how & 2)
+        read_number_reply(keys);
+    else
+        read_word_reply(keys, cap);
+    check_screen_state();
+    return 0;
+}
