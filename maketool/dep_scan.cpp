@@ -40,6 +40,12 @@ static bool already_read(const std::vector<std::pair<uint64_t, uint64_t>>& files
     return false;
 }
 
+// The word as far as its first NUL byte: all of it that a file name or an argument of
+// the assembler can hold, so all that the scan looks at or passes on.
+static std::string_view name_part(const TextBuf<128>& word) {
+    return word.text;
+}
+
 // Reads the word after a keyword; finished when there is none.
 static bool next_name(TextFile& text, TextBuf<128>& word, const std::string& file,
                       ScanResult& result) {
@@ -60,16 +66,17 @@ ScanResult scan_module(const char* source, std::string_view include_prefix, Scan
         if (r == WordRead::too_long) result = {ScanStop::word_too_long, file};
         if (r != WordRead::word) break;
         upper_ascii(word.text);
-        const bool include = word.contains("#INCLUDE");
-        if (!include && !word.contains("#LINK")) continue;
+        const std::string_view keyword = name_part(word);
+        const bool include = keyword.find("#INCLUDE") != std::string_view::npos;
+        if (!include && keyword.find("#LINK") == std::string_view::npos) continue;
         if (!next_name(text, word, file, result)) break;
         if (include) {
             if (lists.include_list.append(std::string(include_prefix) + word.text + " ")) continue;
             result = {ScanStop::include_list_full, word.text};
             break;
         }
-        if (word.contains("!")) break;
-        if (!lists.link_list.append(std::string(word.view()) + " ")) {
+        if (name_part(word).find('!') != std::string_view::npos) break;
+        if (!lists.link_list.append(std::string(name_part(word)) + " ")) {
             result = {ScanStop::link_list_full, word.text};
             break;
         }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace std::string_literals;
+
 struct CommandCase {
     const char* what;
     std::vector<std::pair<std::string, std::string>> files; // name, content
@@ -113,6 +115,22 @@ static const CommandCase command_cases[] = {
      {"FOO.A86"},
      {},
      {"A86 X.INC Y.INC FOO.A86 FOO.COM"}},
+    // What a NUL byte is followed by cannot be part of a file name or an argument.
+    {"a NUL byte ends a link name, so a ! behind it does not end the scan",
+     {{"FOO.A86", "#link b.x\0! #include no.inc\n"s}, {"b.x", "#include b.inc\n"}},
+     {"FOO.A86"},
+     {},
+     {"A86 b.inc FOO.A86 b.x FOO.COM"}},
+    {"a NUL byte ends a link name before the link list counts it",
+     {{"FOO.A86", "#link b.x\0"s + std::string(123, 'x')}, {"b.x", ""}},
+     {"FOO.A86"},
+     {},
+     {"A86 FOO.A86 b.x FOO.COM"}},
+    {"a keyword behind a NUL byte in a word is not seen",
+     {{"FOO.A86", "junk\0#INCLUDE x.inc\n"s}},
+     {"FOO.A86"},
+     {},
+     {"A86 FOO.A86 FOO.COM"}},
     {"bytes other than a to z are not upper-cased",
      {{"FOO.A86", "#incl\xc3\xbc"
                   "de no.inc #include \xc3\xa4.inc\n"}},
