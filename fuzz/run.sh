@@ -32,14 +32,15 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 run_target() {
     local name=$1 max_len=$2
     local out="$build/fuzz/$name.run"
-    rm -rf "$out/artifacts" && mkdir -p "$out/corpus" "$out/artifacts"
+    # The targets that read files make their own directory under TMPDIR, kept to the run.
+    rm -rf "$out/artifacts" "$out/tmp" && mkdir -p "$out/corpus" "$out/artifacts" "$out/tmp"
     local args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len"
         -print_final_stats=1 -artifact_prefix="$out/artifacts/")
     [ -f "$root/fuzz/$name.dict" ] && args+=(-dict="$root/fuzz/$name.dict")
     local corpora=("$out/corpus")
     [ -d "$root/fuzz/corpus/$name" ] && corpora+=("$root/fuzz/corpus/$name")
     local start=$SECONDS
-    if "$build/fuzz/$name" "${args[@]}" "${corpora[@]}" >"$out/log" 2>&1; then
+    if TMPDIR="$out/tmp" "$build/fuzz/$name" "${args[@]}" "${corpora[@]}" >"$out/log" 2>&1; then
         local runs
         runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$out/log" | grep -o '[0-9]*$')
         echo "fuzz: $name: ${runs:-?} inputs in $((SECONDS - start)) s, nothing found"
