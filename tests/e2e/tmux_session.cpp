@@ -30,14 +30,16 @@ static std::string run_capture(const std::string& command) {
 }
 
 std::string TmuxSession::tmux(const std::string& args) {
-    return run_capture("tmux -L " + socket_ + " " + args + " 2>&1");
+    // tmux itself speaks UTF-8 whatever the environment the tests run in.
+    return run_capture("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " " + args + " 2>&1");
 }
 
 TmuxSession::TmuxSession(int cols, int rows, const std::string& command,
                          const std::vector<std::string>& env) {
     static int counter = 0;
     socket_ = "quillmor-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    std::string settings;
+    // The session runs in a UTF-8 locale unless the test says otherwise.
+    std::string settings = " -e LC_ALL=C.UTF-8 -e LANG=C.UTF-8";
     for (const std::string& e : env) settings += " -e " + shell_quote(e);
     // Our own configuration only: no status line, and the pane stays after the
     // command ends so that its last screen can still be read.
