@@ -66,6 +66,7 @@ struct EditorState {
     uint8_t key_count;    // number of waiting keys
     uint8_t pending_scan; // scan code read_key hands out after an extended key's 0
     uint8_t scan_waiting; // 1 while pending_scan is still to be read
+    uint8_t key_pasted;   // 1 when the key read_key gave last came from a paste
 
     // Scratch and dump mode.
     char input_buf[80];      // scratch text; never outlives the operation that wrote it

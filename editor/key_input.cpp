@@ -26,6 +26,10 @@ void wait_for_key() {
     while (ed.key_count == 0) push_key(term_wait_key());
 }
 
+static bool pasted(uint16_t word) {
+    return (word & 0xFF) != 0 && (word >> 8) == scan_pasted;
+}
+
 uint8_t read_key() {
     if (ed.scan_waiting) {
         ed.scan_waiting = 0;
@@ -33,6 +37,7 @@ uint8_t read_key() {
     }
     wait_for_key();
     uint16_t word = pop_key();
+    ed.key_pasted = pasted(word) ? 1 : 0;
     if ((word & 0xFF) == 0) {
         ed.pending_scan = static_cast<uint8_t>(word >> 8);
         ed.scan_waiting = 1;
@@ -53,21 +58,38 @@ void discard_key() {
     if (ed.key_count > 0) pop_key();
 }
 
+void discard_typeahead() {
+    ed.key_count = 0;
+    ed.scan_waiting = 0;
+    term_discard_input();
+}
+
+// A line ended by a pasted line end: the rest of the paste goes with it.
+static void drop_rest_of_paste() {
+    while (ed.key_count > 0 && pasted(ed.key_queue[ed.key_head])) pop_key();
+    term_drop_paste();
+}
+
 bool input_cancelled() {
     while (peek_key() == 0) wait_for_key();
-    ed.last_key = peek_key() & 0xFF;
+    uint16_t word = peek_key();
+    ed.last_key = word & 0xFF;
     if (ed.last_key == key_enter || ed.last_key == key_esc) {
         discard_key();
+        if (pasted(word)) drop_rest_of_paste();
         return true;
     }
     return false;
 }
 
 bool read_confirmation() {
+    discard_typeahead();
     for (;;) {
         ed.last_key = read_key();
         if (ed.last_key == 0)
             read_key();
+        else if (ed.key_pasted)
+            continue;
         else if (ed.last_key == key_enter || ed.last_key == key_esc)
             return ed.last_key == key_enter;
     }
@@ -81,6 +103,12 @@ static void cursor_back() {
         set_cursor(screen_cols - 1, static_cast<uint8_t>(ed.hw_row - 1));
 }
 
+// Whether one more echoed character keeps the cursor off row 24, which a 24-row
+// terminal does not show: a reply on row 23 ends at its last cell.
+static bool echo_fits() {
+    return !(ed.hw_row == screen_rows - 2 && ed.hw_col == screen_cols - 1);
+}
+
 // Reads one line with echo at the cursor into line (NUL-terminated); Backspace takes
 // back the last character, Enter ends the line. Returns false when Esc abandons it.
 static bool read_line(char (&line)[line_capacity + 1]) {
@@ -91,7 +119,10 @@ static bool read_line(char (&line)[line_capacity + 1]) {
             read_key(); // an extended key means nothing to a line
             continue;
         }
-        if (k == key_enter) break;
+        if (k == key_enter) {
+            if (ed.key_pasted) drop_rest_of_paste();
+            break;
+        }
         if (k == key_esc) {
             line[0] = 0;
             con_putc('\n');
@@ -105,7 +136,7 @@ static bool read_line(char (&line)[line_capacity + 1]) {
             }
             continue;
         }
-        if (k < 0x20 || len == line_capacity) continue;
+        if (k < 0x20 || len == line_capacity || !echo_fits()) continue;
         line[len++] = static_cast<char>(k);
         con_putc(k);
     }

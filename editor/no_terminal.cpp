@@ -3,11 +3,24 @@
 
 #include "terminal.h"
 
-bool term_open() { return false; }
+bool term_usable() {
+    return false;
+}
+bool term_open() {
+    return false;
+}
 void term_close() {}
-bool term_is_monochrome() { return true; }
-uint16_t term_wait_key() { return 27; }
-uint16_t term_poll_key() { return 0; }
+bool term_is_monochrome() {
+    return true;
+}
+uint16_t term_wait_key() {
+    return 27;
+}
+uint16_t term_poll_key() {
+    return 0;
+}
+void term_discard_input() {}
+void term_drop_paste() {}
 void term_refresh() {}
 void term_run_shell(const char*) {}
 size_t term_prompt_word(char* buf, size_t) {

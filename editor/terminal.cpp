@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <curses.h>
 #include <cwchar>
 #include <initializer_list>
@@ -39,8 +40,26 @@ static short colour_pair[256];          // pair number of each attribute, 0 unti
 static short pairs_used = 0;
 static struct termios user_modes; // the terminal's modes before term_open
 static bool have_user_modes = false;
+static struct termios editor_modes; // the modes the editor runs the terminal in
+static bool have_editor_modes = false;
 static char restore_bytes[512]; // what gives the terminal back, sent from a signal handler
 static size_t restore_len = 0;
+static char retake_bytes[512]; // what takes it over again after a stop, sent from a handler
+static size_t retake_len = 0;
+static volatile sig_atomic_t resumed = 0;   // continued after a stop: repaint everything
+static volatile sig_atomic_t shell_pid = 0; // the interpreter F6 runs, while it runs
+
+// Keys that bracket a paste, as the terminal sends them around pasted text.
+constexpr int key_paste_begin = KEY_MAX + 1;
+constexpr int key_paste_end = KEY_MAX + 2;
+static bool pasting = false;        // between the marks around a paste
+static bool dropping_paste = false; // the rest of this paste is to go
+
+// A terminfo string capability, or nullptr when the terminal lacks it.
+static const char* cap_string(const char* name) {
+    const char* s = tigetstr(name);
+    return s == reinterpret_cast<const char*>(-1) ? nullptr : s;
+}
 
 // ---- Output -----------------------------------------------------------------------
 
@@ -156,6 +175,12 @@ static void show_cursor_shape(bool block) {
 }
 
 static void show_screen() {
+    if (resumed) {
+        resumed = 0;
+        clearok(curscr, TRUE);
+        curs_set(1); // what the terminal was just told; the shape follows below
+        shown_shape = -1;
+    }
     if (too_small()) {
         erase();
         mvaddstr(0, 0, "QUILLMOR needs at least 80 x 24");
@@ -200,19 +225,50 @@ static uint16_t decode_function_key(wint_t key) {
     }
 }
 
-// Esc at once followed by a digit is Alt and that digit: F1 to F10, for terminals
-// that keep the function keys for themselves.
+// Reads what arrived together with an Esc, without waiting; ERR when nothing did.
+static int next_now(wint_t* key) {
+    timeout(0);
+    int rc = get_wch(key);
+    timeout(-1);
+    return rc;
+}
+
+// Swallows the rest of a control sequence the terminal library did not know (CSI:
+// parameters and intermediates up to a final byte; SS3: one byte), so that none of
+// its characters is taken for a typed key.
+static void skip_unknown_sequence(wint_t introducer) {
+    wint_t b = 0;
+    if (introducer == L'O') {
+        next_now(&b);
+        return;
+    }
+    while (next_now(&b) == OK && !(b >= 0x40 && b <= 0x7E)) {
+    }
+}
+
+// Only a lone Esc is the Esc key. Esc at once followed by a digit is Alt and that
+// digit: F1 to F10, for terminals that keep the function keys for themselves. Any
+// other key behind an Esc (Alt and a letter, an unknown sequence) is no key at all:
+// it must not open the quit question, nor type its characters.
 static uint16_t decode_escape() {
     wint_t next = 0;
-    timeout(0);
-    int rc = get_wch(&next);
-    timeout(-1);
-    if (rc == OK && next >= L'1' && next <= L'9')
-        return extended(static_cast<uint8_t>(0x3B + (next - L'1')));
-    if (rc == OK && next == L'0') return extended(0x44);
-    if (rc == OK) unget_wch(static_cast<wchar_t>(next));
-    if (rc == KEY_CODE_YES) ungetch(static_cast<int>(next));
-    return 27;
+    int rc = next_now(&next);
+    if (rc == ERR) return 27;
+    if (rc == KEY_CODE_YES) {
+        if (next == KEY_RESIZE || next == static_cast<wint_t>(key_paste_begin)) {
+            ungetch(static_cast<int>(next));
+            return 27;
+        }
+        return 0;
+    }
+    if (next >= L'1' && next <= L'9') return extended(static_cast<uint8_t>(0x3B + (next - L'1')));
+    if (next == L'0') return extended(0x44);
+    if (next == 27) {
+        unget_wch(static_cast<wchar_t>(next)); // Esc twice: the second is judged on its own
+        return 27;
+    }
+    if (next == L'[' || next == L'O') skip_unknown_sequence(next);
+    return 0;
 }
 
 static uint16_t decode_character(wint_t ch) {
@@ -225,8 +281,35 @@ static uint16_t decode_character(wint_t ch) {
     return b > 0 ? static_cast<uint16_t>(b) : 0;
 }
 
+// A character of pasted text: printable characters and line ends, marked as pasted.
+// Control characters, Esc and key sequences in a paste are no keys.
+static uint16_t decode_pasted(wint_t ch) {
+    if (dropping_paste) return 0;
+    uint16_t code = 0;
+    if (ch == L'\r' || ch == L'\n')
+        code = 13;
+    else if (ch >= 0x20 && ch != 0x7F)
+        code = decode_character(ch);
+    return code == 0 ? 0 : static_cast<uint16_t>(scan_pasted << 8 | code);
+}
+
+// Keeps track of the marks around a paste; true when key was one.
+static bool paste_mark(wint_t key) {
+    if (key == static_cast<wint_t>(key_paste_begin)) {
+        pasting = true;
+        return true;
+    }
+    if (key == static_cast<wint_t>(key_paste_end)) {
+        pasting = false;
+        dropping_paste = false;
+        return true;
+    }
+    return false;
+}
+
 // One key from the terminal, or 0 when what arrived is no key (a resize, an unknown
-// sequence, a character CP437 lacks) or, with wait false, nothing arrived.
+// sequence, a character CP437 lacks, a paste's mark) or, with wait false, nothing
+// arrived.
 static uint16_t next_key(bool wait) {
     wint_t key = 0;
     timeout(wait ? -1 : 0);
@@ -242,14 +325,15 @@ static uint16_t next_key(bool wait) {
         return 0;
     }
     if (rc == KEY_CODE_YES) {
+        if (paste_mark(key)) return 0;
         if (key == KEY_RESIZE) {
             clearok(curscr, TRUE);
             show_screen();
             return 0;
         }
-        return decode_function_key(key);
+        return pasting ? 0 : decode_function_key(key);
     }
-    return decode_character(key);
+    return pasting ? decode_pasted(key) : decode_character(key);
 }
 
 uint16_t term_wait_key() {
@@ -269,48 +353,215 @@ uint16_t term_poll_key() {
     return too_small() ? 0 : key;
 }
 
-// ---- Taking the terminal and giving it back ----------------------------------------
-
-static void add_restore(const char* cap) {
-    const char* s = tigetstr(cap);
-    if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return;
-    size_t n = strlen(s);
-    if (restore_len + n >= sizeof restore_bytes) return;
-    memcpy(restore_bytes + restore_len, s, n);
-    restore_len += n;
+// Reads the waiting input out rather than flushing it (flushinp), so that the marks
+// of a paste among it are seen: a paste whose end has not arrived yet goes as well.
+void term_discard_input() {
+    wint_t key = 0;
+    for (int rc; (rc = next_now(&key)) != ERR;) {
+        if (rc != KEY_CODE_YES) continue;
+        if (!paste_mark(key) && key == KEY_RESIZE) clearok(curscr, TRUE);
+    }
+    if (pasting) dropping_paste = true;
 }
 
-// Async-signal-safe: only write and tcsetattr.
-static void emergency_restore() {
-    if (restore_len > 0) {
-        ssize_t ignored = write(STDOUT_FILENO, restore_bytes, restore_len);
-        (void)ignored;
+void term_drop_paste() {
+    if (pasting) dropping_paste = true;
+}
+
+// ---- Taking the terminal and giving it back ----------------------------------------
+
+static void add_cap(char* bytes, size_t cap, size_t* len, const char* s) {
+    if (s == nullptr) return;
+    size_t n = strlen(s);
+    if (*len + n >= cap) return;
+    memcpy(bytes + *len, s, n);
+    *len += n;
+}
+
+static void add_restore(const char* s) {
+    add_cap(restore_bytes, sizeof restore_bytes, &restore_len, s);
+}
+static void add_retake(const char* s) {
+    add_cap(retake_bytes, sizeof retake_bytes, &retake_len, s);
+}
+
+// Sets the terminal's modes even while the editor is not the terminal's foreground
+// (an interpreter took it): a background tcsetattr would stop the editor instead.
+// With take_foreground, the editor's process group gets the terminal back first.
+static void set_modes_anyway(const struct termios* modes, bool take_foreground) {
+    struct sigaction ignore {
+    }, old{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGTTOU, &ignore, &old);
+    if (take_foreground) tcsetpgrp(STDIN_FILENO, getpgrp());
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, modes);
+    sigaction(SIGTTOU, &old, nullptr);
+}
+
+static void write_all(const char* bytes, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(STDOUT_FILENO, bytes, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;
+        bytes += w;
+        n -= static_cast<size_t>(w);
     }
-    if (have_user_modes) tcsetattr(STDIN_FILENO, TCSAFLUSH, &user_modes);
+}
+
+// Async-signal-safe from here to the handlers' end: write, tcsetattr, tcsetpgrp,
+// sigaction, kill, waitpid and nanosleep only.
+static void emergency_restore(bool take_foreground) {
+    write_all(restore_bytes, restore_len);
+    if (have_user_modes) set_modes_anyway(&user_modes, take_foreground);
+}
+
+// Ends the interpreter F6 runs: it holds the terminal, and must not be left reading
+// from it behind an editor that is gone. A hangup ends an interactive shell.
+static bool end_shell() {
+    pid_t pid = shell_pid;
+    if (pid <= 0) return false;
+    kill(pid, SIGHUP);
+    kill(pid, SIGCONT);
+    struct timespec tick = {0, 10 * 1000 * 1000};
+    for (int i = 0; i < 100; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) != 0) return true;
+        nanosleep(&tick, nullptr);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return true;
 }
 
 static void on_ending_signal(int sig) {
-    emergency_restore();
+    bool shell_ended = end_shell();
+    emergency_restore(shell_ended);
     signal(sig, SIG_DFL);
     raise(sig);
 }
 
-static const int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                                     SIGBUS,  SIGFPE, SIGILL, SIGABRT, SIGPIPE};
+// A stop from outside (raw keys make Ctrl-Z no signal): the terminal goes back to
+// the user's modes first, and the editor stops as asked.
+static void on_stop_signal(int) {
+    int saved_errno = errno;
+    if (shell_pid == 0) emergency_restore(false); // while F6 runs, the terminal is not ours
+    struct sigaction dfl {
+    }, mine{};
+    dfl.sa_handler = SIG_DFL;
+    sigaction(SIGTSTP, &dfl, &mine);
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+    raise(SIGTSTP); // stopped here until continued
+    sigaction(SIGTSTP, &mine, nullptr);
+    errno = saved_errno;
+}
 
-static void catch_ending_signals() {
+// Continued (after any stop, SIGSTOP included): the modes, the keypad, bracketed
+// paste and the alternate screen come back, and the next wait for a key repaints
+// the whole screen. In the background nothing is taken: that waits for fg.
+static void on_continue_signal(int) {
+    int saved_errno = errno;
+    if (shell_pid == 0 && tcgetpgrp(STDIN_FILENO) == getpgrp()) {
+        if (have_editor_modes) tcsetattr(STDIN_FILENO, TCSADRAIN, &editor_modes);
+        write_all(retake_bytes, retake_len);
+        resumed = 1;
+    }
+    errno = saved_errno;
+}
+
+// Every signal whose default action ends the process; each gives the terminal back
+// first. Stops and continues are caught apart.
+static const int ending_signals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+    SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+    SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+template <typename F> static void for_each_ending_signal(F f) {
+    for (int sig : ending_signals) f(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
+}
+
+static void catch_signals() {
     struct sigaction sa {};
     sa.sa_handler = on_ending_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int sig : ending_signals) sigaction(sig, &sa, nullptr);
+    for_each_ending_signal([&](int sig) { sigaction(sig, &sa, nullptr); });
+    struct sigaction stop {};
+    stop.sa_handler = on_stop_signal;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, nullptr);
+    struct sigaction cont {};
+    cont.sa_handler = on_continue_signal;
+    sigemptyset(&cont.sa_mask);
+    sigaction(SIGCONT, &cont, nullptr);
+}
+
+static void release_signals() {
+    for_each_ending_signal([](int sig) { signal(sig, SIG_DFL); });
+    signal(SIGTSTP, SIG_DFL);
+    signal(SIGCONT, SIG_DFL);
+}
+
+// Terminals that take the xterm's bracketed paste mode though their terminfo entry
+// may not say so.
+static bool speaks_xterm_modes(const char* term) {
+    for (const char* family : {"xterm", "screen", "tmux", "rxvt"})
+        if (strncmp(term, family, strlen(family)) == 0) return true;
+    return false;
+}
+
+static const char* paste_on = nullptr;  // turns bracketed paste on, when the terminal has it
+static const char* paste_off = nullptr; // and off again
+
+static void setup_paste(const char* term) {
+    paste_on = cap_string("BE");
+    paste_off = cap_string("BD");
+    const char* begin = cap_string("PS");
+    const char* end = cap_string("PE");
+    if (paste_on == nullptr && speaks_xterm_modes(term)) {
+        paste_on = "\033[?2004h";
+        paste_off = "\033[?2004l";
+    }
+    if (paste_on == nullptr || paste_off == nullptr) {
+        paste_on = paste_off = nullptr;
+        return;
+    }
+    define_key(begin != nullptr ? begin : "\033[200~", key_paste_begin);
+    define_key(end != nullptr ? end : "\033[201~", key_paste_end);
+    pasting = dropping_paste = false;
+}
+
+bool term_usable() {
+    const char* term = getenv("TERM");
+    int err = 0;
+    if (term == nullptr || term[0] == 0 || setupterm(term, STDOUT_FILENO, &err) != OK) {
+        fprintf(stderr, "quillmor: cannot use the terminal '%s'\n", term != nullptr ? term : "");
+        return false;
+    }
+    bool addressable = cap_string("cup") != nullptr;
+    del_curterm(cur_term);
+    if (!addressable) {
+        fprintf(stderr,
+                "quillmor: the terminal '%s' cannot place the cursor; "
+                "the editor needs a full-screen terminal\n",
+                term);
+        return false;
+    }
+    return true;
 }
 
 bool term_open() {
     have_user_modes = tcgetattr(STDIN_FILENO, &user_modes) == 0;
+    if (!term_usable()) return false;
     const char* term = getenv("TERM");
-    if (newterm(nullptr, stdout, stdin) == nullptr) {
-        fprintf(stderr, "quillmor: cannot use the terminal '%s'\n", term != nullptr ? term : "");
+    if (newterm(term, stdout, stdin) == nullptr) {
+        fprintf(stderr, "quillmor: cannot use the terminal '%s'\n", term);
         return false;
     }
     raw();
@@ -328,30 +579,46 @@ bool term_open() {
     }
     memset(colour_pair, 0, sizeof colour_pair);
     pairs_used = 0;
-    style_cap = tigetstr("Ss");
-    if (style_cap == reinterpret_cast<const char*>(-1)) style_cap = nullptr;
+    style_cap = cap_string("Ss");
     shown_shape = -1;
-    restore_len = 0;
-    add_restore("sgr0");
-    add_restore("cnorm");
-    add_restore("Se");
-    add_restore("rmkx");
-    add_restore("rmcup");
-    catch_ending_signals();
+    setup_paste(term);
+    if (paste_on != nullptr) putp(paste_on);
+    restore_len = retake_len = 0;
+    add_restore(cap_string("sgr0"));
+    add_restore(cap_string("cnorm"));
+    if (style_cap != nullptr) add_restore(cap_string("Se"));
+    add_restore(paste_off);
+    add_restore(cap_string("rmkx"));
+    add_restore(cap_string("rmcup"));
+    add_retake(cap_string("smcup"));
+    add_retake(cap_string("smkx"));
+    add_retake(paste_on);
+    add_retake(cap_string("cnorm"));
+    have_editor_modes = tcgetattr(STDIN_FILENO, &editor_modes) == 0;
+    catch_signals();
     active = true;
     return true;
+}
+
+// Sends a terminfo string outside the curses screen (before or after it).
+static void send_cap(const char* s) {
+    if (s != nullptr) tputs(s, 1, put_byte);
+}
+
+// The cursor visible in the terminal's own style, whatever a program left it as.
+static void cursor_as_the_user_had_it() {
+    send_cap(cap_string("cnorm"));
+    if (style_cap != nullptr) send_cap(cap_string("Se"));
 }
 
 void term_close() {
     if (!active) return;
     active = false;
     endwin();
-    const char* reset_style = tigetstr("Se");
-    if (style_cap != nullptr && reset_style != nullptr &&
-        reset_style != reinterpret_cast<const char*>(-1))
-        tputs(reset_style, 1, put_byte);
+    send_cap(paste_off);
+    cursor_as_the_user_had_it();
     fflush(stdout);
-    for (int sig : ending_signals) signal(sig, SIG_DFL);
+    release_signals();
 }
 
 bool term_is_monochrome() {
@@ -369,7 +636,8 @@ static const char* interpreter() {
 }
 
 // Runs the interpreter on the terminal and waits for it. Ctrl-C and Ctrl-\ belong to
-// the interpreter meanwhile, not to the editor.
+// the interpreter meanwhile, not to the editor. An interactive shell takes the
+// terminal's foreground for itself; the editor takes it back when the shell ends.
 static void run_interpreter(const char* path) {
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -377,6 +645,9 @@ static void run_interpreter(const char* path) {
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGQUIT);
+    sigaddset(&defaults, SIGTSTP);
+    sigaddset(&defaults, SIGCONT);
+    for_each_ending_signal([&](int sig) { sigaddset(&defaults, sig); });
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     struct sigaction ignore {
@@ -386,11 +657,18 @@ static void run_interpreter(const char* path) {
     sigaction(SIGQUIT, &ignore, &old_quit);
     char* argv[] = {const_cast<char*>(path), nullptr};
     pid_t pid = 0;
+    // The handlers see the interpreter's pid only while it may run.
+    sigset_t all, old_mask;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old_mask);
     int rc = posix_spawnp(&pid, path, nullptr, &attr, argv, environ);
+    if (rc == 0) shell_pid = pid;
+    sigprocmask(SIG_SETMASK, &old_mask, nullptr);
     if (rc == 0) {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        shell_pid = 0;
     } else {
         fprintf(stderr, "quillmor: cannot start %s: %s\n", path, strerror(rc));
         sleep(1);
@@ -403,24 +681,22 @@ static void run_interpreter(const char* path) {
 void term_run_shell(const char* message) {
     def_prog_mode();
     endwin();
+    send_cap(paste_off);
     // The interpreter runs on the alternate screen too, so that the user's own screen
     // comes back untouched when the editor ends.
-    if (const char* cap = tigetstr("smcup");
-        cap != nullptr && cap != reinterpret_cast<const char*>(-1))
-        tputs(cap, 1, put_byte);
-    if (const char* cap = tigetstr("clear");
-        cap != nullptr && cap != reinterpret_cast<const char*>(-1))
-        tputs(cap, 1, put_byte);
-    const char* style = tigetstr("Se");
-    if (style_cap != nullptr && style != nullptr && style != reinterpret_cast<const char*>(-1))
-        tputs(style, 1, put_byte);
+    send_cap(cap_string("smcup"));
+    send_cap(cap_string("clear"));
+    cursor_as_the_user_had_it();
     fputs(message, stdout);
     fflush(stdout);
     run_interpreter(interpreter());
-    // The next show_screen resumes the screen and repaints it whole.
+    if (have_editor_modes) set_modes_anyway(&editor_modes, true);
+    // Whatever the interpreter's programs left (a hidden cursor, no keypad mode,
+    // bracketed paste off) is put right; the next show_screen repaints it whole.
     reset_prog_mode();
-    clearok(curscr, TRUE);
-    shown_shape = -1;
+    write_all(retake_bytes, retake_len);
+    pasting = dropping_paste = false;
+    resumed = 1;
 }
 
 // ---- The start-up prompt on the plain console -----------------------------------------
@@ -491,18 +767,23 @@ size_t term_prompt_word(char* buf, size_t cap) {
     // Keys one at a time, without echo; a signal that ends the program meanwhile
     // gives the terminal its modes back first.
     have_user_modes = tcgetattr(STDIN_FILENO, &user_modes) == 0;
-    restore_len = 0;
-    catch_ending_signals();
+    restore_len = retake_len = 0;
     struct termios raw_modes = user_modes;
     raw_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw_modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR);
     raw_modes.c_cc[VMIN] = 1;
     raw_modes.c_cc[VTIME] = 0;
+    editor_modes = raw_modes;
+    have_editor_modes = have_user_modes;
+    catch_signals();
     if (have_user_modes) tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes);
     char line[128];
     bool answered = read_console_line(line, sizeof line);
+    // What was typed behind the line (the rest of a paste) was meant for no screen
+    // the user has seen: it never reaches the editor.
+    tcflush(STDIN_FILENO, TCIFLUSH);
     if (have_user_modes) tcsetattr(STDIN_FILENO, TCSANOW, &user_modes);
-    for (int sig : ending_signals) signal(sig, SIG_DFL);
+    release_signals();
 
     buf[0] = 0;
     if (!answered) return 0;

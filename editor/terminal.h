@@ -7,8 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 
-// Takes the terminal over (alternate screen, raw keys). Returns false, with a
-// message on standard error, when the terminal cannot be used.
+// The scan byte of a character that arrived inside a paste (no PC key has it): the
+// character is typed text, but never the answer to a question.
+constexpr uint8_t scan_pasted = 0xFF;
+
+// Whether TERM names a terminal the editor can draw on: known to terminfo and able
+// to place the cursor. Says why not on standard error.
+bool term_usable();
+
+// Takes the terminal over (alternate screen, raw keys, bracketed paste). Returns
+// false, with a message on standard error, when the terminal cannot be used.
 bool term_open();
 
 // Gives the terminal back in the state term_open found it: normal screen, cursor
@@ -27,6 +35,13 @@ void term_refresh();
 
 // A key already typed, or 0 when none waits; never blocks.
 uint16_t term_poll_key();
+
+// Drops every key already typed, so that only a key pressed from now on counts; a
+// paste still arriving is dropped to its end.
+void term_discard_input();
+
+// Drops the rest of the paste that is arriving, up to its end.
+void term_drop_paste();
 
 // Leaves the terminal to an interactive command interpreter: the screen cleared,
 // message shown, the interpreter run until it ends, then the terminal taken back.

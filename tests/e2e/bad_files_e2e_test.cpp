@@ -79,7 +79,9 @@ TEST_F(LoopDevice, IsEditedLikeAFile) {
     t.keys({"Enter"});
     ASSERT_TRUE(t.wait_for([](auto& s) { return row_starts(s, 2, "▒  01FF00"); })) << t.dump();
     t.text("beef");
-    t.keys({"Escape", "Enter"});
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for_text("Do you want to quit")) << t.dump();
+    t.keys({"Enter"});
     ASSERT_TRUE(t.wait_for_text("Save patched Sector")) << t.dump();
     t.keys({"Enter"});
     ASSERT_TRUE(t.wait_for_text("status=0")) << t.dump();

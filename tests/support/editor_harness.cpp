@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 static std::deque<uint16_t> script;
+static std::deque<uint16_t> typed_ahead; // keys already typed, read without a wait
 static std::function<uint16_t()> key_source;
 static std::vector<ShownScreen> screens;
 static std::vector<ShownScreen> refreshes;
@@ -30,6 +31,9 @@ static std::string last_shell_message;
 
 // ---- The terminal backend, scripted ---------------------------------------------------
 
+bool term_usable() {
+    return true;
+}
 bool term_open() {
     return true;
 }
@@ -48,6 +52,11 @@ static ShownScreen current_screen() {
 }
 
 uint16_t term_wait_key() {
+    if (!typed_ahead.empty()) {
+        uint16_t key = typed_ahead.front();
+        typed_ahead.pop_front();
+        return key;
+    }
     if (key_source) return key_source();
     screens.push_back(current_screen());
     if (script.empty()) throw KeysExhausted();
@@ -60,9 +69,28 @@ void term_refresh() {
     refreshes.push_back(current_screen());
 }
 
-// Keys arrive only while the editor waits, as if typed after each screen was seen.
+// Script keys arrive only while the editor waits, as if typed after each screen was
+// seen; keys typed ahead are there at once.
 uint16_t term_poll_key() {
-    return 0;
+    if (typed_ahead.empty()) return 0;
+    uint16_t key = typed_ahead.front();
+    typed_ahead.pop_front();
+    return key;
+}
+
+void term_discard_input() {
+    typed_ahead.clear();
+}
+
+static bool is_pasted(uint16_t key) {
+    return (key >> 8) == scan_pasted && (key & 0xFF) != 0;
+}
+
+// The rest of a paste is the pasted keys next in line.
+void term_drop_paste() {
+    while (!typed_ahead.empty() && is_pasted(typed_ahead.front())) typed_ahead.pop_front();
+    if (typed_ahead.empty())
+        while (!script.empty() && is_pasted(script.front())) script.pop_front();
 }
 
 void term_run_shell(const char* message) {
@@ -80,6 +108,7 @@ size_t term_prompt_word(char* buf, size_t) {
 void reset_harness(bool monochrome) {
     reset_editor_state();
     script.clear();
+    typed_ahead.clear();
     key_source = nullptr;
     screens.clear();
     refreshes.clear();
@@ -95,6 +124,33 @@ void press(std::initializer_list<uint16_t> keys) {
 
 void press_text(const std::string& text) {
     for (unsigned char c : text) script.push_back(c);
+}
+
+void type_ahead(std::initializer_list<uint16_t> keys) {
+    typed_ahead.insert(typed_ahead.end(), keys);
+}
+
+void type_ahead_text(const std::string& text) {
+    for (unsigned char c : text) typed_ahead.push_back(c);
+}
+
+void type_ahead_key(uint16_t key) {
+    typed_ahead.push_back(key);
+}
+
+size_t keys_typed_ahead() {
+    return typed_ahead.size();
+}
+
+std::vector<uint16_t> pasted(const std::string& text) {
+    std::vector<uint16_t> keys;
+    for (unsigned char c : text)
+        keys.push_back(static_cast<uint16_t>(scan_pasted << 8 | (c == '\n' ? 13 : c)));
+    return keys;
+}
+
+void press_keys(const std::vector<uint16_t>& keys) {
+    script.insert(script.end(), keys.begin(), keys.end());
 }
 
 void set_key_source(std::function<uint16_t()> source) {

@@ -40,9 +40,22 @@ struct ShownScreen {
 // Starts every test: fresh editor state, empty key script, colour terminal unless told.
 void reset_harness(bool monochrome = false);
 
+// Keys typed after the screen the editor shows next: each comes when it waits.
 void press(std::initializer_list<uint16_t> keys);
 void press_text(const std::string& text); // each byte a key
+void press_keys(const std::vector<uint16_t>& keys);
 size_t keys_left();
+
+// Keys typed ahead: already waiting, before any screen the editor shows from now on
+// (as a paste or fast typing delivers them). Read before the scripted ones.
+void type_ahead(std::initializer_list<uint16_t> keys);
+void type_ahead_text(const std::string& text);
+void type_ahead_key(uint16_t key);
+size_t keys_typed_ahead();
+
+// The keys a terminal delivers for pasted text: each character marked as pasted, a
+// line feed as Enter.
+std::vector<uint16_t> pasted(const std::string& text);
 
 // Hands every key the editor waits for to source instead of the script; nothing is
 // recorded then. For long generated runs.
