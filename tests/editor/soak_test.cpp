@@ -2,7 +2,10 @@
 // the editor waits for, the cursor stands on a cell it may stand on, the window is
 // where a window may be, and every file on disk holds exactly its original bytes
 // with the windows the user confirmed written in: nothing else, and never longer or
-// shorter. Seeded: QUILLMOR_SOAK_SEED and QUILLMOR_SOAK_KEYS repeat or lengthen a run.
+// shorter. Now and then a burst of keys is typed ahead, as fast typing or a paste
+// delivers them; a question that shows in the middle of one must wait for a key typed
+// after it, so a burst's Enter that answered one would write a window nobody
+// confirmed. Seeded: QUILLMOR_SOAK_SEED and QUILLMOR_SOAK_KEYS repeat or lengthen a run.
 
 #include "editor_harness.h"
 #include "editor_state.h"
@@ -231,8 +234,23 @@ class Soak {
             queue_reply();
             return next_key_of_reply();
         }
+        if (chance(3)) type_ahead_burst();
         int key = random_editor_key();
         return static_cast<uint16_t>(key);
+    }
+
+    // Keys already typed when the next one is read: editor keys, replies' characters
+    // and the Enter and Esc that would answer a question.
+    void type_ahead_burst() {
+        size_t n = 1 + pick(24);
+        for (size_t i = 0; i < n; ++i) {
+            int r = static_cast<int>(pick(100));
+            uint16_t key = r < 25   ? K_ENTER
+                           : r < 35 ? K_ESC
+                           : r < 60 ? static_cast<uint16_t>("0123456789abcdefZ,"[pick(18)])
+                                    : static_cast<uint16_t>(random_editor_key());
+            type_ahead_key(key);
+        }
     }
 
     uint16_t next_key_of_reply() {
