@@ -235,14 +235,19 @@ static int next_now(wint_t* key) {
 
 // Swallows the rest of a control sequence the terminal library did not know (CSI:
 // parameters and intermediates up to a final byte; SS3: one byte), so that none of
-// its characters is taken for a typed key.
+// its characters is taken for a typed key. What cannot belong to it stays.
 static void skip_unknown_sequence(wint_t introducer) {
     wint_t b = 0;
-    if (introducer == L'O') {
-        next_now(&b);
-        return;
-    }
-    while (next_now(&b) == OK && !(b >= 0x40 && b <= 0x7E)) {
+    for (int rc; (rc = next_now(&b)) != ERR;) {
+        if (rc == KEY_CODE_YES) {
+            ungetch(static_cast<int>(b));
+            return;
+        }
+        if (introducer == L'O' || (b >= 0x40 && b <= 0x7E)) return;
+        if (b < 0x20 || b > 0x3F) {
+            unget_wch(static_cast<wchar_t>(b));
+            return;
+        }
     }
 }
 

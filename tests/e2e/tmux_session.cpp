@@ -51,10 +51,18 @@ TmuxSession::TmuxSession(int cols, int rows, const std::string& command,
     tmux("-f " + conf + " new-session -d -s t -x " + std::to_string(cols) + " -y " +
          std::to_string(rows) + settings + " " + shell_quote(command));
     unlink(conf.c_str());
+    socket_path_ = format("#{socket_path}");
 }
 
+// The server leaves its socket file behind when it is killed; it goes too.
 TmuxSession::~TmuxSession() {
     tmux("kill-server");
+    if (!socket_path_.empty() && socket_path_[0] == '/') unlink(socket_path_.c_str());
+}
+
+void TmuxSession::paste(const std::string& text) {
+    tmux("set-buffer -b quillmor-paste -- " + shell_quote(text));
+    tmux("paste-buffer -p -d -b quillmor-paste -t t");
 }
 
 void TmuxSession::keys(const std::vector<std::string>& names) {
@@ -69,6 +77,13 @@ void TmuxSession::repeat(int count, const std::string& name) {
 
 void TmuxSession::text(const std::string& literal) {
     tmux("send-keys -t t -l -- " + shell_quote(literal));
+}
+
+void TmuxSession::text_then_keys(const std::string& literal,
+                                 const std::vector<std::string>& names) {
+    std::string args = "send-keys -t t -l -- " + shell_quote(literal) + " \\; send-keys -t t";
+    for (const std::string& name : names) args += " " + name;
+    tmux(args);
 }
 
 void TmuxSession::resize(int cols, int rows) {

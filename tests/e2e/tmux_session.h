@@ -19,7 +19,12 @@ class TmuxSession {
     // Sends tmux key names (Enter, Escape, PageDown, F1, ...) or literal text.
     void keys(const std::vector<std::string>& names);
     void text(const std::string& literal);
+    // Literal text and then keys, all in one burst.
+    void text_then_keys(const std::string& literal, const std::vector<std::string>& names);
     void repeat(int count, const std::string& name); // one key sent count times
+    // Pastes text as the terminal pastes it: bracketed when the program asked for
+    // that, line feeds sent as carriage returns.
+    void paste(const std::string& text);
     void resize(int cols, int rows);
 
     // The visible screen, one string per row; with escapes, the SGR sequences too.
@@ -45,6 +50,7 @@ class TmuxSession {
   private:
     std::string tmux(const std::string& args);
     std::string socket_;
+    std::string socket_path_;
     std::vector<std::string> last_;
 };
 
