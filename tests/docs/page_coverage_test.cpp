@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <map>
-#include <regex>
 #include <set>
+#include <sstream>
 
 static const std::string source_root = SOURCE_ROOT;
 static const std::string quillmor_page = source_root + "/man/quillmor.1";
@@ -109,21 +109,38 @@ static const std::map<std::string, std::string> key_names = {
     {"scan_right", "Right"},
 };
 
-// Every key constant that the key loop dispatches on.
+// The identifiers in text that begin with prefix, each right after an occurrence of lead.
+static std::set<std::string> names_after(const std::string& text, const std::string& lead,
+                                         const std::string& prefix) {
+    std::set<std::string> names;
+    for (size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + 1)) {
+        size_t start = text.find_first_not_of(" \t\n", at + lead.size());
+        if (start == std::string::npos || text.compare(start, prefix.size(), prefix) != 0) continue;
+        size_t end = start;
+        while (end < text.size() &&
+               (isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+            ++end;
+        names.insert(text.substr(start, end - start));
+    }
+    return names;
+}
+
+// Every key constant that the key loop dispatches on: the extended keys' table, and the
+// character codes it compares with.
 static std::set<std::string> dispatched_keys() {
     const std::string loop = read_file(source_root + "/editor/main_loop.cpp");
+    size_t table = loop.find("extended_keys[]");
     std::set<std::string> keys;
-    std::regex table(R"(\{\s*(scan_\w+)\s*,\s*\w+\s*\})"), compare(R"(code\s*==\s*(key_\w+))");
-    for (const std::regex& r : {table, compare})
-        for (auto m = std::sregex_iterator(loop.begin(), loop.end(), r);
-             m != std::sregex_iterator(); ++m)
-            keys.insert((*m)[1]);
+    if (table != std::string::npos)
+        keys = names_after(loop.substr(table, loop.find("};", table) - table), "{", "scan_");
+    keys.merge(names_after(loop, "code ==", "key_"));
     return keys;
 }
 
 TEST(ManualPages, GiveEveryKeyOfTheEditorAnEntryUnderKeys) {
     std::set<std::string> keys = dispatched_keys();
-    ASSERT_FALSE(keys.empty());
+    for (const auto& [key, name] : key_names) // so that a table the scan missed shows
+        EXPECT_TRUE(keys.contains(key)) << key << " (" << name << ") is no longer dispatched";
     std::vector<std::string> section = section_lines(rendered_page(quillmor_page), "KEYS");
     ASSERT_FALSE(section.empty());
     for (const std::string& key : keys) {
