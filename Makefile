@@ -5,7 +5,8 @@
 #   make asan       the same tests in a build with AddressSanitizer and UBSan
 #   make bench      set up, build a release binary, and print the benchmark tables
 #   make fuzz       set up clang, then run every fuzz target FUZZ_SECONDS seconds (default 60)
-#   make install    install both programs under PREFIX (default /usr/local)
+#   make install    install both programs and their manual pages under PREFIX (default /usr/local)
+#   make deb        set up, build, and make a Debian package in build/
 #   make setup      install what is missing (Debian packages)
 #   make format     clang-format the sources
 
@@ -16,7 +17,7 @@ WERROR ?= OFF
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test asan bench fuzz install setup format clean
+.PHONY: all build run test asan bench fuzz install deb setup format clean
 
 all: build
 
@@ -52,6 +53,10 @@ fuzz:
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+deb: setup
+	$(MAKE) build
+	cd $(BUILD) && cpack -G DEB
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -77,7 +77,7 @@ void load_file_prompt() {
 }
 
 void dos_shell() {
-    static const char message[] = "Enter 'EXIT' to return to Quillmor.\n";
+    static const char message[] = "Enter 'exit' to return to Quillmor.\n";
     get_cursor();
     ed.text_attr = attr_prompt;
     clear_screen();

@@ -14,13 +14,20 @@
 #include <cstring>
 #include <unistd.h>
 
+static const char version_line[] = "QUILLMOR V2.00\n";
+static const char invocation[] = "Invocation Syntax: QUILLMOR [D] <filename>\n"
+                                 "Option D -> Filedump to Stdout; No Option -> Edit File\n";
+
 static void print_usage() {
-    fputs("QUILLMOR V2.00\n\n"
-          "Invocation Syntax: QUILLMOR [D] <filename>\n"
-          "Option D -> Filedump to Stdout; No Option -> Edit File\n\n"
-          "Enter File to Edit: ",
-          stdout);
+    printf("%s\n%s\nEnter File to Edit: ", version_line, invocation);
     fflush(stdout);
+}
+
+// --help and --version answer on standard output; the status says whether it took the text.
+static int print_and_end(bool help) {
+    printf("%s", version_line);
+    if (help) printf("\n%s", invocation);
+    return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
 }
 
 static bool on_terminal() {
@@ -58,6 +65,9 @@ int main(int argc, char** argv) {
     cp437_detect_locale();
     reset_editor_state();
     int words = argc - 1;
+    // Only these words alone; a file of that name stays reachable as ./--help.
+    if (words == 1 && strcmp(argv[1], "--help") == 0) return print_and_end(true);
+    if (words == 1 && strcmp(argv[1], "--version") == 0) return print_and_end(false);
     if (words == 2) return dump_mode(argv[1], argv[2]);
     if (words == 1) {
         if (strlen(argv[1]) >= path_capacity) {

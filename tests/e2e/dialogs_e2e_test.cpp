@@ -90,7 +90,7 @@ TEST_F(DialogsInTerminal, LendsTheTerminalToAShellAndComesBack) {
     TmuxSession t(80, 25, quillmor + " " + shell_quote(file), {"COMSPEC=/bin/sh"});
     ASSERT_TRUE(t.wait_for_text("001000")) << t.dump();
     t.keys({"PageDown", "F6"});
-    ASSERT_TRUE(t.wait_for_text("Enter 'EXIT' to return to Quillmor.")) << t.dump();
+    ASSERT_TRUE(t.wait_for_text("Enter 'exit' to return to Quillmor.")) << t.dump();
     t.text("echo shell-says-$((6*7))");
     t.keys({"Enter"});
     ASSERT_TRUE(t.wait_for_text("shell-says-42")) << t.dump();

@@ -189,7 +189,7 @@ TEST_F(Dialogs, TheShellLendsTheTerminalAndGivesTheEditorBackUnchanged) {
     ed.sector_dirty = 1;
     run_keys({K_F6});
     EXPECT_EQ(shell_runs(), 1);
-    EXPECT_EQ(shell_message(), "Enter 'EXIT' to return to Quillmor.\n");
+    EXPECT_EQ(shell_message(), "Enter 'exit' to return to Quillmor.\n");
     EXPECT_EQ(times_asked(save_question), 0);
     EXPECT_EQ(ed.sector_dirty, 1);
     EXPECT_EQ(ed.hw_col, 44);

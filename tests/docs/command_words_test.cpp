@@ -1,0 +1,65 @@
+// QUILLMOR's --help and --version: only these words alone on the command line, and a
+// file of that name stays reachable as ./--help.
+
+#include "page_text.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+static const std::string quillmor = QUILLMOR_BIN;
+
+static const std::string help_text = "QUILLMOR V2.00\n"
+                                     "\n"
+                                     "Invocation Syntax: QUILLMOR [D] <filename>\n"
+                                     "Option D -> Filedump to Stdout; No Option -> Edit File\n";
+
+// A directory of its own for each test, removed at the end.
+struct ScratchDir {
+    std::string path;
+    ScratchDir() {
+        char name[] = "/tmp/quillmor-docs-XXXXXX";
+        path = mkdtemp(name);
+    }
+    ~ScratchDir() { std::filesystem::remove_all(path); }
+};
+
+TEST(CommandWords, HelpAndVersionAnswerOnlyWhenAloneAndExact) {
+    ScratchDir dir;
+    struct Case {
+        std::string args, out;
+        int status;
+    } cases[] = {
+        {"--help", help_text, 0},
+        {"--version", "QUILLMOR V2.00\n", 0},
+        {"./--help", "Error opening File './--help'\n", 1}, // a file name, not the option
+        {"--HELP", "Error opening File '--HELP'\n", 1},     // no other spelling
+        {"--help x", "Wrong Option.\n", 1},                 // two words: the dump
+        {"--version --help", "Wrong Option.\n", 1},
+        {"-- --help", "Wrong Option.\n", 1},
+    };
+    for (const Case& c : cases) {
+        CommandOutput r = run_shell("cd " + dir.path + " && " + quillmor + " " + c.args +
+                                    " </dev/null 2>/dev/null");
+        EXPECT_EQ(r.out, c.out) << c.args;
+        EXPECT_EQ(r.status, c.status) << c.args;
+    }
+}
+
+TEST(CommandWords, AFileNamedLikeTheOptionIsOpenedThroughItsPath) {
+    ScratchDir dir;
+    std::ofstream(dir.path + "/--help") << "data";
+    // Opened for editing: without a terminal that is refused, but not as a missing file.
+    CommandOutput r = run_shell("cd " + dir.path + " && " + quillmor + " ./--help </dev/null 2>&1");
+    EXPECT_NE(r.out.find("needs a terminal"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Error opening"), std::string::npos) << r.out;
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(CommandWords, AnswersThatCannotBeWrittenEndWithStatusOne) {
+    for (const char* word : {"--help", "--version"}) {
+        CommandOutput r = run_shell(quillmor + " " + word + " >/dev/full 2>/dev/null; echo $?");
+        EXPECT_EQ(r.out, "1\n") << word;
+    }
+}

@@ -1,0 +1,47 @@
+#!/bin/sh
+# make deb's package: built by CPack from this build, it names itself, its version and
+# architecture and the libraries it needs, and unpacked into an empty root its programs
+# run and its manual pages are there.
+set -eu
+build=$1 source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "$*"; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log"; fail "cpack failed"; }
+deb=$(ls "$work"/out/*.deb)
+field() { dpkg-deb -f "$deb" "$1"; }
+
+[ "$(field Package)" = quillmor-vembro ] || fail "Package: $(field Package)"
+version=$("$build/quillmor" --version | sed 's/^QUILLMOR V//')
+[ "$(field Version)" = "$version" ] || fail "Version: $(field Version), the program says $version"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] ||
+    fail "Architecture: $(field Architecture)"
+# The package that holds the ncursesw library the editor is linked with must be a dependency.
+lib=$(ldd "$build/quillmor" | awk '/libncursesw/ { print $1 }')
+owner=$(dpkg -S "*/$lib" | head -n 1 | sed 's/[:,].*//')
+[ -n "$owner" ] || fail "no package holds $lib"
+depends=$(field Depends)
+case ", $depends" in
+*", $owner "* | *", $owner,"* | *", $owner") ;;
+*) fail "Depends: $depends; lacks $owner" ;;
+esac
+dpkg-deb --info "$deb" | grep -q "^ Package: quillmor-vembro" || fail "dpkg-deb --info"
+
+dpkg-deb -x "$deb" "$work/root"
+bin=$work/root/usr/bin
+[ "$("$bin/quillmor" --version)" = "QUILLMOR V$version" ] || fail "unpacked quillmor --version"
+"$bin/quillmor" d "$source/samples/sample.bin" >"$work/dump"
+"$build/quillmor" d "$source/samples/sample.bin" | cmp -s - "$work/dump" ||
+    fail "the unpacked quillmor dumps the sample differently"
+head -n 1 "$work/dump" | grep -q "^File: .*sample.bin    Size: 25Eh Bytes$" ||
+    fail "dump: $(head -n 1 "$work/dump")"
+status=0
+LC_ALL=C.UTF-8 "$bin/vembro" >"$work/usage" </dev/null || status=$?
+[ "$status" = 1 ] || fail "unpacked vembro without arguments: status $status"
+head -n 1 "$work/usage" | grep -q "^VEMBRO V1.01  Make-Utility" || fail "vembro usage: $(head -n 1 "$work/usage")"
+for page in quillmor vembro; do
+    zcat "$work/root/usr/share/man/man1/$page.1.gz" | cmp -s - "$source/man/$page.1" ||
+        fail "the package's $page.1 differs from man/$page.1"
+done

@@ -1,0 +1,175 @@
+// The manual pages against the programs: every text the programs print and every key
+// of the editor's dispatch table appears in its page, so that a new message or key
+// cannot go undocumented. The texts are taken from the sources themselves.
+
+#include "page_text.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <sstream>
+
+static const std::string source_root = SOURCE_ROOT;
+static const std::string quillmor_page = source_root + "/man/quillmor.1";
+static const std::string vembro_page = source_root + "/man/vembro.1";
+
+// Literals the programs use but never show: terminfo capabilities, the character set
+// names asked of the locale, a stream mode and a CPU feature.
+static const std::set<std::string> not_shown = {
+    "Ss", "Se", "sgr0", "cnorm", "rmkx", "rmcup", "smcup", "clear", "UTF-8", "utf8", "rb", "ssse3",
+};
+
+static std::string listing(const std::vector<TextPiece>& pieces) {
+    std::string text;
+    for (const TextPiece& p : pieces)
+        text += "  " + p.file + ":" + std::to_string(p.line) + ": \"" + p.text + "\"\n";
+    return text;
+}
+
+static std::vector<TextPiece> shown_pieces(const std::string& dir) {
+    std::vector<TextPiece> pieces;
+    for (TextPiece& p : text_pieces_in(dir))
+        if (!not_shown.contains(p.text)) pieces.push_back(p);
+    return pieces;
+}
+
+TEST(TextPieces, AreCutFromLiteralsWhereverTheProgramsBuildTheirTexts) {
+    struct Case {
+        std::string source;
+        std::vector<std::string> pieces;
+    } cases[] = {
+        {R"(printf("VEMBRO: File %s is up to date\n", name);)", {"VEMBRO: File", "is up to date"}},
+        {R"(fprintf(stderr, "VEMBRO: %.*s not assembled: %.*s\n", n, s, m, r);)",
+         {"VEMBRO:", "not assembled:"}},
+        {R"(report(s, "a word in " + name + " is longer than 127 characters");)",
+         {"a word in", "is longer than 127 characters"}},
+        {"fputs(\"Es k\\x94\"\n      \"nnen die \\x81\" \"blichen\", out);",
+         {"Es k", "nnen die", "blichen"}},
+        {"con_puts(\"Found.      \"); // \"not this\"\n/* \"nor this\" */", {"Found."}},
+        {"#include \"file_io.h\"\nchar q = '\"'; puts(\"after a quote\");", {"after a quote"}},
+        {R"(a = u"ÇüéâäàåçêëèïîìÄÅÉ"; b = L"wide"; c = "  "; d = "00  "; e = "\xBA\xBA"; f = "x";)",
+         {}},
+        {R"(put_string("   Size:  \xBA F1-Offset  F2-Find \xBA\xBA     File:      \xBA");)",
+         {"Size:", "F1-Offset F2-Find", "File:"}},
+        {R"(printf("100%% done at %llXh\n", n);)", {"100% done at", "h"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> got;
+        for (const TextPiece& p : text_pieces(c.source, "x.cpp")) got.push_back(p.text);
+        std::vector<std::string> want;
+        for (const std::string& w : c.pieces)
+            if (w.size() >= 2) want.push_back(w);
+        EXPECT_EQ(got, want) << c.source;
+    }
+}
+
+TEST(TextPieces, AMessageThePageLacksIsReported) {
+    const std::string page = "MESSAGES\n   Found.\n          Not\n   found.\n";
+    std::vector<TextPiece> pieces = text_pieces(
+        "con_puts(\"Found.\"); con_puts(\"Not found.\"); con_puts(\"Brand new.\");", "new.cpp");
+    std::vector<TextPiece> missing = missing_from(pieces, page);
+    ASSERT_EQ(missing.size(), 1u) << listing(missing);
+    EXPECT_EQ(missing[0].text, "Brand new.");
+}
+
+TEST(ManualPages, HoldEveryTextTheEditorShows) {
+    std::vector<TextPiece> pieces = shown_pieces(source_root + "/editor");
+    ASSERT_FALSE(pieces.empty());
+    std::vector<TextPiece> missing = missing_from(pieces, rendered_page(quillmor_page));
+    EXPECT_TRUE(missing.empty()) << "not in man/quillmor.1:\n" << listing(missing);
+}
+
+TEST(ManualPages, HoldEveryTextVembroShows) {
+    std::vector<TextPiece> pieces = shown_pieces(source_root + "/maketool");
+    ASSERT_FALSE(pieces.empty());
+    std::vector<TextPiece> missing = missing_from(pieces, rendered_page(vembro_page));
+    EXPECT_TRUE(missing.empty()) << "not in man/vembro.1:\n" << listing(missing);
+}
+
+// The lines of one section of a rendered page, from its heading to the next one.
+static std::vector<std::string> section_lines(const std::string& page, const std::string& name) {
+    std::vector<std::string> lines;
+    std::istringstream in(page);
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && !isspace(static_cast<unsigned char>(line[0])))
+            inside = line == name;
+        else if (inside)
+            lines.push_back(normalized(line));
+    }
+    return lines;
+}
+
+// The names the page gives the keys of the dispatch table, by their constant.
+static const std::map<std::string, std::string> key_names = {
+    {"key_tab", "Tab"},      {"key_esc", "Esc"},    {"scan_f1", "F1"},     {"scan_f2", "F2"},
+    {"scan_f3", "F3"},       {"scan_f5", "F5"},     {"scan_f6", "F6"},     {"scan_up", "Up"},
+    {"scan_down", "Down"},   {"scan_left", "Left"}, {"scan_pgup", "PgUp"}, {"scan_pgdn", "PgDn"},
+    {"scan_right", "Right"},
+};
+
+// The identifiers in text that begin with prefix, each right after an occurrence of lead.
+static std::set<std::string> names_after(const std::string& text, const std::string& lead,
+                                         const std::string& prefix) {
+    std::set<std::string> names;
+    for (size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + 1)) {
+        size_t start = text.find_first_not_of(" \t\n", at + lead.size());
+        if (start == std::string::npos || text.compare(start, prefix.size(), prefix) != 0) continue;
+        size_t end = start;
+        while (end < text.size() &&
+               (isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+            ++end;
+        names.insert(text.substr(start, end - start));
+    }
+    return names;
+}
+
+// Every key constant that the key loop dispatches on: the extended keys' table, and the
+// character codes it compares with.
+static std::set<std::string> dispatched_keys() {
+    const std::string loop = read_file(source_root + "/editor/main_loop.cpp");
+    size_t table = loop.find("extended_keys[]");
+    std::set<std::string> keys;
+    if (table != std::string::npos)
+        keys = names_after(loop.substr(table, loop.find("};", table) - table), "{", "scan_");
+    keys.merge(names_after(loop, "code ==", "key_"));
+    return keys;
+}
+
+TEST(ManualPages, GiveEveryKeyOfTheEditorAnEntryUnderKeys) {
+    std::set<std::string> keys = dispatched_keys();
+    for (const auto& [key, name] : key_names) // so that a table the scan missed shows
+        EXPECT_TRUE(keys.contains(key)) << key << " (" << name << ") is no longer dispatched";
+    std::vector<std::string> section = section_lines(rendered_page(quillmor_page), "KEYS");
+    ASSERT_FALSE(section.empty());
+    for (const std::string& key : keys) {
+        auto name = key_names.find(key);
+        ASSERT_NE(name, key_names.end()) << key << " is dispatched: give it a name here and an "
+                                         << "entry under KEYS in man/quillmor.1";
+        // An entry's tag starts its line: "F1 Go to a sector", or "Up" alone above "Down".
+        bool tagged = std::any_of(section.begin(), section.end(), [&](const std::string& l) {
+            return l == name->second || l.starts_with(name->second + " ");
+        });
+        EXPECT_TRUE(tagged) << name->second << " has no entry under KEYS";
+    }
+}
+
+TEST(ManualPages, ShowTheUsageTextsAsTheProgramsPrintThem) {
+    struct Case {
+        std::string command, page;
+    } cases[] = {
+        {std::string(QUILLMOR_BIN) + " --help", quillmor_page},
+        {std::string(VEMBRO_BIN), vembro_page}, // no argument: the usage text
+    };
+    for (const Case& c : cases) {
+        CommandOutput usage = run_shell("LC_ALL=C.UTF-8 " + c.command + " </dev/null 2>/dev/null");
+        ASSERT_FALSE(usage.out.empty()) << c.command;
+        const std::string page = normalized(rendered_page(c.page));
+        std::istringstream lines(usage.out);
+        std::string line;
+        while (std::getline(lines, line))
+            EXPECT_NE(page.find(normalized(line)), std::string::npos)
+                << c.command << ": \"" << line << "\" is not in " << c.page;
+    }
+}
