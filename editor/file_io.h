@@ -6,6 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// Opens /dev/null on each of standard input, output and error that is closed, so that
+// no file opened later takes its number and receives what is meant for it. False when
+// one stays closed.
+bool open_standard_descriptors();
+
 // Opens path for reading and writing, or failing that for reading only, and sets
 // *access_mark to ' ' or '*'. Returns the descriptor, or -1 with *reason telling why
 // (a directory, a FIFO or a character device counts as a failed open).

@@ -54,6 +54,7 @@ static int edit_file() {
 }
 
 int main(int argc, char** argv) {
+    if (!open_standard_descriptors()) return 1;
     setlocale(LC_ALL, "");
     cp437_detect_locale();
     reset_editor_state();
