@@ -95,7 +95,7 @@ TEST_F(Dialogs, GoToSectorReachesSectorsPastFourGiB) {
     open_in_editor(path);
     reply(K_F1, "1234567");
     EXPECT_EQ(ed.sector_offset, 0x123456700ull);
-    EXPECT_EQ(last_shown().cells_text(2, 3, 6), "456700");
+    EXPECT_EQ(last_shown().cells_text(2, 1, 10), " 123456700"); // shown whole
 }
 
 TEST_F(Dialogs, SwitchingToAnotherFileShowsItsFirstWindow) {
