@@ -13,6 +13,15 @@
 #include <cstdio>
 #include <cstring>
 
+// Puts text on row 22 in place of whatever stood there; the cursor stays where it is.
+static void replace_message(const char* text) {
+    uint8_t col = ed.hw_col, row = ed.hw_row;
+    fill_rows(22, 22, attr_prompt);
+    set_cursor(0, 22);
+    con_puts(text);
+    set_cursor(col, row);
+}
+
 void load_sector(uint64_t offset) {
     save_sector_prompt();
     ed.stream_pos = offset;
@@ -20,6 +29,7 @@ void load_sector(uint64_t offset) {
     ed.sector_len =
         static_cast<uint16_t>(read_at(ed.cur_file, offset, ed.sector_buf, sector_size, &error));
     ed.sector_unread = error != 0;
+    if (ed.sector_unread) replace_message(read_error_message);
     ed.stream_pos += ed.sector_len;
     memset(ed.sector_buf + ed.sector_len, 0, sector_size - ed.sector_len);
 }

@@ -8,7 +8,10 @@
 #include "main_loop.h"
 #include "text_screen.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 class IoErrors : public EditorTest {
   protected:
@@ -155,4 +158,60 @@ TEST_F(IoErrors, ASearchOverBytesThatCannotBeReadReportsTheErrorNotAMiss) {
             << c.pattern;
         EXPECT_EQ(ed.sector_offset, c.offset) << c.pattern;
     }
+}
+
+// The faults themselves, as the tests above and others rely on them.
+TEST(FaultShim, FailsOrCorruptsOnlyTheNamedFileInTheNamedRange) {
+    TempDir d;
+    std::string file = d.file("f.bin", std::vector<uint8_t>(0x40, 0x0F));
+    std::string other = d.file("g.bin", std::vector<uint8_t>(0x40, 0x0F));
+    int fd = open(file.c_str(), O_RDWR), fd2 = open(other.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(fd2, 0);
+    uint8_t buf[0x40];
+    {
+        FaultsOn faults(file, "read=0x10-0x20 write=0x30-0x31 corrupt=0x21-0x23 sync");
+        EXPECT_EQ(pread(fd, buf, 0x40, 0), 0x10);  // the bytes before the bad ones
+        EXPECT_EQ(pread(fd, buf, 0x40, 0x18), -1); // starts among them
+        EXPECT_EQ(errno, EIO);
+        EXPECT_EQ(pread(fd, buf, 0x10, 0x20), 0x10); // after them
+        EXPECT_EQ(pwrite(fd, "\x01\x02\x03\x04", 4, 0x2E), -1);
+        EXPECT_EQ(errno, EIO);
+        EXPECT_EQ(pwrite(fd, "\x01\x02\x03\x04", 4, 0x20), 4); // claims success...
+        EXPECT_EQ(fdatasync(fd), -1);
+        EXPECT_EQ(fsync(fd), -1);
+        EXPECT_EQ(pread(fd2, buf, 0x40, 0), 0x40); // another file is left alone
+        EXPECT_EQ(fdatasync(fd2), 0);
+    }
+    EXPECT_EQ(fdatasync(fd), 0); // and once the test drops the faults, so is this one
+    close(fd);
+    close(fd2);
+    std::vector<uint8_t> expected(0x40, 0x0F);
+    expected[0x20] = 0x01, expected[0x21] = 0xFD, expected[0x22] = 0xFC, expected[0x23] = 0x04;
+    EXPECT_EQ(read_file(file), expected); // ...but stored the bytes in the range inverted
+}
+
+TEST(FaultShim, AFileOfFaultsIsReadAgainAtEveryCall) {
+    TempDir d;
+    std::string file = d.file("f.bin", std::vector<uint8_t>(0x10, 0));
+    std::string faults_file = d.file("faults", std::string("read=0-0x10"));
+    int fd = open(file.c_str(), O_RDONLY);
+    uint8_t buf[0x10];
+    setenv(io_faults_path_var, file.c_str(), 1);
+    setenv(io_faults_file_var, faults_file.c_str(), 1);
+    EXPECT_EQ(pread(fd, buf, 0x10, 0), -1);
+    d.file("faults", std::string(""));
+    EXPECT_EQ(pread(fd, buf, 0x10, 0), 0x10);
+    unsetenv(io_faults_file_var);
+    unsetenv(io_faults_path_var);
+    close(fd);
+}
+
+TEST_F(IoErrors, TheReadErrorReplacesAWriteErrorAlreadySeen) {
+    make_file(pattern_bytes(0x300));
+    FaultsOn faults(path, "write=0-0x100 read=0x100-0x200");
+    open_in_editor(path);
+    run_keys({'4', K_PGDN, K_ENTER, 'x'});
+    EXPECT_EQ(message(shown_before_last()), "Error writing to File. ");
+    EXPECT_EQ(last_shown().row_text(22), "Error reading File." + std::string(61, ' '));
 }
