@@ -86,7 +86,10 @@ static const uint8_t* find_in_block(const uint8_t* block, size_t len, const uint
 }
 
 bool find_in_file(int fd, uint64_t start, uint64_t end, const uint8_t* pattern, size_t n,
-                  uint64_t* hit) {
+                  uint64_t* hit, int* error) {
+    int failure = 0;
+    if (error == nullptr) error = &failure;
+    *error = 0;
     if (n == 0 || n > sizeof EditorState::pattern || start >= end || end - start < n) return false;
     uint64_t base = start; // file position of scan_buf[0]
     size_t have = 0;       // bytes in scan_buf
@@ -94,11 +97,12 @@ bool find_in_file(int fd, uint64_t start, uint64_t end, const uint8_t* pattern, 
         uint64_t next = base + have;
         size_t want =
             end - next < search_read_size ? static_cast<size_t>(end - next) : search_read_size;
-        size_t got = want == 0 ? 0 : read_at(fd, next, scan_buf + have, want);
+        size_t got = want == 0 ? 0 : read_at(fd, next, scan_buf + have, want, error);
         have += got;
         if (have >= n) {
             if (const uint8_t* m = find_in_block(scan_buf, have, pattern, n)) {
                 *hit = base + static_cast<uint64_t>(m - scan_buf);
+                *error = 0; // the bytes of the hit were read
                 return true;
             }
         }
@@ -110,9 +114,10 @@ bool find_in_file(int fd, uint64_t start, uint64_t end, const uint8_t* pattern, 
     }
 }
 
-uint8_t search_file(uint64_t start) {
+uint8_t search_file(uint64_t start, int* error) {
     uint64_t hit = 0;
-    if (!find_in_file(ed.cur_file, start, ed.file_size, ed.pattern, ed.pattern_len, &hit)) return 0;
+    if (!find_in_file(ed.cur_file, start, ed.file_size, ed.pattern, ed.pattern_len, &hit, error))
+        return 0;
     ed.search_found = 1;
     ed.sector_offset = hit & ~static_cast<uint64_t>(sector_size - 1);
     return static_cast<uint8_t>(hit % sector_size);
@@ -127,15 +132,18 @@ void run_search() {
     con_puts("Searching...");
     term_refresh(); // a long scan shows what it is doing
     uint64_t start = ed.sector_offset + cell_index(ed.pane, ed.cursor_col, ed.cursor_row) + 1;
-    uint8_t k = search_file(start);
+    int read_error = 0;
+    uint8_t k = search_file(start, &read_error);
     load_sector(ed.sector_offset);
     set_cursor(0, 22);
+    // A read error goes before the outcome: a miss may hide behind it, and a window
+    // that could not be read must say so.
+    bool failed = read_error != 0 || ed.sector_unread;
+    con_puts(failed ? read_error_message : ed.search_found ? "Found.      " : "Not found.  ");
     if (ed.search_found) {
-        con_puts("Found.      ");
         int col = ed.pane == 'h' ? hex_high_col(k % 16) : ascii_col(k % 16);
         set_cursor(static_cast<uint8_t>(col), static_cast<uint8_t>(first_pane_row + k / 16));
     } else {
-        con_puts("Not found.  ");
         set_cursor(ed.cursor_col, ed.cursor_row);
     }
     block_cursor();

@@ -10,8 +10,9 @@ void run_search();  // F3: searches for the pattern entered last
 
 // Looks for the pattern from file position start on. On a hit, sets search_found,
 // moves sector_offset to the hit's sector and returns the hit's index in it; on a
-// miss returns 0 and changes neither.
-uint8_t search_file(uint64_t start);
+// miss returns 0 and changes neither. A read that failed before a hit ends the scan
+// with its errno in *error (when given; else 0).
+uint8_t search_file(uint64_t start, int* error = nullptr);
 
 // The pattern bytes of a typed hex list: one byte per comma-separated piece, empty
 // pieces 0; each piece an optional sign, an optional 0x, hex digits up to the first
@@ -25,6 +26,7 @@ constexpr size_t search_read_size = 256 << 10;
 
 // The first occurrence of pattern (n bytes) that starts at or after start and ends
 // at or before end in the file fd; false when there is none. Overlapping
-// occurrences count.
+// occurrences count. A read that fails ends the scan: false, with its errno in *error
+// (when given; 0 when the scan was not cut short).
 bool find_in_file(int fd, uint64_t start, uint64_t end, const uint8_t* pattern, size_t n,
-                  uint64_t* hit);
+                  uint64_t* hit, int* error = nullptr);

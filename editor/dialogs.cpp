@@ -49,7 +49,8 @@ void load_file_prompt() {
     char name[path_capacity];
     bool fits = cp437_to_locale(typed, name, sizeof name); // typed in CP437, opened in the locale's
     save_sector_prompt();
-    close_file(ed.cur_file);
+    // The new file is opened before the old one is closed: when it fails, the old
+    // descriptor goes on as it was, whatever has become of the old file's name.
     char mark = ' ';
     int fd = fits ? open_for_editing(name, &mark) : -1;
     if (fd < 0) {
@@ -57,13 +58,11 @@ void load_file_prompt() {
         con_puts("Error opening File '");
         con_puts(typed);
         con_puts("'\n");
-        ed.cur_file = open_for_editing(ed.file_path, &ed.access_mark);
-        if (ed.cur_file < 0) ed.access_mark = '*'; // the old file is gone too: nothing can be saved
-        ed.stream_pos = ed.sector_offset + ed.sector_len;
         set_cursor(cell_col, cell_row);
         block_cursor();
         return;
     }
+    close_file(ed.cur_file);
     ed.cur_file = fd;
     ed.access_mark = mark;
     strcpy(ed.file_path, name);

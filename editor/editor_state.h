@@ -35,6 +35,15 @@ struct EditorState {
     uint64_t sector_offset;          // file offset of sector_buf[0], a multiple of 256
     uint16_t sector_len;             // bytes the last load delivered, 0 to 256
     uint8_t sector_dirty;            // 1 when a byte was typed over since the last save question
+    uint8_t sector_unread;           // 1 when the last load stopped at a read error: only the
+                                     // first sector_len bytes are the file's, and the window
+                                     // is never written back
+
+    // Write-backs that failed, told on standard error when the editor ends.
+    uint32_t lost_writes;          // how many failed since the start
+    char lost_path[path_capacity]; // the file the first of them was meant for
+    uint64_t lost_offset;          // the offset of that window
+    char lost_reason[80];          // why it failed
 
     // Cursor, keys and control.
     char pane;                      // 'h' cursor in the hex pane, 'a' in the character pane

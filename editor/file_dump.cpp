@@ -6,6 +6,7 @@
 
 #include "cp437.h"
 #include "file_io.h"
+#include "report_text.h"
 
 #include <bit>
 #include <cerrno>
@@ -354,9 +355,11 @@ int dump_mode(const char* option, const char* name) {
     const char* reason = nullptr;
     int fd = open_read_file(name, &reason);
     if (fd < 0) {
-        printf("Error opening File '%s'\n", name);
+        printf("Error opening File '%s'\n",
+               shown_name(name, isatty(STDOUT_FILENO) == 1, cp437_utf8_locale).c_str());
         fflush(stdout);
-        fprintf(stderr, "quillmor: %s: %s\n", name, reason);
+        fprintf(stderr, "quillmor: %s: %s\n",
+                shown_name(name, isatty(STDERR_FILENO) == 1, cp437_utf8_locale).c_str(), reason);
         return 1;
     }
     fflush(stdout); // the dump itself bypasses stdio

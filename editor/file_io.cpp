@@ -38,6 +38,17 @@ static int open_checked(const char* path, int mode, const char** reason) {
     return fd;
 }
 
+bool open_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        int opened = open("/dev/null", O_RDWR); // the lowest free number: fd itself
+        if (opened == fd) continue;
+        if (opened >= 0) close(opened);
+        return false;
+    }
+    return true;
+}
+
 int open_edit_file(const char* path, char* access_mark, const char** reason) {
     int fd = open_checked(path, O_RDWR, reason);
     if (fd >= 0) {
@@ -67,7 +78,8 @@ size_t read_at(int fd, uint64_t pos, void* buf, size_t n, int* error) {
     size_t got = 0;
     int failure = 0;
     while (got < n) {
-        ssize_t r = pread(fd, static_cast<char*>(buf) + got, n - got, static_cast<off_t>(pos + got));
+        ssize_t r =
+            pread(fd, static_cast<char*>(buf) + got, n - got, static_cast<off_t>(pos + got));
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) failure = errno;
         if (r <= 0) break;
@@ -77,21 +89,32 @@ size_t read_at(int fd, uint64_t pos, void* buf, size_t n, int* error) {
     return got;
 }
 
-bool write_at(int fd, uint64_t pos, const void* buf, size_t n) {
+// Why a write fails when the system gives no errno of its own.
+static const char file_removed[] = "the file was removed";
+static const char file_shrank[] = "the file is shorter than the window's end";
+
+static bool write_failed(const char** reason, const char* why) {
+    if (reason != nullptr) *reason = why;
+    return false;
+}
+
+bool write_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason) {
     struct stat st;
-    if (fstat(fd, &st) != 0) return false;
+    if (fstat(fd, &st) != 0) return write_failed(reason, strerror(errno));
     if (S_ISREG(st.st_mode) && st.st_nlink == 0)
-        return false; // removed: the bytes would go nowhere
-    if (pos + n > file_length(fd)) return false;
+        return write_failed(reason, file_removed); // the bytes would go nowhere
+    if (pos + n > file_length(fd)) return write_failed(reason, file_shrank);
     size_t done = 0;
     while (done < n) {
         ssize_t w = pwrite(fd, static_cast<const char*>(buf) + done, n - done,
                            static_cast<off_t>(pos + done));
         if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
+        if (w < 0) return write_failed(reason, strerror(errno));
+        if (w == 0) return write_failed(reason, strerror(EIO));
         done += static_cast<size_t>(w);
     }
-    return fdatasync(fd) == 0;
+    if (fdatasync(fd) != 0) return write_failed(reason, strerror(errno));
+    return true;
 }
 
 void close_file(int fd) {

@@ -6,6 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// Opens /dev/null on each of standard input, output and error that is closed, so that
+// no file opened later takes its number and receives what is meant for it. False when
+// one stays closed.
+bool open_standard_descriptors();
+
 // Opens path for reading and writing, or failing that for reading only, and sets
 // *access_mark to ' ' or '*'. Returns the descriptor, or -1 with *reason telling why
 // (a directory, a FIFO or a character device counts as a failed open).
@@ -24,7 +29,8 @@ size_t read_at(int fd, uint64_t pos, void* buf, size_t n, int* error = nullptr);
 
 // Writes n bytes at pos and makes them durable. Fails, writing nothing, when the
 // bytes would reach past the file's present end (the file shrank or was removed
-// since it was opened); fails when the system reports any error.
-bool write_at(int fd, uint64_t pos, const void* buf, size_t n);
+// since it was opened); fails when the system reports any error. On failure
+// *reason (when given) says why.
+bool write_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason = nullptr);
 
 void close_file(int fd);

@@ -6,12 +6,14 @@
 #include "file_dump.h"
 #include "file_io.h"
 #include "main_loop.h"
+#include "report_text.h"
 #include "terminal.h"
 
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 static const char version_line[] = "QUILLMOR V2.00\n";
@@ -36,10 +38,25 @@ static bool on_terminal() {
     return false;
 }
 
+// name as a line to the stream fd may show it.
+static std::string name_for(int fd, const char* name) {
+    return shown_name(name, isatty(fd) == 1, cp437_utf8_locale);
+}
+
 static void report_open_failure(const char* path, const char* reason) {
-    printf("Error opening File '%s'\n", path);
+    printf("Error opening File '%s'\n", name_for(STDOUT_FILENO, path).c_str());
     fflush(stdout);
-    fprintf(stderr, "quillmor: %s: %s\n", path, reason);
+    fprintf(stderr, "quillmor: %s: %s\n", name_for(STDERR_FILENO, path).c_str(), reason);
+}
+
+// After the screen is given back: a write-back that failed makes the run a failure.
+static int report_lost_writes() {
+    if (ed.lost_writes == 0) return 0;
+    fputs(lost_writes_line(name_for(STDERR_FILENO, ed.lost_path), ed.lost_offset, ed.lost_reason,
+                           ed.lost_writes)
+              .c_str(),
+          stderr);
+    return 1;
 }
 
 // Opens ed.file_path and edits it to the end; returns the exit status.
@@ -57,10 +74,11 @@ static int edit_file() {
     main_loop();
     end_editing();
     term_close();
-    return 0;
+    return report_lost_writes();
 }
 
 int main(int argc, char** argv) {
+    if (!open_standard_descriptors()) return 1;
     setlocale(LC_ALL, "");
     cp437_detect_locale();
     reset_editor_state();
@@ -77,7 +95,8 @@ int main(int argc, char** argv) {
         strcpy(ed.file_path, argv[1]);
         return edit_file();
     }
-    if (!on_terminal()) return 1;
+    // A terminal the editor cannot draw on is refused before anything is asked.
+    if (!on_terminal() || !term_usable()) return 1;
     print_usage();
     if (term_prompt_word(ed.file_path, path_capacity) == 0) return 0;
     return edit_file();

@@ -102,9 +102,21 @@ void dispatch_key(uint8_t code) {
     }
 }
 
+// A window that could not be read whole says so on row 22 whenever no other message
+// stands there, so that its missing bytes are never taken for the file's.
+static void show_read_error() {
+    if (!ed.sector_unread) return;
+    for (int col = 0; col < screen_cols; ++col)
+        if (video_cell(col, 22)[0] != ' ') return;
+    set_cursor(0, 22);
+    con_puts(read_error_message);
+    set_cursor(ed.cursor_col, ed.cursor_row); // draw_screen has just read the cursor's cell
+}
+
 void main_loop() {
     while (!ed.quit_requested) {
         draw_screen();
+        show_read_error();
         ed.last_key = read_key();
         dispatch_key(static_cast<uint8_t>(ed.last_key));
     }

@@ -6,12 +6,15 @@
 #include "editor_state.h"
 #include "text_screen.h"
 
+#include <cstring>
+
 static const char heading_row[] =
     "  OFFSET    00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F   0123456789ABCDEF ";
 static const char legend_row[] =
-    "   Size:  \xBA F1-Offset  F2-Find  F3-Repeat-Find   PgUp  PgDn \xBA\xBA     File:      \xBA";
+    "\xBA F1-Offset  F2-Find  F3-Repeat-Find   PgUp  PgDn \xBA\xBA     File:      \xBA";
+static const char size_label[] = "   Size:  ";
 static const char legend_after_size[] =
-    "  \xBA F5-Load  F6-DOS-Shell   TAB-Hex/ASCII  ESC-Quit \xBA\xBA ";
+    "\xBA F5-Load  F6-DOS-Shell   TAB-Hex/ASCII  ESC-Quit \xBA\xBA ";
 
 constexpr uint8_t dbl_vertical = 0xBA;
 constexpr uint8_t dbl_horizontal = 0xCD;
@@ -33,13 +36,60 @@ static void draw_frame_row(int row, uint8_t left, uint8_t right) {
     put_char(right);
 }
 
+constexpr char digit_chars[] = "0123456789ABCDEF";
+
+// Writes the lowest n hex digits of value at out[0..n-1].
+static void put_digits(uint64_t value, int n, char* out) {
+    for (int i = n - 1; i >= 0; --i, value >>= 4) out[i] = digit_chars[value & 15];
+}
+
+// Columns 1 to 10 beside a pane row or the size: an offset or size below 16 MiB as six
+// digits at columns 3 to 8; a larger one whole, right-aligned at column 8 up to eight
+// digits and at column 10 up to ten. Past ten digits the field holds the lowest ten and
+// high the digits above them (else high is empty), which are shown on the row above.
+constexpr int number_field_width = 10;
+
+static void number_field(uint64_t value, char field[number_field_width + 1], char high[7]) {
+    int digits = 1;
+    while (digits < 16 && (value >> (4 * digits)) != 0) ++digits;
+    memset(field, ' ', number_field_width);
+    field[number_field_width] = 0;
+    high[0] = 0;
+    if (digits <= 6) {
+        put_digits(value, 6, field + 2); // columns 3 to 8
+    } else if (digits <= 8) {
+        put_digits(value, digits, field + 8 - digits); // ends at column 8
+    } else if (digits <= number_field_width) {
+        put_digits(value, digits, field + number_field_width - digits); // ends at column 10
+    } else {
+        put_digits(value, number_field_width, field);
+        int rest = digits - number_field_width;
+        put_digits(value >> (4 * number_field_width), rest, high);
+        high[rest] = 0;
+    }
+}
+
+// Writes value's field at columns 1 to 10 of row, and into high the digits that do not fit.
+static void put_number_field(uint64_t value, int row, char high[7]) {
+    char field[number_field_width + 1];
+    number_field(value, field, high);
+    goto_cell(1, row);
+    put_string(field);
+}
+
+// The digits above a field's lowest ten, on the row above it, from column 1.
+static void put_high_digits(const char* high, int row) {
+    goto_cell(1, row);
+    put_string(high);
+    for (size_t i = strlen(high); i < number_field_width; ++i) put_char(' ');
+}
+
 static void draw_pane_rows() {
+    char high[7];
     for (int r = 0; r < 16; ++r) {
         const uint8_t* bytes = &ed.sector_buf[16 * r];
-        goto_cell(1, first_pane_row + r);
-        put_string("  ");
-        put_hex(static_cast<uint32_t>(ed.sector_offset + 16 * r), 6);
-        put_string("  \xBA ");
+        put_number_field(ed.sector_offset + 16 * r, first_pane_row + r, high);
+        put_string("\xBA ");
         for (int i = 0; i < 16; ++i) {
             put_hex(bytes[i], 2);
             put_string(" ");
@@ -48,20 +98,27 @@ static void draw_pane_rows() {
         for (int i = 0; i < 16; ++i) put_char(bytes[i]);
         put_char(dbl_vertical);
     }
+    // The same for every row of a window: 16 to the power 10 is a multiple of 256.
+    if (high[0] != 0) put_high_digits(high, first_pane_row - 1);
 }
 
 static void draw_status_rows() {
     goto_cell(1, 19);
+    put_string(size_label);
     put_string(legend_row);
-    goto_cell(1, 20);
-    put_string("  ");
-    put_hex(static_cast<uint32_t>(ed.file_size), 6);
+    char high[7];
+    put_number_field(ed.file_size, 20, high);
     put_string(legend_after_size);
     put_char(static_cast<uint8_t>(ed.access_mark));
     // A longer name would push the frame's right edge off the screen.
     for (int i = 0; i < status_name_width && ed.display_name[i] != 0; ++i)
         put_char(static_cast<uint8_t>(ed.display_name[i]));
     put_string("  \xBA");
+    if (high[0] != 0) { // the label moves up a row to make room
+        put_high_digits(high, 19);
+        goto_cell(1, 18);
+        put_string(size_label);
+    }
 }
 
 uint64_t position_bar_row(uint64_t pos, uint64_t file_size) {

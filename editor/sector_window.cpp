@@ -10,26 +10,62 @@
 #include "key_input.h"
 #include "text_screen.h"
 
+#include <cstdio>
 #include <cstring>
+
+// Puts text on row 22 in place of whatever stood there; the cursor stays where it is.
+static void replace_message(const char* text) {
+    uint8_t col = ed.hw_col, row = ed.hw_row;
+    fill_rows(22, 22, attr_prompt);
+    set_cursor(0, 22);
+    con_puts(text);
+    set_cursor(col, row);
+}
 
 void load_sector(uint64_t offset) {
     save_sector_prompt();
     ed.stream_pos = offset;
-    ed.sector_len = static_cast<uint16_t>(read_at(ed.cur_file, offset, ed.sector_buf, sector_size));
+    int error = 0;
+    ed.sector_len =
+        static_cast<uint16_t>(read_at(ed.cur_file, offset, ed.sector_buf, sector_size, &error));
+    ed.sector_unread = error != 0;
+    if (ed.sector_unread) replace_message(read_error_message);
     ed.stream_pos += ed.sector_len;
     memset(ed.sector_buf + ed.sector_len, 0, sector_size - ed.sector_len);
+}
+
+// Keeps the first failed write-back for the report at the end, and counts them all.
+static void remember_lost_write(uint64_t at, const char* reason) {
+    if (ed.lost_writes++ != 0) return;
+    snprintf(ed.lost_path, sizeof ed.lost_path, "%s", ed.file_path);
+    ed.lost_offset = at;
+    snprintf(ed.lost_reason, sizeof ed.lost_reason, "%s", reason);
 }
 
 // Writes the window back where it was loaded from; false when the file refused it.
 static bool write_back() {
     uint64_t at = ed.stream_pos - ed.sector_len;
-    bool written = write_at(ed.cur_file, at, ed.sector_buf, ed.sector_len);
+    const char* reason = "";
+    bool written = write_at(ed.cur_file, at, ed.sector_buf, ed.sector_len, &reason);
     ed.stream_pos = at + ed.sector_len;
+    if (!written) remember_lost_write(at, reason);
     return written;
 }
 
+// Waits for a key pressed after the message came up, and takes it, so that a failure is
+// seen before the command goes on. Keys typed before do not count.
+static void acknowledge_message() {
+    discard_typeahead();
+    for (;;) {
+        uint8_t k = read_key();
+        if (k == 0) read_key(); // both codes of an extended key
+        if (!ed.key_pasted) return;
+    }
+}
+
 void save_sector_prompt() {
-    if (ed.sector_dirty && ed.access_mark == ' ') {
+    // A window that could not be read whole is never written: its bytes are not all the file's.
+    if (ed.sector_dirty && ed.access_mark == ' ' && !ed.sector_unread) {
         // A dialog that opens the question has already remembered the editing cell
         // and moved the cursor into the prompt area; an editor key has not.
         if (ed.hw_row < 22) get_cursor();
@@ -42,6 +78,7 @@ void save_sector_prompt() {
         if (yes && !write_back()) {
             set_cursor(0, 22);
             con_puts("Error writing to File.");
+            acknowledge_message();
         }
         set_cursor(ed.cursor_col, ed.cursor_row);
         block_cursor();

@@ -13,10 +13,13 @@ static const std::string source_root = SOURCE_ROOT;
 static const std::string quillmor_page = source_root + "/man/quillmor.1";
 static const std::string vembro_page = source_root + "/man/vembro.1";
 
-// Literals the programs use but never show: terminfo capabilities, the character set
-// names asked of the locale, a stream mode and a CPU feature.
+// Literals the programs use but never show: terminfo capabilities and the terminal
+// families and modes asked for, the character set names asked of the locale, a stream
+// mode, a CPU feature and a device.
 static const std::set<std::string> not_shown = {
-    "Ss", "Se", "sgr0", "cnorm", "rmkx", "rmcup", "smcup", "clear", "UTF-8", "utf8", "rb", "ssse3",
+    "Ss",   "Se",      "sgr0",    "cnorm", "rmkx", "rmcup", "smcup", "smkx",
+    "cup",  "clear",   "BE",      "BD",    "PS",   "PE",    "xterm", "tmux",
+    "rxvt", "[?2004h", "[?2004l", "UTF-8", "utf8", "rb",    "ssse3", "/dev/null",
 };
 
 static std::string listing(const std::vector<TextPiece>& pieces) {

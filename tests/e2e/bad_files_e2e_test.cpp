@@ -103,14 +103,14 @@ TEST(BigFiles, PagingGoingToASectorAndSearchReachPastTwoAndFourGiB) {
         close(fd);
     }
     TmuxSession t(80, 25, quillmor + " " + shell_quote(file));
-    ASSERT_TRUE(t.wait_for_text("000000  ║ F5-Load")) << t.dump();
+    ASSERT_TRUE(t.wait_for_text(" 140000000║ F5-Load")) << t.dump();
     t.keys({"F1"});
     t.text("800000");
     t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for([](auto& s) { return row_starts(s, 3, "▒  000010  ║ 4D 41 52 4B 32"); }))
+    ASSERT_TRUE(t.wait_for([](auto& s) { return row_starts(s, 3, "▒80000010  ║ 4D 41 52 4B 32"); }))
         << t.dump();
     t.keys({"PageDown", "PageUp", "PageUp", "PageDown"});
-    ASSERT_TRUE(t.wait_for([](auto& s) { return row_starts(s, 3, "▒  000010  ║ 4D 41 52 4B 32"); }))
+    ASSERT_TRUE(t.wait_for([](auto& s) { return row_starts(s, 3, "▒80000010  ║ 4D 41 52 4B 32"); }))
         << t.dump();
     t.keys({"F1"});
     t.text("0");
@@ -118,11 +118,11 @@ TEST(BigFiles, PagingGoingToASectorAndSearchReachPastTwoAndFourGiB) {
     t.text("MARK");
     t.keys({"Enter"}); // through 2 GiB of holes
     ASSERT_TRUE(t.wait_for([&](auto& s) {
-        return row_starts(s, 22, "Found.") && row_starts(s, 3, "▒  000010  ║ 4D 41 52 4B 32");
+        return row_starts(s, 22, "Found.") && row_starts(s, 3, "▒80000010  ║ 4D 41 52 4B 32");
     })) << t.dump();
     t.keys({"F3"});
     ASSERT_TRUE(t.wait_for([&](auto& s) {
-        return row_starts(s, 22, "Found.") && row_starts(s, 4, "▒  000020  ║ 4D 41 52 4B 34");
+        return row_starts(s, 22, "Found.") && row_starts(s, 4, "▒ 100000020║ 4D 41 52 4B 34");
     })) << t.dump();
     EXPECT_EQ(t.cursor(), std::make_pair(63, 4));
 }

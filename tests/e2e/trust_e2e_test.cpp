@@ -161,6 +161,17 @@ const Case cases[] = {
      [](TmuxSession& t, const std::string&, std::vector<unsigned char>&) {
          ASSERT_TRUE(t.wait_for_text("cannot place the cursor")) << t.dump();
      }},
+    {"ATerminalThatCannotPlaceTheCursorIsRefusedBeforeTheFilePrompt",
+     {"TERM=dumb"},
+     25,
+     false,
+     true,
+     1,
+     [](TmuxSession& t, const std::string&, std::vector<unsigned char>&) {
+         ASSERT_TRUE(t.wait_for_text("status=1")) << t.dump();
+         EXPECT_TRUE(row_has(t.last_screen(), 0, "cannot place the cursor")) << t.dump();
+         EXPECT_FALSE(row_has(t.last_screen(), 0, "Enter File to Edit")) << t.dump();
+     }},
     {"ALongReplyOnA24RowTerminalStaysInSightWithTheCursorBehindIt",
      {},
      24,

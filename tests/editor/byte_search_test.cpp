@@ -309,5 +309,5 @@ TEST_F(Search, ReachesBytesPastFourGiB) {
     find("ca,fe");
     EXPECT_EQ(ed.sector_offset, 0x100001200ull);
     EXPECT_EQ(cursor_offset(), marker_at);
-    EXPECT_EQ(last_shown().cells_text(2, 3, 6), "001200");
+    EXPECT_EQ(last_shown().cells_text(2, 1, 10), " 100001200"); // shown whole
 }

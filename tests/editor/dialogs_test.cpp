@@ -95,7 +95,7 @@ TEST_F(Dialogs, GoToSectorReachesSectorsPastFourGiB) {
     open_in_editor(path);
     reply(K_F1, "1234567");
     EXPECT_EQ(ed.sector_offset, 0x123456700ull);
-    EXPECT_EQ(last_shown().cells_text(2, 3, 6), "456700");
+    EXPECT_EQ(last_shown().cells_text(2, 1, 10), " 123456700"); // shown whole
 }
 
 TEST_F(Dialogs, SwitchingToAnotherFileShowsItsFirstWindow) {
@@ -144,6 +144,24 @@ TEST_F(Dialogs, AFailedSwitchGoesOnWithTheOldFileAndItsWindow) {
     std::vector<uint8_t> expected = original;
     expected[0x100 + 0x33] = 0x42;
     EXPECT_EQ(read_file(path), expected);
+}
+
+TEST_F(Dialogs, AFailedSwitchKeepsWritingTheFileItHadOpenWhateverBecameOfItsName) {
+    make_file(pattern_bytes(0x300), "t.bin");
+    open_in_editor(path);
+    std::string kept = dir / "kept.bin"; // a second name of the file being edited
+    ASSERT_EQ(link(path.c_str(), kept.c_str()), 0);
+    std::vector<uint8_t> newcomer = pattern_bytes(0x300, 7);
+    ASSERT_EQ(rename(dir.file("new.bin", newcomer).c_str(), path.c_str()), 0);
+    reply(K_F5, "missing.bin");
+    EXPECT_EQ(prompt_row().substr(0, 32), "Error opening File 'missing.bin'");
+    EXPECT_EQ(last_shown().cells_text(20, 64, 6), " T.BIN");
+    EXPECT_EQ(ed.sector_buf[0], original[0]); // still the old file's window
+    run_keys({'4', '2', K_PGDN, K_ENTER});
+    EXPECT_EQ(read_file(path), newcomer);
+    std::vector<uint8_t> expected = original;
+    expected[0] = 0x42;
+    EXPECT_EQ(read_file(kept), expected);
 }
 
 TEST_F(Dialogs, SwitchingToAFileThatMayOnlyBeReadMarksIt) {

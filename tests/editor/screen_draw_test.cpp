@@ -58,19 +58,64 @@ TEST_F(ScreenDraw, DrawingLeavesTheCursorAndThePromptAreaAlone) {
     EXPECT_EQ(ed.hw_row, 9);
 }
 
-TEST_F(ScreenDraw, OffsetsFollowTheWindowAndShowTheirLowestSixDigits) {
+TEST_F(ScreenDraw, OffsetsFollowTheWindow) {
     open_in_editor(counting_file("data.bin", 0x2000));
     ed.sector_offset = 0x1F00;
     load_sector(ed.sector_offset);
     draw_screen();
     EXPECT_EQ(cells_text(2, 1, 10), "  001F00  ");
     EXPECT_EQ(cells_text(17, 1, 10), "  001FF0  ");
-    ed.sector_offset = 0x123456700ull; // a window past 4 GiB shows the low 24 bits
-    ed.file_size = 0x1ABCDEF12ull;
-    draw_screen();
-    EXPECT_EQ(cells_text(2, 3, 6), "456700");
-    EXPECT_EQ(cells_text(17, 3, 6), "4567F0");
-    EXPECT_EQ(cells_text(20, 3, 6), "CDEF12");
+}
+
+// Offsets and sizes keep six digits at columns 3 to 8 below 16 MiB; larger ones are
+// shown whole in columns 1 to 10, the digits past ten on the row above.
+TEST_F(ScreenDraw, OffsetsAndSizesOfEveryMagnitudeAreShownWhole) {
+    struct Case {
+        uint64_t value;
+        const char *above, *first, *last; // columns 1 to 11 of the rows
+    } offsets[] =
+        {
+            {0, "          ╔", "  000000  ║", "  0000F0  ║"},
+            {0xFFFF00, "          ╔", "  FFFF00  ║", "  FFFFF0  ║"},
+            {0x1000000, "          ╔", " 1000000  ║", " 10000F0  ║"},
+            {0xFFFFFF00, "          ╔", "FFFFFF00  ║", "FFFFFFF0  ║"},
+            {0x100000000, "          ╔", " 100000000║", " 1000000F0║"},
+            {0x140000000, "          ╔", " 140000000║", " 1400000F0║"},
+            {0xFFFFFFFF00, "          ╔", "FFFFFFFF00║", "FFFFFFFFF0║"},
+            {0x10000000000, "1         ╔", "0000000000║", "00000000F0║"},
+            {0x123456789ABC00, "1234      ╔", "56789ABC00║", "56789ABCF0║"},
+            {0xFFFFFFFFFFFFFF00, "FFFFFF    ╔", "FFFFFFFF00║", "FFFFFFFFF0║"},
+        },
+      sizes[] = {
+          {0, "          ╠", "   Size:  ║", "  000000  ║"},
+          {0xFFFFFF, "          ╠", "   Size:  ║", "  FFFFFF  ║"},
+          {0x1000000, "          ╠", "   Size:  ║", " 1000000  ║"},
+          {0x140000000, "          ╠", "   Size:  ║", " 140000000║"},
+          {0x10000000001, "   Size:  ╠", "1         ║", "0000000001║"},
+          {0x7FFFFFFFFFFFFFFF, "   Size:  ╠", "7FFFFF    ║", "FFFFFFFFFF║"},
+      };
+    const char* legend_rest[2] = {
+        "║ F1-Offset  F2-Find  F3-Repeat-Find   PgUp  PgDn ║║     File:      ║",
+        "║ F5-Load  F6-DOS-Shell   TAB-Hex/ASCII  ESC-Quit ║║  DATA.BIN      ║"};
+    open_in_editor(counting_file("data.bin", 0x100));
+    for (const Case& c : offsets) {
+        ed.sector_offset = c.value;
+        ed.file_size = UINT64_MAX;
+        draw_screen();
+        EXPECT_EQ(cells_text(1, 1, 11), c.above) << std::hex << c.value;
+        EXPECT_EQ(cells_text(2, 1, 11), c.first) << std::hex << c.value;
+        EXPECT_EQ(cells_text(17, 1, 11), c.last) << std::hex << c.value;
+    }
+    ed.sector_offset = 0;
+    for (const Case& c : sizes) {
+        ed.file_size = c.value;
+        draw_screen();
+        EXPECT_EQ(cells_text(18, 1, 11), c.above) << std::hex << c.value;
+        EXPECT_EQ(cells_text(19, 1, 11), c.first) << std::hex << c.value;
+        EXPECT_EQ(cells_text(20, 1, 11), c.last) << std::hex << c.value;
+        EXPECT_EQ(cells_text(19, 11, 69), legend_rest[0]);
+        EXPECT_EQ(cells_text(20, 11, 69), legend_rest[1]);
+    }
 }
 
 TEST_F(ScreenDraw, StatusRowShowsTheAccessMarkAndKeepsItsFrameForLongNames) {

@@ -147,18 +147,27 @@ TEST_F(SectorWindow, AReadOnlyFileIsNeverAskedAboutNorWritten) {
     EXPECT_EQ(read_file(path), original);
 }
 
-TEST_F(SectorWindow, AFailedWriteLeavesItsMessageWhileEditingGoesOn) {
+TEST_F(SectorWindow, AFailedWriteIsShownUntilAKeyIsPressedAndStaysWhileEditingGoesOn) {
     open_file(pattern_bytes(0x300));
     run_keys({K_PGDN});
     change(0, 0x42);
     ASSERT_EQ(truncate(path.c_str(), 0x100), 0); // the file shrank behind the editor's back
     set_cursor(31, 4);
-    run_keys({K_PGDN, K_ENTER});
-    EXPECT_EQ(last_shown().row_text(22).substr(0, 23), "Error writing to File. ");
+    // The key pressed to go on ('7') is not typed into the window.
+    run_keys({K_PGDN, K_ENTER, '7'});
+    const ShownScreen& failed = shown_screens()[shown_screens().size() - 2];
+    EXPECT_EQ(failed.row_text(22).substr(0, 23), "Error writing to File. ");
+    EXPECT_EQ(failed.row, 22); // waiting for the key, still on the old window
+    EXPECT_EQ(failed.cells_text(2, 1, 10), "  000100  ");
+    EXPECT_EQ(last_shown().row_text(22).substr(0, 22), "Error writing to File.");
     EXPECT_EQ(last_shown().col, 31);
     EXPECT_EQ(last_shown().row, 4);
-    EXPECT_EQ(read_file(path).size(), 0x100u); // never grown back
+    EXPECT_EQ(last_shown().cells_text(2, 1, 10), "  000200  ");
     EXPECT_EQ(ed.sector_dirty, 0);
+    EXPECT_EQ(read_file(path).size(), 0x100u); // never grown back
+    EXPECT_EQ(ed.lost_writes, 1u);
+    EXPECT_EQ(ed.lost_offset, 0x100u);
+    EXPECT_STREQ(ed.lost_path, path.c_str());
     run_keys({K_DOWN});
     EXPECT_EQ(last_shown().row_text(22).substr(0, 22), "Error writing to File.");
 }

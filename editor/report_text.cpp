@@ -1,0 +1,54 @@
+// Names and reports as text; knows nothing of where they are written, nor of the editor.
+
+#include "report_text.h"
+
+#include <cstdio>
+
+// Length of the valid UTF-8 sequence at p, or 0 when p does not start one.
+static int utf8_length(const unsigned char* p) {
+    auto cont = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    unsigned char c = p[0];
+    if (c >= 0xC2 && c <= 0xDF) return cont(p[1]) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        unsigned char lo = c == 0xE0 ? 0xA0 : 0x80,
+                      hi = c == 0xED ? 0x9F : 0xBF; // no overlong, no surrogate
+        return p[1] >= lo && p[1] <= hi && cont(p[2]) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        unsigned char lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+        return p[1] >= lo && p[1] <= hi && cont(p[2]) && cont(p[3]) ? 4 : 0;
+    }
+    return 0;
+}
+
+std::string shown_name(const char* name, bool to_terminal, bool utf8) {
+    if (!to_terminal) return name;
+    std::string shown;
+    for (auto p = reinterpret_cast<const unsigned char*>(name); *p != 0;) {
+        if (*p >= 0x20 && *p < 0x7F) {
+            shown += static_cast<char>(*p++);
+            continue;
+        }
+        int n = utf8 && *p >= 0x80 ? utf8_length(p) : 0;
+        bool c1 = n == 2 && p[0] == 0xC2 && p[1] < 0xA0; // U+0080 to U+009F
+        if (n == 0 || c1) {
+            shown += '?';
+            p += c1 ? 2 : 1;
+        } else {
+            shown.append(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
+            p += n;
+        }
+    }
+    return shown;
+}
+
+std::string lost_writes_line(const std::string& path, uint64_t offset, const char* reason,
+                             uint32_t count) {
+    char where[80], more[80] = "";
+    snprintf(where, sizeof where, "the changes to the window at offset 0x%llX",
+             static_cast<unsigned long long>(offset));
+    if (count == 2) snprintf(more, sizeof more, "; 1 more window was not written either");
+    if (count > 2)
+        snprintf(more, sizeof more, "; %u more windows were not written either", count - 1);
+    return "quillmor: " + path + ": " + where + " were not written: " + reason + more + "\n";
+}
