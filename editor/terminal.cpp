@@ -8,6 +8,7 @@
 
 #include "cp437.h"
 #include "editor_state.h"
+#include "report_text.h"
 
 #include <cerrno>
 #include <climits>
@@ -542,11 +543,16 @@ static void setup_paste(const char* term) {
     pasting = dropping_paste = false;
 }
 
+// A name from the environment as it may go to standard error.
+static std::string shown_on_stderr(const char* name) {
+    return shown_name(name != nullptr ? name : "", isatty(STDERR_FILENO) == 1, cp437_utf8_locale);
+}
+
 bool term_usable() {
     const char* term = getenv("TERM");
     int err = 0;
     if (term == nullptr || term[0] == 0 || setupterm(term, STDOUT_FILENO, &err) != OK) {
-        fprintf(stderr, "quillmor: cannot use the terminal '%s'\n", term != nullptr ? term : "");
+        fprintf(stderr, "quillmor: cannot use the terminal '%s'\n", shown_on_stderr(term).c_str());
         return false;
     }
     bool addressable = cap_string("cup") != nullptr;
@@ -555,7 +561,7 @@ bool term_usable() {
         fprintf(stderr,
                 "quillmor: the terminal '%s' cannot place the cursor; "
                 "the editor needs a full-screen terminal\n",
-                term);
+                shown_on_stderr(term).c_str());
         return false;
     }
     return true;
@@ -566,7 +572,7 @@ bool term_open() {
     if (!term_usable()) return false;
     const char* term = getenv("TERM");
     if (newterm(term, stdout, stdin) == nullptr) {
-        fprintf(stderr, "quillmor: cannot use the terminal '%s'\n", term);
+        fprintf(stderr, "quillmor: cannot use the terminal '%s'\n", shown_on_stderr(term).c_str());
         return false;
     }
     raw();
@@ -675,7 +681,8 @@ static void run_interpreter(const char* path) {
         }
         shell_pid = 0;
     } else {
-        fprintf(stderr, "quillmor: cannot start %s: %s\n", path, strerror(rc));
+        fprintf(stderr, "quillmor: cannot start %s: %s\n", shown_on_stderr(path).c_str(),
+                strerror(rc));
         sleep(1);
     }
     sigaction(SIGINT, &old_int, nullptr);
