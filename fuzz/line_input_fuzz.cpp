@@ -14,8 +14,10 @@
 
 constexpr size_t line_room = 127; // characters one input line holds
 
-// The line the keys type: Enter ends it; Esc abandons it and leaves it empty.
-static std::string typed_line(const std::vector<uint16_t>& keys) {
+// The line the keys type from the cursor cell (col, row): Enter ends it; Esc abandons
+// it and leaves it empty. The echo follows the cursor, which never passes from the last
+// cell of row 23 onto row 24: a character there is refused.
+static std::string typed_line(const std::vector<uint16_t>& keys, int col, int row) {
     std::string line;
     for (size_t i = 0;; ++i) {
         const uint16_t k = i < keys.size() ? keys[i] : key_esc;
@@ -23,10 +25,20 @@ static std::string typed_line(const std::vector<uint16_t>& keys) {
         if (k == key_enter) return line;
         if (k == key_esc) return "";
         if (k == key_backspace) {
-            if (!line.empty()) line.pop_back();
+            if (line.empty()) continue;
+            line.pop_back();
+            if (col > 0)
+                --col;
+            else if (row > 0)
+                col = screen_cols - 1, --row;
             continue;
         }
-        if (k >= 0x20 && line.size() < line_room) line += static_cast<char>(k);
+        if (k < 0x20 || line.size() == line_room || (row == 23 && col == screen_cols - 1)) continue;
+        line += static_cast<char>(k);
+        if (++col == screen_cols) {
+            col = 0;
+            if (row < screen_rows - 1) ++row;
+        }
     }
 }
 
@@ -61,19 +73,21 @@ static void check_screen_state() {
 }
 
 static void read_word_reply(const std::vector<uint16_t>& keys, size_t cap) {
+    const int col = ed.hw_col, row = ed.hw_row;
     std::unique_ptr<char[]> buf(new char[cap]); // exactly cap, for the sanitizer
     const size_t n = read_token(buf.get(), cap);
-    const std::string want = first_word(typed_line(keys), cap);
+    const std::string want = first_word(typed_line(keys, col, row), cap);
     fuzz_check(n == want.size() && buf[n] == 0, "length of the word read");
     fuzz_check(want == buf.get(), "the word read");
 }
 
 static void read_number_reply(const std::vector<uint16_t>& keys) {
+    const int col = ed.hw_col, row = ed.hw_row;
     const uint64_t untouched = 0xA5A5A5A5A5A5A5A5;
     uint64_t value = untouched;
     const bool found = read_hex_long(&value);
     uint64_t want = untouched;
-    const std::string word = first_word(typed_line(keys), line_room + 1);
+    const std::string word = first_word(typed_line(keys, col, row), line_room + 1);
     const bool want_found = parse_hex_number(word.c_str(), &want);
     fuzz_check(found == want_found && value == want, "the number read");
 }
