@@ -45,5 +45,6 @@ RunOutcome run_command(std::string_view line) {
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return outcome;
     outcome.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
     return outcome;
 }
