@@ -116,10 +116,11 @@ static void make_match(const DirMatch& match, const MakeSettings& settings) {
     }
     // Taken before the assembler starts: a source saved while it runs keeps the module
     // out of date.
+    std::string source_found;
     Stamp source_stamp;
-    const bool source_found = probe_file(match.name.c_str(), found, source_stamp);
-    if (build_module(source_name, settings) == BuildResult::assembled && source_found)
-        copy_stamp(source_stamp, found, out_name, present, out_stamp);
+    const bool have_source = probe_file(match.name.c_str(), source_found, source_stamp);
+    if (build_module(source_name, settings) == BuildResult::assembled && have_source)
+        copy_stamp(source_stamp, source_found, out_name, present, out_stamp);
 }
 
 // The usage text's first line up to its two blanks: "VEMBRO V1.01".
