@@ -3,6 +3,8 @@
 
 #include "vembro_harness.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace std::string_literals;
@@ -261,4 +263,31 @@ TEST(VembroCommandLine, APatternWithADirectoryPartBuildsTheBareNamesInTheCurrent
     RunResult r = ws.run({"src/*.a86"});
     EXPECT_EQ(ws.a86_runs(), std::vector<std::string>{a86_run("A86 here.inc FOO.A86 FOO.COM")});
     EXPECT_EQ(r.status, 255);
+}
+
+TEST(VembroCommandLine, A86IsTheFirstExecutableFileOfThatNameOnPath) {
+    Workspace ws;
+    ws.write("FOO.A86", "");
+    const std::string not_executable = ws.root + "/noexec", a_dir = ws.root + "/dir";
+    std::filesystem::create_directories(not_executable);
+    std::filesystem::create_directories(a_dir + "/A86");
+    std::ofstream(not_executable + "/A86") << "#!/bin/sh\nexit 0\n";
+    std::filesystem::copy_file(ws.bin + "/A86", ws.path("A86"));
+    const struct {
+        std::string path;
+        std::string err; // empty when the stand-in ran
+    } cases[] = {
+        {not_executable + ":" + a_dir + ":" + ws.bin, ""},
+        {":/nonexistent", ""}, // an empty entry is the current directory
+        {not_executable + ":/nonexistent",
+         "VEMBRO: FOO.A86 not assembled: cannot start A86: Permission denied\n"},
+        {a_dir, "VEMBRO: FOO.A86 not assembled: cannot start A86: No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        ws.forget_runs();
+        std::remove(ws.path("FOO.COM").c_str());
+        RunResult r = ws.run({"FOO.A86"}, {"PATH=" + c.path});
+        EXPECT_EQ(r.err, c.err) << c.path;
+        EXPECT_EQ(ws.a86_runs().size(), c.err.empty() ? 1u : 0u) << c.path;
+    }
 }
