@@ -93,14 +93,21 @@ table "VEMBRO up-to-date check, all modules current (best of $runs batches of $b
 printf 'growth beyond a bare process start (%s ms): vembro %sx, make -q %sx\n' "$(ms "$base")" \
     "$(net_growth "${v[10000]}" "${v[1000]}")" "$(net_growth "${m[10000]}" "${m[1000]}")"
 
-# The clean build: the time of one build from no module at all, in microseconds.
+# The clean build: the time of one build from no module at all, in microseconds, the
+# mean of $1 builds back to back (the modules removed between them, untimed). The
+# smaller directory is built 10 times for each build of the larger, so that both
+# figures are taken over as long a stretch of a shared machine's load.
 clean_us() {
-    local start end
-    find . -maxdepth 1 -name '*.COM' -delete
-    start=$(date +%s%N)
-    PATH="$stand_in_dir:$PATH" "$@" >/dev/null 2>&1 || true
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000))
+    local builds=$1 total=0 start end b
+    shift
+    for ((b = 0; b < builds; b++)); do
+        find . -maxdepth 1 -name '*.COM' -delete
+        start=$(date +%s%N)
+        PATH="$stand_in_dir:$PATH" "$@" >/dev/null 2>&1 || true
+        end=$(date +%s%N)
+        total=$((total + end - start))
+    done
+    echo $((total / 1000 / builds))
 }
 
 # Both tools must have written every module, or the figures mean nothing.
@@ -115,16 +122,17 @@ declare -A cv cm
 for ((r = 0; r < clean_runs; r++)); do
     for n in 1000 10000; do
         cd "$BENCH_WORK/vembro-$n"
-        cv[$n]=$(best_of "${cv[$n]:-}" "$(clean_us "$vembro" '*.a86')")
+        builds=$((10000 / n))
+        cv[$n]=$(best_of "${cv[$n]:-}" "$(clean_us "$builds" "$vembro" '*.a86')")
         check_built "$n" vembro
-        cm[$n]=$(best_of "${cm[$n]:-}" "$(clean_us make -r -f Makefile)")
+        cm[$n]=$(best_of "${cm[$n]:-}" "$(clean_us "$builds" make -r -f Makefile)")
         check_built "$n" make
         cd - >/dev/null
     done
 done
 
 echo
-table "VEMBRO clean build, no module present, stand-in A86 (best of $clean_runs runs)" \
+table "VEMBRO clean build, no module present, stand-in A86 (best of $clean_runs rounds; 1000: mean of 10 builds)" \
     "make -r" cv cm
 awk -v v1="${cv[1000]}" -v v2="${cv[10000]}" -v m1="${cm[1000]}" -v m2="${cm[10000]}" 'BEGIN {
     printf "aims: at least as fast as make -r at both sizes: %s; growth at most 11x: %s\n",
