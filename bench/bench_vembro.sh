@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# VEMBRO's up-to-date check against GNU make -q, in the same run: N sources in one
-# directory, every module current, and an equivalent Makefile with one rule per
-# module. Prints the best of several runs of each, the ratio make/vembro, and how
-# each grows from 1,000 to 10,000 sources.
+# VEMBRO against GNU make, in the same run, over N sources in one directory and an
+# equivalent Makefile with one rule per module:
+# - the up-to-date check, every module current, against make -q -r;
+# - a clean build, no module there, against make -r, both running the same compiled
+#   stand-in A86 (bench/a86_stand_in.c), which writes the module named last.
+# Prints the best of several runs of each, the ratio make/vembro, and how each grows
+# from 1,000 to 10,000 sources.
 set -euo pipefail
 vembro="$BENCH_BUILD/vembro"
+stand_in_dir="$BENCH_BUILD/bench-a86"
 runs=5
 batch=5
+clean_runs=3
 command -v make >/dev/null || { echo "bench_vembro: GNU make is not installed" >&2; exit 1; }
+[ -x "$stand_in_dir/A86" ] || { echo "bench_vembro: $stand_in_dir/A86 is not built" >&2; exit 1; }
 
 # A directory of n current sources and modules, all with one stamp, and its Makefile.
 setup() {
@@ -68,12 +74,66 @@ done
 ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 net_growth() { awk -v a="$1" -v b="$2" -v z="$base" 'BEGIN { printf "%.2f", (a - z) / (b - z) }'; }
-echo "VEMBRO up-to-date check, all modules current (best of $runs batches of $batch runs)"
-printf '%-9s %12s %14s %13s\n' sources "vembro ms" "make -q ms" "make/vembro"
-for n in 1000 10000; do
-    printf '%-9s %12s %14s %13s\n' "$n" "$(ms "${v[$n]}")" "$(ms "${m[$n]}")" "$(ratio "${m[$n]}" "${v[$n]}")"
-done
-printf 'growth 10000/1000: vembro %sx, make -q %sx (linear is 10x)\n' \
-    "$(ratio "${v[10000]}" "${v[1000]}")" "$(ratio "${m[10000]}" "${m[1000]}")"
+# The table of one measure: title, the peer's name, then the names of the arrays that
+# hold vembro's and the peer's times by number of sources.
+table() {
+    local title=$1 peer=$2
+    local -n ours=$3 theirs=$4
+    echo "$title"
+    printf '%-9s %12s %14s %13s\n' sources "vembro ms" "$peer ms" "make/vembro"
+    for n in 1000 10000; do
+        printf '%-9s %12s %14s %13s\n' "$n" "$(ms "${ours[$n]}")" "$(ms "${theirs[$n]}")" \
+            "$(ratio "${theirs[$n]}" "${ours[$n]}")"
+    done
+    printf 'growth 10000/1000: vembro %sx, %s %sx (linear is 10x)\n' \
+        "$(ratio "${ours[10000]}" "${ours[1000]}")" "$peer" "$(ratio "${theirs[10000]}" "${theirs[1000]}")"
+}
+table "VEMBRO up-to-date check, all modules current (best of $runs batches of $batch runs)" \
+    "make -q" v m
 printf 'growth beyond a bare process start (%s ms): vembro %sx, make -q %sx\n' "$(ms "$base")" \
     "$(net_growth "${v[10000]}" "${v[1000]}")" "$(net_growth "${m[10000]}" "${m[1000]}")"
+
+# The clean build: the time of one build from no module at all, in microseconds, the
+# mean of $1 builds back to back (the modules removed between them, untimed). The
+# smaller directory is built 10 times for each build of the larger, so that both
+# figures are taken over as long a stretch of a shared machine's load.
+clean_us() {
+    local builds=$1 total=0 start end b
+    shift
+    for ((b = 0; b < builds; b++)); do
+        find . -maxdepth 1 -name '*.COM' -delete
+        start=$(date +%s%N)
+        PATH="$stand_in_dir:$PATH" "$@" >/dev/null 2>&1 || true
+        end=$(date +%s%N)
+        total=$((total + end - start))
+    done
+    echo $((total / 1000 / builds))
+}
+
+# Both tools must have written every module, or the figures mean nothing.
+check_built() {
+    local n=$1 tool=$2 built
+    built=$(find . -maxdepth 1 -name '*.COM' | wc -l)
+    [ "$built" -eq "$n" ] || { echo "bench_vembro: $tool built $built of $n modules" >&2; exit 1; }
+}
+
+declare -A cv cm
+# Both sizes and both tools take turns, so that the growth is not a change of load.
+for ((r = 0; r < clean_runs; r++)); do
+    for n in 1000 10000; do
+        cd "$BENCH_WORK/vembro-$n"
+        builds=$((10000 / n))
+        cv[$n]=$(best_of "${cv[$n]:-}" "$(clean_us "$builds" "$vembro" '*.a86')")
+        check_built "$n" vembro
+        cm[$n]=$(best_of "${cm[$n]:-}" "$(clean_us "$builds" make -r -f Makefile)")
+        check_built "$n" make
+        cd - >/dev/null
+    done
+done
+
+echo
+table "VEMBRO clean build, no module present, stand-in A86 (best of $clean_runs rounds; 1000: mean of 10 builds)" \
+    "make -r" cv cm
+awk -v v1="${cv[1000]}" -v v2="${cv[10000]}" -v m1="${cm[1000]}" -v m2="${cm[10000]}" 'BEGIN {
+    printf "aims: at least as fast as make -r at both sizes: %s; growth at most 11x: %s\n",
+        (v1 <= m1 && v2 <= m2) ? "met" : "missed", (v2 <= 11 * v1) ? "met" : "missed" }'

@@ -53,17 +53,17 @@ static std::string upper(std::string s) {
     return s;
 }
 
-// The words of one text in turn.
+// The words of one text in turn; only a name (the word after a keyword) has a limit.
 struct Words {
     std::string text;
     size_t at = 0;
     enum Read { word, none, too_long };
-    Read next(std::string& w) {
+    Read next(std::string& w, bool name = false) {
         while (at < text.size() && is_blank(text[at])) ++at;
         if (at == text.size()) return none;
         size_t end = at;
         while (end < text.size() && !is_blank(text[end])) ++end;
-        if (end - at > 127) return too_long;
+        if (name && end - at > 127) return too_long;
         w = text.substr(at, end - at);
         at = end;
         // A name is the word as far as a NUL, the end of the text it makes.
@@ -71,6 +71,13 @@ struct Words {
         return word;
     }
 };
+
+// A name the A86 command line cannot pass; a word holds no blank or tab to begin with.
+static bool has_control(const std::string& name) {
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+    return false;
+}
 
 // The file a link word opens: its exact name, else one that differs only in case.
 static int file_named(const Texts& t, const std::string& name) {
@@ -102,20 +109,21 @@ static Expected expected_scan(const Texts& t) {
     };
     for (std::string w;;) {
         auto r = words.next(w);
-        if (r == Words::too_long) return stop(ScanStop::word_too_long, file);
         if (r == Words::none) return e;
         const std::string keyword = upper(w);
         const bool include = keyword.find("#INCLUDE") != std::string::npos;
         if (!include && keyword.find("#LINK") == std::string::npos) continue;
-        r = words.next(w);
-        if (r == Words::too_long) return stop(ScanStop::word_too_long, file);
+        r = words.next(w, true);
+        if (r == Words::too_long) return stop(ScanStop::name_too_long, file);
         if (r == Words::none) return e;
         if (include) {
+            if (has_control(w)) return stop(ScanStop::include_unpassable, w);
             if (!e.lists.include_list.append(t.include_prefix + w + " "))
                 return stop(ScanStop::include_list_full, w);
             continue;
         }
         if (w.find('!') != std::string::npos) return e;
+        if (has_control(w)) return stop(ScanStop::link_unpassable, w);
         if (!e.lists.link_list.append(w + " ")) return stop(ScanStop::link_list_full, w);
         if (w.find('/') != std::string::npos) {
             e.known = false;

@@ -1,9 +1,12 @@
 #include "command_runner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <spawn.h>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -23,6 +26,49 @@ std::vector<std::string> split_command(std::string_view line) {
     return words;
 }
 
+// The program file that name stands for: name itself when it holds a '/', else the
+// first executable regular file of that name in a PATH directory (an empty entry is
+// the current directory), as execvp finds it; the error execvp would give otherwise.
+static std::string find_on_path(const std::string& name, int& error) {
+    error = 0;
+    if (name.find('/') != std::string::npos) return name;
+    const char* path = getenv("PATH");
+    std::string_view dirs = path ? path : "/bin:/usr/bin";
+    error = ENOENT;
+    for (size_t start = 0;;) {
+        const size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string_view dir = dirs.substr(start, end - start);
+        std::string file = dir.empty() ? name : std::string(dir) + "/" + name;
+        struct stat st;
+        if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            if (access(file.c_str(), X_OK) == 0) {
+                error = 0;
+                return file;
+            }
+            error = EACCES;
+        }
+        if (end == dirs.size()) return "";
+        start = end + 1;
+    }
+}
+
+// Starts path with argv and returns its pid, or -1 with error set. vfork, because the
+// child does nothing but execve: no copy of the parent, and none of the signal resets
+// a general spawn makes, which is most of what a build of a tiny module costs VEMBRO.
+static pid_t start_program(const char* path, char* const* argv, int& error) {
+    static volatile int exec_error; // written by the child, which shares our memory
+    exec_error = 0;
+    const pid_t pid = vfork();
+    if (pid == 0) {
+        execve(path, argv, environ);
+        exec_error = errno;
+        _exit(127);
+    }
+    error = pid < 0 ? errno : exec_error;
+    if (pid > 0 && error != 0) waitpid(pid, nullptr, 0);
+    return error != 0 ? -1 : pid;
+}
+
 RunOutcome run_command(std::string_view line) {
     RunOutcome outcome;
     std::vector<std::string> words = split_command(line);
@@ -30,14 +76,23 @@ RunOutcome run_command(std::string_view line) {
         outcome.error = ENOENT;
         return outcome;
     }
+    // Looked up once a run: every build starts the same program with the same PATH.
+    static std::string program_name, program_file;
+    if (program_file.empty() || program_name != words[0]) {
+        program_name = words[0];
+        program_file = find_on_path(words[0], outcome.error);
+        if (outcome.error != 0) {
+            program_file.clear();
+            return outcome;
+        }
+    }
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     fflush(stdout);
-    pid_t pid;
-    int rc = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
-    if (rc != 0) {
-        outcome.error = rc;
+    const pid_t pid = start_program(program_file.c_str(), argv.data(), outcome.error);
+    if (pid < 0) {
+        program_file.clear(); // gone since it was found: look again next time
         return outcome;
     }
     outcome.started = true;
@@ -45,5 +100,6 @@ RunOutcome run_command(std::string_view line) {
     while (waitpid(pid, &status, 0) < 0)
         if (errno != EINTR) return outcome;
     outcome.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
     return outcome;
 }

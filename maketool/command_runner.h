@@ -15,6 +15,7 @@ struct RunOutcome {
     bool started = false;   // the program was found and started
     int error = 0;          // errno of the failed start, when not started
     bool succeeded = false; // it ended normally with exit status 0
+    int signal = 0;         // the signal that ended it; 0 when it exited
 };
 
 // Flushes standard output first, so that what was written comes before the

@@ -2,6 +2,7 @@
 
 #include "command_runner.h"
 #include "dir_search.h"
+#include "messages.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -26,10 +27,32 @@ WordRead read_word(TextFile& text, TextBuf<128>& word) {
     return WordRead::word;
 }
 
+static char upper_letter(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+WordKind read_keyword(TextFile& text) {
+    int c = text_getc(text);
+    while (is_space(c)) c = text_getc(text);
+    if (c == EOF) return WordKind::none;
+    // The word's last eight characters, enough to hold either keyword, oldest first.
+    char tail[8] = {};
+    bool include = false, link = false, past_nul = false;
+    for (; c != EOF && !is_space(c); c = text_getc(text)) {
+        past_nul = past_nul || c == 0;
+        if (past_nul) continue;
+        memmove(tail, tail + 1, sizeof tail - 1);
+        tail[sizeof tail - 1] = upper_letter(static_cast<char>(c));
+        const std::string_view seen(tail, sizeof tail);
+        include = include || seen == "#INCLUDE";
+        link = link || seen.ends_with("#LINK");
+    }
+    return include ? WordKind::include : link ? WordKind::link : WordKind::other;
+}
+
 // Only a to z change; every other byte stays as it is.
 static void upper_ascii(char* text) {
-    for (; *text; ++text)
-        if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+    for (; *text; ++text) *text = upper_letter(*text);
 }
 
 // A file is one device and inode, however the name that reached it was written.
@@ -50,7 +73,7 @@ static std::string_view name_part(const TextBuf<128>& word) {
 static bool next_name(TextFile& text, TextBuf<128>& word, const std::string& file,
                       ScanResult& result) {
     WordRead r = read_word(text, word);
-    if (r == WordRead::too_long) result = {ScanStop::word_too_long, file};
+    if (r == WordRead::too_long) result = {ScanStop::name_too_long, file};
     return r == WordRead::word;
 }
 
@@ -62,20 +85,25 @@ ScanResult scan_module(const char* source, std::string_view include_prefix, Scan
     ScanResult result;
     TextBuf<128> word;
     for (;;) {
-        WordRead r = read_word(text, word);
-        if (r == WordRead::too_long) result = {ScanStop::word_too_long, file};
-        if (r != WordRead::word) break;
-        upper_ascii(word.text);
-        const std::string_view keyword = name_part(word);
-        const bool include = keyword.find("#INCLUDE") != std::string_view::npos;
-        if (!include && keyword.find("#LINK") == std::string_view::npos) continue;
+        const WordKind kind = read_keyword(text);
+        if (kind == WordKind::none) break;
+        if (kind == WordKind::other) continue;
         if (!next_name(text, word, file, result)) break;
-        if (include) {
+        const std::string_view name = name_part(word);
+        if (kind == WordKind::include) {
+            if (*unpassable_char(name)) {
+                result = {ScanStop::include_unpassable, word.text};
+                break;
+            }
             if (lists.include_list.append(std::string(include_prefix) + word.text + " ")) continue;
             result = {ScanStop::include_list_full, word.text};
             break;
         }
-        if (name_part(word).find('!') != std::string_view::npos) break;
+        if (name.find('!') != std::string_view::npos) break;
+        if (*unpassable_char(name)) {
+            result = {ScanStop::link_unpassable, word.text};
+            break;
+        }
         if (!lists.link_list.append(std::string(name_part(word)) + " ")) {
             result = {ScanStop::link_list_full, word.text};
             break;
@@ -107,11 +135,6 @@ bool assemble_command(TextBuf<512>& line, std::string_view prefix, std::string_v
            line.append(links) && line.append(target);
 }
 
-void report_not_assembled(std::string_view source, std::string_view reason) {
-    fprintf(stderr, "VEMBRO: %.*s not assembled: %.*s\n", static_cast<int>(source.size()),
-            source.data(), static_cast<int>(reason.size()), reason.data());
-}
-
 // The messages of a scan that ends the build; false when the command is to run.
 static bool report_scan_stop(const ScanResult& scan, TextBuf<128>& source_name,
                              std::string_view source) {
@@ -124,8 +147,17 @@ static bool report_scan_stop(const ScanResult& scan, TextBuf<128>& source_name,
     case ScanStop::link_missing:
         printf("VEMBRO: Error opening linkfile %s\n", scan.name.c_str());
         break;
-    case ScanStop::word_too_long:
-        report_not_assembled(source, "a word in " + scan.name + " is longer than 127 characters");
+    case ScanStop::name_too_long:
+        report_not_assembled(source,
+                             "a file name in " + scan.name + " is longer than 127 characters");
+        break;
+    case ScanStop::include_unpassable:
+        report_not_assembled(source,
+                             "include file " + scan.name + " holds " + unpassable_char(scan.name));
+        break;
+    case ScanStop::link_unpassable:
+        report_not_assembled(source,
+                             "linkfile " + scan.name + " holds " + unpassable_char(scan.name));
         break;
     case ScanStop::include_list_full:
         report_not_assembled(source, "the include files exceed 255 characters at " + scan.name);
@@ -140,11 +172,15 @@ static bool report_scan_stop(const ScanResult& scan, TextBuf<128>& source_name,
     return true;
 }
 
-static BuildResult run_assembler(const TextBuf<512>& command_line, std::string_view source) {
+static BuildResult run_assembler(const TextBuf<512>& command_line, std::string_view source,
+                                 std::string_view target) {
     RunOutcome run = run_command(command_line.view());
-    // The assembler may have written or removed files under names cached so far.
-    forget_current_dir();
-    if (run.started) return run.succeeded ? BuildResult::assembled : BuildResult::failed;
+    if (run.started) {
+        learn_module(target, run.succeeded);
+        if (run.signal == 0) return run.succeeded ? BuildResult::assembled : BuildResult::failed;
+        report_not_assembled(source, "A86 ended by signal " + std::to_string(run.signal));
+        return BuildResult::failed;
+    }
     std::vector<std::string> words = split_command(command_line.view());
     report_not_assembled(source, "cannot start " + words.front() + ": " + strerror(run.error));
     return BuildResult::not_run;
@@ -162,10 +198,19 @@ BuildResult build_module(TextBuf<128>& source_name, const MakeSettings& settings
         report_not_assembled(source, "its name is longer than 126 characters");
         return BuildResult::not_run;
     }
+    if (*unpassable_char(source)) {
+        report_not_assembled(source, std::string("its name holds ") + unpassable_char(source));
+        return BuildResult::not_run;
+    }
     TextBuf<64> include_prefix;
     const char* a86inc = getenv("A86INC");
     if (a86inc && !include_prefix.append(a86inc)) {
         report_not_assembled(source, "A86INC is longer than 63 characters");
+        return BuildResult::not_run;
+    }
+    if (*unpassable_char(include_prefix.view())) {
+        report_not_assembled(source,
+                             std::string("A86INC holds ") + unpassable_char(include_prefix.view()));
         return BuildResult::not_run;
     }
     ScanLists lists;
@@ -177,5 +222,5 @@ BuildResult build_module(TextBuf<128>& source_name, const MakeSettings& settings
         report_not_assembled(source, "its command line exceeds 511 characters");
         return BuildResult::not_run;
     }
-    return run_assembler(command_line, source);
+    return run_assembler(command_line, source, target_name.view());
 }

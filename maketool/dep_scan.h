@@ -18,7 +18,19 @@ enum class WordRead {
 };
 
 // Skips white space, then reads up to the next white space or the end of the text.
+// For the words that become part of the command line, the names after the keywords.
 WordRead read_word(TextFile& text, TextBuf<128>& word);
+
+enum class WordKind {
+    none,    // the text is over
+    other,   // a word without a keyword, passed over
+    include, // a word containing #INCLUDE (a to z taken as upper case)
+    link,    // a word containing #LINK and not #INCLUDE
+};
+
+// Reads the next word, of any length, and tells only which keyword it holds. A word
+// is looked at as far as its first NUL byte, as a name is.
+WordKind read_keyword(TextFile& text);
 
 struct ScanLists {
     TextBuf<256> include_list; // for each include word: the A86INC prefix, the name, a blank
@@ -26,13 +38,15 @@ struct ScanLists {
 };
 
 enum class ScanStop {
-    finished,          // no word left, or a link word followed by a word with '!'
-    source_missing,    // the source did not open
-    link_missing,      // a link file did not open; name is it, upper-cased
-    word_too_long,     // a word of name's text exceeds 127 characters
-    include_list_full, // the include list cannot take the include word named
-    link_list_full,    // the link list cannot take the link word named
-    link_cycle,        // the link word named leads back to a file already read
+    finished,           // no word left, or a link word followed by a word with '!'
+    source_missing,     // the source did not open
+    link_missing,       // a link file did not open; name is it, upper-cased
+    name_too_long,      // a name after a keyword in name's text exceeds 127 characters
+    include_unpassable, // the include name named holds a byte the command cannot pass
+    link_unpassable,    // the link name named holds a byte the command cannot pass
+    include_list_full,  // the include list cannot take the include word named
+    link_list_full,     // the link list cannot take the link word named
+    link_cycle,         // the link word named leads back to a file already read
 };
 
 struct ScanResult {
@@ -58,6 +72,3 @@ enum class BuildResult {
 // Builds the source named in source_name, appending a blank to the name (and on the
 // source-open error turning it to upper case), as the driver expects.
 BuildResult build_module(TextBuf<128>& source_name, const MakeSettings& settings);
-
-// "VEMBRO: SOURCE not assembled: REASON" on standard error.
-void report_not_assembled(std::string_view source, std::string_view reason);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <dirent.h>
 #include <fnmatch.h>
+#include <set>
 #include <sys/stat.h>
 #include <utility>
 
@@ -52,9 +53,11 @@ bool find_next(DirSearch& search, DirMatch& match) {
     return false;
 }
 
-// The current directory's names, each under its ASCII-lower-cased form, sorted by
-// that form and then by name; built on the first lookup that needs it.
-static std::vector<std::pair<std::string, std::string>> folded_names;
+// The current directory's names, each under its ASCII-lower-cased form, in order of
+// that form and then of the name; read on the first lookup that needs it. A set, so
+// that a module learnt after each build goes in without moving the rest.
+using FoldedName = std::pair<std::string, std::string>;
+static std::set<FoldedName> folded_names;
 static bool folded_names_read = false;
 
 static std::string fold_case(std::string_view name) {
@@ -67,19 +70,29 @@ static std::string fold_case(std::string_view name) {
 std::vector<std::string> names_ignoring_case(std::string_view name) {
     if (!folded_names_read) {
         folded_names.clear();
-        for (std::string& n : read_dir_names("."))
-            folded_names.emplace_back(fold_case(n), std::move(n));
-        std::sort(folded_names.begin(), folded_names.end());
+        for (std::string& n : read_dir_names(".")) folded_names.emplace(fold_case(n), std::move(n));
         folded_names_read = true;
     }
-    std::string key = fold_case(name);
-    auto first =
-        std::lower_bound(folded_names.begin(), folded_names.end(), key,
-                         [](const auto& entry, const std::string& k) { return entry.first < k; });
+    const std::string key = fold_case(name);
     std::vector<std::string> found;
-    for (auto it = first; it != folded_names.end() && it->first == key; ++it)
+    for (auto it = folded_names.lower_bound({key, ""});
+         it != folded_names.end() && it->first == key; ++it)
         found.push_back(it->second);
     return found;
+}
+
+void learn_module(std::string_view module, bool run_succeeded) {
+    if (!folded_names_read) return; // the first lookup reads the directory as it is then
+    std::string upper(module);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (const std::string& name : {std::string(module), upper, fold_case(module)}) {
+        struct stat st;
+        if (lstat(name.c_str(), &st) != 0) continue;
+        folded_names.emplace(fold_case(name), name);
+        return;
+    }
+    if (run_succeeded) forget_current_dir();
 }
 
 void forget_current_dir() {

@@ -29,8 +29,13 @@ bool find_first(DirSearch& search, const char* pattern, DirMatch& match);
 bool find_next(DirSearch& search, DirMatch& match);
 
 // The names in the current directory equal to name but for the case of ASCII
-// letters, sorted; read once and kept until forget_current_dir.
+// letters, sorted; the directory is read on the first call and kept for the run, so
+// a name listed may be gone since (callers check what they find).
 std::vector<std::string> names_ignoring_case(std::string_view name);
-// Drops what names_ignoring_case keeps, after something (the assembler) may have
-// created or removed files.
+// After an assembler run: the module it was to write is the one name a build adds,
+// so the kept listing learns it, as written or in all upper or all lower case (a DOS
+// assembler's habit). When a run that succeeded left it under none of those, the
+// directory is read afresh at the next lookup.
+void learn_module(std::string_view module, bool run_succeeded);
+// Drops the kept listing, after the directory changed in ways nobody told it.
 void forget_current_dir();

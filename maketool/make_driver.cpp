@@ -3,9 +3,12 @@
 #include "dep_scan.h"
 #include "dir_search.h"
 #include "file_stamps.h"
+#include "messages.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 bool take_option_word(MakeSettings& settings, std::string_view word) {
     TextBuf<128>& prefix = settings.command_prefix;
@@ -80,19 +83,18 @@ std::string usage_text(bool utf8_locale) {
     return out;
 }
 
-// The source's stamp, read from the disk now, set on the output module; only on a
+// The source's stamp as it was before the build, set on the output module; only on a
 // module this build wrote, so that one left from an earlier build never passes as
 // current (an A86 wrapper may report success for a run that wrote nothing).
-static void copy_stamp(const TextBuf<128>& source_name, const TextBuf<128>& out_name,
-                       bool was_present, const Stamp& old_stamp) {
-    std::string_view name = source_name.view();
-    if (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+static void copy_stamp(const Stamp& source_stamp, const std::string& source,
+                       const TextBuf<128>& out_name, bool was_present, const Stamp& old_stamp) {
     std::string found;
-    Stamp stamp, out_stamp;
-    if (!probe_file(std::string(name).c_str(), found, stamp)) return;
+    Stamp out_stamp;
     if (!probe_file(out_name.text, found, out_stamp)) return;
     if (was_present && out_stamp == old_stamp) return;
-    set_stamp(found, stamp);
+    if (!set_stamp(found, source_stamp))
+        error_line("VEMBRO: cannot give " + found + " the time of " + source + ": " +
+                   strerror(errno));
 }
 
 static void make_match(const DirMatch& match, const MakeSettings& settings) {
@@ -112,25 +114,47 @@ static void make_match(const DirMatch& match, const MakeSettings& settings) {
         printf("VEMBRO: File %s is up to date\n", out_name.text);
         return;
     }
-    if (build_module(source_name, settings) == BuildResult::assembled)
-        copy_stamp(source_name, out_name, present, out_stamp);
+    // Taken before the assembler starts: a source saved while it runs keeps the module
+    // out of date.
+    std::string source_found;
+    Stamp source_stamp;
+    const bool have_source = probe_file(match.name.c_str(), source_found, source_stamp);
+    if (build_module(source_name, settings) == BuildResult::assembled && have_source)
+        copy_stamp(source_stamp, source_found, out_name, present, out_stamp);
+}
+
+// The usage text's first line up to its two blanks: "VEMBRO V1.01".
+static std::string version_line() {
+    const std::string_view banner = usage_cp437;
+    return std::string(banner.substr(0, banner.find("  "))) + "\n";
+}
+
+static void write_out(const std::string& text) {
+    fwrite(text.data(), 1, text.size(), stdout);
 }
 
 int make_driver_main(int argc, char** argv, bool utf8_locale) {
     if (argc != 2 && argc != 3) {
-        const std::string usage = usage_text(utf8_locale);
-        fwrite(usage.data(), 1, usage.size(), stdout);
+        write_out(usage_text(utf8_locale));
         return 1;
+    }
+    // Only these words alone; a source of that name is still reached as ./--help.
+    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+        write_out(usage_text(utf8_locale));
+        return 0;
+    }
+    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+        write_out(version_line());
+        return 0;
     }
     MakeSettings settings;
     if (argc == 3 && !take_option_word(settings, argv[1])) {
-        fputs("VEMBRO: Nothing assembled: the option word is longer than 122 characters\n", stderr);
+        error_line("VEMBRO: Nothing assembled: the option word is longer than 122 characters");
         return 255;
     }
     TextBuf<128> source_pattern;
     if (!source_pattern.append(argv[argc - 1])) {
-        fputs("VEMBRO: Nothing assembled: the source pattern is longer than 127 characters\n",
-              stderr);
+        error_line("VEMBRO: Nothing assembled: the source pattern is longer than 127 characters");
         return 255;
     }
     DirSearch search;

@@ -3,6 +3,8 @@
 
 #include "vembro_harness.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace std::string_literals;
@@ -131,6 +133,30 @@ static const CommandCase command_cases[] = {
      {"FOO.A86"},
      {},
      {"A86 FOO.A86 FOO.COM"}},
+    // Words the scan only passes over may be of any length; only names have a limit.
+    {"separator remarks of 130 ; and 130 -",
+     {{"FOO.A86",
+       "; " + std::string(130, ';') + "\n" + std::string(130, '-') + "\n#include x.inc\n"}},
+     {"FOO.A86"},
+     {},
+     {"A86 x.inc FOO.A86 FOO.COM"}},
+    {"a db table written without blanks",
+     {{"FOO.A86", "db 0" + std::string(2000, ',') + "\n#include x.inc\n"}},
+     {"FOO.A86"},
+     {},
+     {"A86 x.inc FOO.A86 FOO.COM"}},
+    {"keywords deep inside long words are still found",
+     {{"FOO.A86", std::string(200, '=') + "#include a.inc " + std::string(150, ';') + "#Link" +
+                      std::string(50, '-') + " io.a86\n"},
+      {"io.a86", ""}},
+     {"FOO.A86"},
+     {},
+     {"A86 a.inc FOO.A86 io.a86 FOO.COM"}},
+    {"a keyword behind a NUL byte in a long word is not seen",
+     {{"FOO.A86", std::string(200, 'x') + "\0#include no.inc"s}},
+     {"FOO.A86"},
+     {},
+     {"A86 FOO.A86 FOO.COM"}},
     {"bytes other than a to z are not upper-cased",
      {{"FOO.A86", "#incl\xc3\xbc"
                   "de no.inc #include \xc3\xa4.inc\n"}},
@@ -237,4 +263,31 @@ TEST(VembroCommandLine, APatternWithADirectoryPartBuildsTheBareNamesInTheCurrent
     RunResult r = ws.run({"src/*.a86"});
     EXPECT_EQ(ws.a86_runs(), std::vector<std::string>{a86_run("A86 here.inc FOO.A86 FOO.COM")});
     EXPECT_EQ(r.status, 255);
+}
+
+TEST(VembroCommandLine, A86IsTheFirstExecutableFileOfThatNameOnPath) {
+    Workspace ws;
+    ws.write("FOO.A86", "");
+    const std::string not_executable = ws.root + "/noexec", a_dir = ws.root + "/dir";
+    std::filesystem::create_directories(not_executable);
+    std::filesystem::create_directories(a_dir + "/A86");
+    std::ofstream(not_executable + "/A86") << "#!/bin/sh\nexit 0\n";
+    std::filesystem::copy_file(ws.bin + "/A86", ws.path("A86"));
+    const struct {
+        std::string path;
+        std::string err; // empty when the stand-in ran
+    } cases[] = {
+        {not_executable + ":" + a_dir + ":" + ws.bin, ""},
+        {":/nonexistent", ""}, // an empty entry is the current directory
+        {not_executable + ":/nonexistent",
+         "VEMBRO: FOO.A86 not assembled: cannot start A86: Permission denied\n"},
+        {a_dir, "VEMBRO: FOO.A86 not assembled: cannot start A86: No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        ws.forget_runs();
+        std::remove(ws.path("FOO.COM").c_str());
+        RunResult r = ws.run({"FOO.A86"}, {"PATH=" + c.path});
+        EXPECT_EQ(r.err, c.err) << c.path;
+        EXPECT_EQ(ws.a86_runs().size(), c.err.empty() ? 1u : 0u) << c.path;
+    }
 }

@@ -1,4 +1,4 @@
-// The pure parts, called directly: the word reader, the output-name rule, the
+// The pure parts, called directly: the word and keyword readers, the output-name rule, the
 // option word, the command line and its split into the assembler's arguments.
 
 #include "command_runner.h"
@@ -7,10 +7,16 @@
 
 #include <gtest/gtest.h>
 
-// Every word of text as read_word delivers it; "<too long>" stands for an overflow.
-static std::vector<std::string> words_of(const std::string& text) {
+// A text stream over text, which must outlive it.
+static TextFile stream_over(const std::string& text) {
     TextFile in;
     in.file = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+    return in;
+}
+
+// Every word of text as read_word delivers it; "<too long>" stands for an overflow.
+static std::vector<std::string> words_of(const std::string& text) {
+    TextFile in = stream_over(text);
     std::vector<std::string> words;
     TextBuf<128> word;
     for (WordRead r; (r = read_word(in, word)) != WordRead::none;) {
@@ -43,6 +49,39 @@ TEST(VembroPureParts, WordReader) {
         {w127 + "w next", {"<too long>"}},
     };
     for (const auto& c : cases) EXPECT_EQ(words_of(c.text), c.words) << c.text;
+}
+
+// Every word of text as read_keyword tells it: I include, L link, - other.
+static std::string kinds_of(const std::string& text) {
+    TextFile in = stream_over(text);
+    std::string kinds;
+    for (WordKind k; (k = read_keyword(in)) != WordKind::none;)
+        kinds += k == WordKind::include ? 'I' : k == WordKind::link ? 'L' : '-';
+    close_text(in);
+    return kinds;
+}
+
+TEST(VembroPureParts, KeywordReader) {
+    const std::string long_word(300, ';');
+    const struct {
+        std::string text;
+        std::string kinds;
+    } cases[] = {
+        {"", ""},
+        {" \t\n ", ""},
+        {"mov ax,1 ; #include x.inc", "---I-"},
+        {"#link io.a86 #Include", "L-I"},
+        {";#INCLUDES x#linkx", "IL"},
+        {"#LINK#INCLUDE #INCLUDE#LINK", "II"},
+        {"#lin k #INCLUD E", "----"},
+        {long_word + "#include " + long_word + "#LINK" + long_word, "IL"},
+        {long_word + long_word, "-"},
+        {"#inc\rlude", "I"},
+        {std::string("#INCL\0UDE x\0#link", 17), "--"},
+        {"#LINK\x1a#INCLUDE", "L"},
+        {"#\xc3\xacnclude", "-"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kinds_of(c.text), c.kinds) << c.text;
 }
 
 TEST(VembroPureParts, OutputNameRule) {

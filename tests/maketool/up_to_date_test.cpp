@@ -90,6 +90,29 @@ TEST(VembroUpToDate, TheModuleIsFoundWhateverTheCaseOfItsName) {
     EXPECT_EQ(ws.mtime("foo.COM"), std::make_pair(source_sec, source_nsec));
 }
 
+TEST(VembroUpToDate, AModuleWrittenInAnotherCaseGetsTheStamp) {
+    for (const char* written : {"FOO.COM", "foo.com", "Foo.Com"}) {
+        Workspace ws;
+        ws.write("foo.a86", "");
+        ws.set_mtime("foo.a86", source_sec, source_nsec);
+        ws.run({"foo.a86"}, {std::string("A86_MODULE=") + written});
+        EXPECT_EQ(ws.mtime(written), std::make_pair(source_sec, source_nsec)) << written;
+        RunResult r = ws.run({"foo.a86"});
+        EXPECT_EQ(r.out, "VEMBRO: File foo.COM is up to date\n") << written;
+    }
+}
+
+TEST(VembroUpToDate, AModuleBuiltInThisRunIsFoundByALaterSourceOfAnotherCase) {
+    Workspace ws;
+    for (const char* name : {"FOO.A86", "foo.a86"}) {
+        ws.write(name, "");
+        ws.set_mtime(name, source_sec, source_nsec);
+    }
+    RunResult r = ws.run({"*.a86"});
+    EXPECT_EQ(r.out, "A86 ran\nVEMBRO: File foo.COM is up to date\n");
+    EXPECT_EQ(ws.a86_runs(), std::vector<std::string>{a86_run("A86 FOO.A86 FOO.COM")});
+}
+
 TEST(VembroUpToDate, AFailedBuildLeavesTheOldModuleOutOfDate) {
     const struct {
         const char* what;

@@ -1,4 +1,5 @@
-// The usage text: byte for byte in both locales, for every wrong argument count.
+// The usage text: byte for byte in both locales, for every wrong argument count and
+// for --help; the version line for --version.
 
 #include "vembro_harness.h"
 
@@ -49,4 +50,46 @@ TEST(VembroUsage, WrongArgumentCountsGiveTheUsageTextInEitherLocaleAndStatusOne)
         }
     }
     EXPECT_TRUE(ws.a86_runs().empty());
+}
+
+TEST(VembroUsage, HelpAndVersionAloneAnswerOnStandardOutputWithStatusZero) {
+    Workspace ws;
+    const struct {
+        std::vector<std::string> args;
+        std::string locale, out;
+    } cases[] = {
+        {{"--help"}, "LC_ALL=C.UTF-8", usage_utf8},
+        {{"--help"}, "LC_ALL=C", as_cp437(usage_utf8)},
+        {{"--version"}, "LC_ALL=C.UTF-8", "VEMBRO V1.01\n"},
+        {{"--version"}, "LC_ALL=C", "VEMBRO V1.01\n"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = ws.run(c.args, {c.locale});
+        EXPECT_EQ(r.out, c.out) << c.args[0] << " " << c.locale;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+TEST(VembroUsage, SourcesNamedLikeTheOptionsStayReachable) {
+    Workspace ws;
+    ws.write("--help", "");
+    ws.write("--version", "");
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> runs;
+    } cases[] = {
+        {{"./--help"}, {a86_run("A86 --help --help.COM")}},
+        {{"+O", "--version"}, {a86_run("A86 +O --version --version.OBJ")}},
+        {{"--help", "--help"}, {a86_run("A86 --help --help --help.COM")}},
+        {{"--HELP"}, {a86_run("A86 --help --help.COM")}},
+    };
+    for (const auto& c : cases) {
+        ws.forget_runs();
+        for (const char* module : {"--help.COM", "--version.OBJ"})
+            std::remove(ws.path(module).c_str());
+        RunResult r = ws.run(c.args);
+        EXPECT_EQ(ws.a86_runs(), c.runs) << c.args.back();
+        EXPECT_EQ(r.status, 255);
+    }
 }

@@ -10,12 +10,26 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// A86_FDS: file to list which of descriptors 0, 1, 2 were open; A86_TOUCH: a file
+// whose time is set to 1800000000 while A86 runs; A86_APPEND: append to the module
+// instead of writing it afresh; A86_SIGNAL: the signal A86 ends itself with;
+// A86_MODULE: the name it writes the module under instead of the one named last.
 static const char stand_in_a86[] = R"(#!/bin/sh
 for a in "$@"; do printf '[%s]' "$a"; done >> "$A86_LOG"
 printf '\n' >> "$A86_LOG"
 for last in "$@"; do :; done
+last=${A86_MODULE:-$last}
+if [ -n "$A86_FDS" ]; then
+    for fd in 0 1 2; do [ -e /proc/$$/fd/$fd ] && printf '%s ' $fd; done > "$A86_FDS"
+fi
 printf 'A86 ran\n'
-[ -n "$A86_NO_MODULE" ] || printf 'module\n' > "$last"
+[ -z "$A86_TOUCH" ] || touch -d @1800000000 "$A86_TOUCH"
+if [ -n "$A86_APPEND" ]; then
+    printf 'module\n' >> "$last"
+elif [ -z "$A86_NO_MODULE" ]; then
+    printf 'module\n' > "$last"
+fi
+[ -z "$A86_SIGNAL" ] || kill -s "$A86_SIGNAL" $$
 exit "${A86_STATUS:-0}"
 )";
 
@@ -76,8 +90,19 @@ void Workspace::forget_runs() const {
     std::filesystem::remove(root + "/a86.log");
 }
 
-RunResult Workspace::run(const std::vector<std::string>& args,
-                         const std::vector<std::string>& env) const {
+std::string Workspace::read(const std::string& name) const {
+    return read_text(path(name));
+}
+
+// Points the child's descriptor fd at file, or closes it when file is empty.
+static bool direct(int fd, const std::string& file) {
+    if (file.empty()) return close(fd) == 0;
+    int f = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    return f >= 0 && dup2(f, fd) >= 0 && close(f) == 0;
+}
+
+RunResult Workspace::run(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                         Outputs outputs) const {
     std::vector<std::string> envs = {"PATH=" + bin + ":/usr/bin:/bin",
                                      "A86_LOG=" + root + "/a86.log", "LC_ALL=C"};
     for (const std::string& e : env) {
@@ -92,12 +117,15 @@ RunResult Workspace::run(const std::vector<std::string>& args,
     for (std::string& e : envs) envp.push_back(e.data());
     envp.push_back(nullptr);
     const std::string out = root + "/out", err = root + "/err";
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
     pid_t pid = fork();
     if (pid == 0) {
-        int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || chdir(work.c_str()) != 0)
-            _exit(127);
+        const bool directed = direct(1, outputs == Outputs::stdout_closed ? "" : out) &&
+                              direct(2, outputs == Outputs::stderr_closed ? ""
+                                        : outputs == Outputs::merged      ? out
+                                                                          : err);
+        if (!directed || chdir(work.c_str()) != 0) _exit(127);
         execve(VEMBRO_BIN, argv.data(), envp.data());
         _exit(127);
     }

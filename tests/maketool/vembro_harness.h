@@ -1,6 +1,7 @@
 // A scratch workspace for running the real vembro: a work directory where it runs,
 // and a bin directory on PATH holding a stand-in A86 that logs each run (one line,
-// every argument in brackets) and writes the module named last.
+// every argument in brackets) and writes the module named last; its environment
+// variables (A86_STATUS, A86_NO_MODULE, A86_SIGNAL, ...) make it misbehave.
 #pragma once
 
 #include <string>
@@ -33,9 +34,18 @@ struct Workspace {
     std::vector<std::string> a86_runs() const;
     void forget_runs() const;
 
+    std::string read(const std::string& name) const;
+
+    enum class Outputs {
+        separate,      // standard output and standard error each to a file of its own
+        merged,        // both to one file, as vembro ... > log 2>&1, in out
+        stdout_closed, // descriptor 1 closed, as vembro ... >&-
+        stderr_closed, // descriptor 2 closed, as vembro ... 2>&-
+    };
+
     // Runs vembro with args; env holds extra NAME=VALUE entries (LC_ALL=C unless given).
-    RunResult run(const std::vector<std::string>& args,
-                  const std::vector<std::string>& env = {}) const;
+    RunResult run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+                  Outputs outputs = Outputs::separate) const;
 };
 
 // What the stand-in logs for a command line "A86 W1 W2 ...": "[W1][W2]...".
