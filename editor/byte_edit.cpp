@@ -20,12 +20,11 @@ static void edit_hex_digit(uint8_t code) {
     if (!hex_digit(code)) return;
     bios_put_char(code);
     get_cursor();
-    int j = (ed.cursor_col - 12) / 3;
-    ed.input_buf[0] = static_cast<char>(*video_cell(hex_high_col(j), ed.cursor_row));
-    ed.input_buf[1] = static_cast<char>(*video_cell(hex_high_col(j) + 1, ed.cursor_row));
+    int i = cell_index('h', ed.cursor_col, ed.cursor_row);
+    ed.input_buf[0] = static_cast<char>(*video_cell(hex_high_col(i % 16), ed.cursor_row));
+    ed.input_buf[1] = static_cast<char>(*video_cell(hex_high_col(i % 16) + 1, ed.cursor_row));
     ed.input_buf[2] = 0;
-    ed.sector_buf[(ed.cursor_row - first_pane_row) * 16 + j] =
-        static_cast<uint8_t>(strtoul(ed.input_buf, nullptr, 16));
+    ed.sector_buf[i] = static_cast<uint8_t>(strtoul(ed.input_buf, nullptr, 16));
     ed.sector_dirty = 1;
     hex_right();
 }
@@ -33,7 +32,7 @@ static void edit_hex_digit(uint8_t code) {
 static void edit_character(uint8_t code) {
     bios_put_char(code);
     get_cursor();
-    ed.sector_buf[(ed.cursor_row - first_pane_row) * 16 + (ed.cursor_col - ascii_first_col)] =
+    ed.sector_buf[cell_index('a', ed.cursor_col, ed.cursor_row)] =
         *video_cell(ed.cursor_col, ed.cursor_row);
     ed.sector_dirty = 1;
     ascii_right();

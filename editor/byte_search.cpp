@@ -10,7 +10,6 @@
 #include "key_input.h"
 #include "screen_draw.h"
 #include "sector_window.h"
-#include "terminal.h"
 #include "text_screen.h"
 
 #include <cstring>
@@ -124,51 +123,45 @@ uint8_t search_file(uint64_t start, int* error) {
 }
 
 void run_search() {
+    begin_prompt(); // the editing cell: the search starts behind its byte
     save_sector_prompt();
     ed.search_found = 0;
-    fill_rows(22, 24, attr_prompt);
-    line_cursor();
-    set_cursor(0, 22);
+    restart_prompt();
     con_puts("Searching...");
-    term_refresh(); // a long scan shows what it is doing
+    show_screen_now(); // a long scan shows what it is doing
     uint64_t start = ed.sector_offset + cell_index(ed.pane, ed.cursor_col, ed.cursor_row) + 1;
     int read_error = 0;
     uint8_t k = search_file(start, &read_error);
     load_sector(ed.sector_offset);
-    set_cursor(0, 22);
+    end_prompt();
     // A read error goes before the outcome: a miss may hide behind it, and a window
     // that could not be read must say so.
     bool failed = read_error != 0 || ed.sector_unread;
-    con_puts(failed ? read_error_message : ed.search_found ? "Found.      " : "Not found.  ");
+    put_message(failed ? read_error_message : ed.search_found ? "Found.      " : "Not found.  ");
     if (ed.search_found) {
         int col = ed.pane == 'h' ? hex_high_col(k % 16) : ascii_col(k % 16);
         set_cursor(static_cast<uint8_t>(col), static_cast<uint8_t>(first_pane_row + k / 16));
-    } else {
-        set_cursor(ed.cursor_col, ed.cursor_row);
     }
-    block_cursor();
 }
 
 void find_prompt() {
-    // The key dispatch has just read the editing cell: no begin_prompt here.
-    fill_rows(22, 24, attr_prompt);
-    line_cursor();
-    set_cursor(0, 22);
+    begin_prompt();
     if (ed.pane == 'h')
         con_puts("Enter Hex Byte Value(s) to find; separate them by commas:\n");
     else
         con_puts("Enter ASCII String to find:\n");
     if (input_cancelled()) return end_prompt();
+    if (read_token(ed.input_buf, sizeof ed.input_buf) == 0) return end_prompt();
     if (ed.pane == 'h') {
-        if (read_token(ed.input_buf, sizeof ed.input_buf) == 0) return end_prompt();
         ed.pattern_len =
             static_cast<uint16_t>(parse_byte_list(ed.input_buf, ed.pattern, sizeof ed.pattern));
     } else {
         // Read aside, so that an abandoned reply leaves the last pattern as it was.
-        size_t n = read_token(ed.input_buf, sizeof ed.pattern);
-        if (n == 0) return end_prompt();
-        memcpy(ed.pattern, ed.input_buf, n + 1);
+        static_assert(sizeof EditorState::input_buf <= sizeof EditorState::pattern); // it fits
+        size_t n = strlen(ed.input_buf);
+        memcpy(ed.pattern, ed.input_buf, n);
         ed.pattern_len = static_cast<uint16_t>(n);
     }
+    end_prompt();
     run_search();
 }

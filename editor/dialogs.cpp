@@ -5,15 +5,13 @@
 #include "dialogs.h"
 
 #include "cp437.h"
+#include "edited_file.h"
 #include "editor_state.h"
 #include "file_io.h"
 #include "key_input.h"
 #include "screen_draw.h"
 #include "sector_window.h"
-#include "terminal.h"
 #include "text_screen.h"
-
-#include <cstring>
 
 void goto_offset_prompt() {
     begin_prompt();
@@ -30,18 +28,8 @@ void goto_offset_prompt() {
     end_prompt();
 }
 
-// Opens path as the file being edited, for update or else read-only.
-static int open_for_editing(const char* path, char* access_mark) {
-    const char* reason = nullptr;
-    return open_edit_file(path, access_mark, &reason);
-}
-
 void load_file_prompt() {
-    get_cursor();
-    uint8_t cell_col = ed.cursor_col, cell_row = ed.cursor_row;
-    fill_rows(22, 24, attr_prompt);
-    line_cursor();
-    set_cursor(0, 22);
+    begin_prompt();
     con_puts("Enter new Filename: ");
     if (input_cancelled()) return end_prompt();
     char typed[128];
@@ -52,27 +40,21 @@ void load_file_prompt() {
     // The new file is opened before the old one is closed: when it fails, the old
     // descriptor goes on as it was, whatever has become of the old file's name.
     char mark = ' ';
-    int fd = fits ? open_for_editing(name, &mark) : -1;
+    const char* reason = nullptr;
+    int fd = fits ? open_edit_file(name, &mark, &reason) : -1;
     if (fd < 0) {
-        set_cursor(0, 22);
+        restart_prompt();
         con_puts("Error opening File '");
         con_puts(typed);
         con_puts("'\n");
-        set_cursor(cell_col, cell_row);
-        block_cursor();
-        return;
+        return leave_prompt();
     }
     close_file(ed.cur_file);
-    ed.cur_file = fd;
-    ed.access_mark = mark;
-    strcpy(ed.file_path, name);
-    make_display_name();
+    take_edited_file(fd, mark, name);
     ed.sector_offset = 0;
     load_sector(0);
-    ed.file_size = file_length(ed.cur_file);
+    end_prompt();
     set_cursor(ed.pane == 'h' ? hex_first_col : ascii_first_col, first_pane_row);
-    fill_rows(22, 24, attr_prompt);
-    block_cursor();
 }
 
 void dos_shell() {
@@ -83,10 +65,8 @@ void dos_shell() {
     line_cursor();
     set_cursor(0, 0);
     con_puts(message);
-    term_run_shell(message);
-    ed.text_attr = ed.video_segment == mono_segment ? attr_mono : attr_colour;
-    clear_screen();
-    fill_rows(22, 24, attr_prompt);
+    run_shell(message);
+    clear_to_editor_colours();
     set_cursor(ed.cursor_col, ed.cursor_row);
     block_cursor();
 }

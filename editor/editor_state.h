@@ -1,6 +1,7 @@
 // The one record of QUILLMOR's global state. Every part of the editor reads and
 // writes its fields directly; there is exactly one instance, `ed`, for the whole run.
-// All buffers have fixed sizes, and nothing else lives longer than one operation.
+// All buffers have fixed sizes. Outside the record only the search's and the dump's
+// read buffers live longer than one operation; they belong to those two alone.
 #pragma once
 
 #include <cstddef>
@@ -10,8 +11,9 @@ constexpr int sector_size = 256;       // bytes in the window, one 16 x 16 grid
 constexpr int screen_cols = 80;        // text screen width, in cells
 constexpr int screen_rows = 25;        // text screen height, in cells
 constexpr int video_bytes = 4000;      // 80 x 25 cells of character byte + attribute byte
+constexpr int row_bytes = 160;         // one screen row in video memory: 80 cells of 2 bytes
 constexpr size_t path_capacity = 4096; // longest path the system takes, NUL included
-constexpr size_t name_capacity = 16;   // display name: at most 15 characters and NUL
+constexpr size_t name_capacity = 16;   // display name: 12 characters and NUL, with room to spare
 constexpr size_t key_queue_capacity = 32;
 
 constexpr uint16_t mono_segment = 0xB000; // video segment of a monochrome display
@@ -47,9 +49,11 @@ struct EditorState {
 
     // Cursor, keys and control.
     char pane;                      // 'h' cursor in the hex pane, 'a' in the character pane
-    uint8_t cursor_col, cursor_row; // the cursor cell as last read back with get_cursor
+    uint8_t cursor_col, cursor_row; // the cursor cell as last read back with get_cursor; while
+                                    // a prompt is open, the editing cell it goes back to
     uint16_t last_key;              // the last key code read by the loop or a dialog
     uint8_t quit_requested;         // the user confirmed quitting; ends the main loop
+    uint8_t prompt_depth;           // prompts open, one inside another; 0 between keys
 
     // Search.
     uint8_t pattern[80];  // the bytes searched for
@@ -65,7 +69,7 @@ struct EditorState {
 
     // The text screen itself: what a PC keeps in its video memory and its CRT
     // controller. The terminal backend shows exactly this.
-    uint8_t video_mem[video_bytes];   // cell (c, r) at r * 160 + c * 2: character, attribute
+    uint8_t video_mem[video_bytes];   // cell (c, r) at r * row_bytes + c * 2: character, attribute
     uint8_t hw_col, hw_row;           // the hardware cursor's cell
     uint8_t cursor_start, cursor_end; // the hardware cursor's shape, in scan lines
 
@@ -77,9 +81,8 @@ struct EditorState {
     uint8_t scan_waiting; // 1 while pending_scan is still to be read
     uint8_t key_pasted;   // 1 when the key read_key gave last came from a paste
 
-    // Scratch and dump mode.
-    char input_buf[80];      // scratch text; never outlives the operation that wrote it
-    uint16_t dump_pad_index; // counter that zero-fills a short last dump block
+    // Scratch.
+    char input_buf[80]; // scratch text; never outlives the operation that wrote it
 };
 
 extern EditorState ed;

@@ -106,7 +106,7 @@ static void cursor_back() {
 // Whether one more echoed character keeps the cursor off row 24, which a 24-row
 // terminal does not show: a reply on row 23 ends at its last cell.
 static bool echo_fits() {
-    return !(ed.hw_row == screen_rows - 2 && ed.hw_col == screen_cols - 1);
+    return !(ed.hw_row == prompt_last_row - 1 && ed.hw_col == screen_cols - 1);
 }
 
 // Reads one line with echo at the cursor into line (NUL-terminated); Backspace takes
@@ -145,10 +145,7 @@ static bool read_line(char (&line)[line_capacity + 1]) {
     return true;
 }
 
-size_t read_token(char* buf, size_t cap) {
-    char line[line_capacity + 1];
-    buf[0] = 0;
-    if (!read_line(line)) return 0;
+size_t first_word(const char* line, char* buf, size_t cap) {
     const char* p = line;
     while (*p == ' ') ++p;
     size_t n = 0;
@@ -158,6 +155,13 @@ size_t read_token(char* buf, size_t cap) {
     }
     buf[n] = 0;
     return n;
+}
+
+size_t read_token(char* buf, size_t cap) {
+    char line[line_capacity + 1];
+    buf[0] = 0;
+    if (!read_line(line)) return 0;
+    return first_word(line, buf, cap);
 }
 
 static int hex_digit_value(char c) {

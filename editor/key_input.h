@@ -3,34 +3,10 @@
 // cursor. Keys come from the terminal backend; nothing here sees an escape byte.
 #pragma once
 
+#include "key_codes.h"
+
 #include <cstddef>
 #include <cstdint>
-
-// Extended keys: read_key gives 0, then one of these scan codes.
-enum ScanCode : uint8_t {
-    scan_f1 = 0x3B,
-    scan_f2 = 0x3C,
-    scan_f3 = 0x3D,
-    scan_f4 = 0x3E,
-    scan_f5 = 0x3F,
-    scan_f6 = 0x40,
-    scan_f10 = 0x44,
-    scan_home = 0x47,
-    scan_up = 0x48,
-    scan_pgup = 0x49,
-    scan_left = 0x4B,
-    scan_right = 0x4D,
-    scan_end = 0x4F,
-    scan_down = 0x50,
-    scan_pgdn = 0x51,
-    scan_ins = 0x52,
-    scan_del = 0x53,
-};
-
-constexpr uint8_t key_backspace = 8;
-constexpr uint8_t key_tab = 9;
-constexpr uint8_t key_enter = 13;
-constexpr uint8_t key_esc = 27;
 
 // Waits for a key and returns its character code; an extended key gives 0 and the
 // next call its scan code. No echo. ed.key_pasted tells whether it came from a paste.
@@ -57,6 +33,10 @@ void discard_typeahead();
 // the line takes no more characters than fit there. Returns 0, with buf empty, when
 // the line held no word or Esc abandoned it.
 size_t read_token(char* buf, size_t cap);
+
+// The first word of line: leading blanks skipped, up to the next blank or the end, cut
+// to cap - 1 bytes, into buf (NUL-terminated). Returns its length; 0 for no word.
+size_t first_word(const char* line, char* buf, size_t cap);
 
 // Line input with echo of one hexadecimal number (optional sign, optional 0x);
 // returns false, leaving *value alone, when the line held no number. A number past

@@ -5,6 +5,7 @@
 #include "editor_state.h"
 #include "file_dump.h"
 #include "file_io.h"
+#include "key_input.h"
 #include "main_loop.h"
 #include "report_text.h"
 #include "terminal.h"
@@ -98,6 +99,8 @@ int main(int argc, char** argv) {
     // A terminal the editor cannot draw on is refused before anything is asked.
     if (!on_terminal() || !term_usable()) return 1;
     print_usage();
-    if (term_prompt_word(ed.file_path, path_capacity) == 0) return 0;
+    char line[128]; // one input line, as the dialogs' line input holds
+    if (!term_prompt_line(line, sizeof line) || first_word(line, ed.file_path, path_capacity) == 0)
+        return 0;
     return edit_file();
 }

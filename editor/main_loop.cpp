@@ -14,14 +14,6 @@
 #include "sector_window.h"
 #include "text_screen.h"
 
-bool open_edited_file(const char** reason) {
-    ed.cur_file = open_edit_file(ed.file_path, &ed.access_mark, reason);
-    if (ed.cur_file < 0) return false;
-    make_display_name();
-    ed.file_size = file_length(ed.cur_file);
-    return true;
-}
-
 void start_editing() {
     init_screen();
     load_sector(ed.sector_offset);
@@ -30,9 +22,7 @@ void start_editing() {
 void init_screen() {
     detect_video();
     save_screen();
-    ed.text_attr = ed.video_segment == mono_segment ? attr_mono : attr_colour;
-    clear_screen();
-    fill_rows(22, 24, attr_prompt);
+    clear_to_editor_colours();
     set_cursor(hex_first_col, first_pane_row);
     block_cursor();
 }
@@ -40,11 +30,8 @@ void init_screen() {
 void confirm_quit() {
     begin_prompt();
     con_puts("Do you want to quit (CR=Yes/ESC=No) ? ");
-    bool yes = read_confirmation();
-    fill_rows(22, 24, attr_prompt);
-    if (yes) ed.quit_requested = 1;
-    set_cursor(ed.cursor_col, ed.cursor_row);
-    block_cursor();
+    if (read_confirmation()) ed.quit_requested = 1;
+    end_prompt();
 }
 
 static void cursor_left() {
@@ -61,17 +48,6 @@ static void cursor_right() {
         ascii_right();
 }
 
-// F2 and F3 start from the editing cell, read just before them.
-static void find_key() {
-    get_cursor();
-    find_prompt();
-}
-
-static void repeat_find_key() {
-    get_cursor();
-    run_search();
-}
-
 struct ExtendedKey {
     uint8_t scan;
     void (*action)();
@@ -79,7 +55,7 @@ struct ExtendedKey {
 
 // Every extended key the editor knows; any other does nothing.
 static const ExtendedKey extended_keys[] = {
-    {scan_f1, goto_offset_prompt}, {scan_f2, find_key},      {scan_f3, repeat_find_key},
+    {scan_f1, goto_offset_prompt}, {scan_f2, find_prompt},   {scan_f3, run_search},
     {scan_f5, load_file_prompt},   {scan_f6, dos_shell},     {scan_up, cursor_up},
     {scan_pgup, prev_sector},      {scan_left, cursor_left}, {scan_right, cursor_right},
     {scan_down, cursor_down},      {scan_pgdn, next_sector},
@@ -107,14 +83,13 @@ void dispatch_key(uint8_t code) {
 static void show_read_error() {
     if (!ed.sector_unread) return;
     for (int col = 0; col < screen_cols; ++col)
-        if (video_cell(col, 22)[0] != ' ') return;
-    set_cursor(0, 22);
-    con_puts(read_error_message);
-    set_cursor(ed.cursor_col, ed.cursor_row); // draw_screen has just read the cursor's cell
+        if (video_cell(col, prompt_row)[0] != ' ') return;
+    put_message(read_error_message);
 }
 
 void main_loop() {
     while (!ed.quit_requested) {
+        ed.prompt_depth = 0; // between keys no prompt is open
         draw_screen();
         show_read_error();
         ed.last_key = read_key();

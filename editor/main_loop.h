@@ -2,11 +2,9 @@
 // table, the quit question, and giving the screen back.
 #pragma once
 
-#include <cstdint>
+#include "edited_file.h"
 
-// Opens ed.file_path for update, else read-only, and takes its name and size.
-// Returns false, with *reason saying why, when it cannot be opened at all.
-bool open_edited_file(const char** reason);
+#include <cstdint>
 
 void start_editing();            // takes the screen over and loads the first window
 void init_screen();              // saves the user's screen, clears it in the editor's colours

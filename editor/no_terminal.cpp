@@ -23,7 +23,7 @@ void term_discard_input() {}
 void term_drop_paste() {}
 void term_refresh() {}
 void term_run_shell(const char*) {}
-size_t term_prompt_word(char* buf, size_t) {
-    buf[0] = 0;
-    return 0;
+bool term_prompt_line(char* line, size_t) {
+    line[0] = 0;
+    return false;
 }

@@ -28,7 +28,8 @@ constexpr int ascii_col(int i) {
 // Window index (0 to 255) of the byte under the cell (col, row) of the given pane.
 // Both digit columns of a byte give the same index.
 constexpr int cell_index(char pane, int col, int row) {
-    return pane == 'h' ? (col - 12) / 3 + 16 * (row - 2) : (col - ascii_first_col) + 16 * (row - 2);
+    return pane == 'h' ? (col - (hex_first_col - 1)) / 3 + 16 * (row - first_pane_row)
+                       : (col - ascii_first_col) + 16 * (row - first_pane_row);
 }
 
 // Row of column 0 that carries the position bar's arrow for the byte at pos, or 22

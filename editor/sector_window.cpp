@@ -13,15 +13,6 @@
 #include <cstdio>
 #include <cstring>
 
-// Puts text on row 22 in place of whatever stood there; the cursor stays where it is.
-static void replace_message(const char* text) {
-    uint8_t col = ed.hw_col, row = ed.hw_row;
-    fill_rows(22, 22, attr_prompt);
-    set_cursor(0, 22);
-    con_puts(text);
-    set_cursor(col, row);
-}
-
 void load_sector(uint64_t offset) {
     save_sector_prompt();
     ed.stream_pos = offset;
@@ -29,7 +20,7 @@ void load_sector(uint64_t offset) {
     ed.sector_len =
         static_cast<uint16_t>(read_at(ed.cur_file, offset, ed.sector_buf, sector_size, &error));
     ed.sector_unread = error != 0;
-    if (ed.sector_unread) replace_message(read_error_message);
+    if (ed.sector_unread) put_message(read_error_message);
     ed.stream_pos += ed.sector_len;
     memset(ed.sector_buf + ed.sector_len, 0, sector_size - ed.sector_len);
 }
@@ -66,22 +57,16 @@ static void acknowledge_message() {
 void save_sector_prompt() {
     // A window that could not be read whole is never written: its bytes are not all the file's.
     if (ed.sector_dirty && ed.access_mark == ' ' && !ed.sector_unread) {
-        // A dialog that opens the question has already remembered the editing cell
-        // and moved the cursor into the prompt area; an editor key has not.
-        if (ed.hw_row < 22) get_cursor();
-        line_cursor();
-        set_cursor(0, 22);
-        fill_rows(22, 24, attr_prompt);
+        begin_prompt();
         con_puts("Save patched Sector (CR=Yes/ESC=No) ? ");
-        bool yes = read_confirmation();
-        fill_rows(22, 24, attr_prompt);
-        if (yes && !write_back()) {
-            set_cursor(0, 22);
+        if (read_confirmation() && !write_back()) {
+            restart_prompt();
             con_puts("Error writing to File.");
             acknowledge_message();
+            leave_prompt(); // the message stays while the command goes on
+        } else {
+            end_prompt();
         }
-        set_cursor(ed.cursor_col, ed.cursor_row);
-        block_cursor();
     }
     ed.sector_dirty = 0;
 }

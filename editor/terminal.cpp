@@ -29,6 +29,11 @@
 
 extern char** environ;
 
+// term.h names terminfo's key strings key_backspace, key_enter, ...; here those names
+// are the PC key codes of key_codes.h, and the strings are never needed by name.
+#undef key_backspace
+#undef key_enter
+
 constexpr int min_cols = 80;
 constexpr int min_rows = 24;
 
@@ -191,7 +196,7 @@ static void show_screen() {
     int rows = LINES < screen_rows ? LINES : screen_rows;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < screen_cols; ++c) {
-            const uint8_t* cell = &ed.video_mem[r * 160 + c * 2];
+            const uint8_t* cell = &ed.video_mem[r * row_bytes + c * 2];
             draw_cell(r, c, cell[0], cell[1]);
         }
     int row = ed.hw_row < rows ? ed.hw_row : rows - 1;
@@ -202,28 +207,35 @@ static void show_screen() {
 
 // ---- Keys -------------------------------------------------------------------------
 
-static uint16_t extended(uint8_t scan) {
-    return static_cast<uint16_t>(scan << 8);
-}
+// The terminal's keys, as the terminal library names them, and the PC keys they are.
+struct TerminalKey {
+    int curses_key;
+    uint16_t word;
+};
+
+static const TerminalKey terminal_keys[] = {
+    {KEY_F(1), extended_key(scan_f1)},     {KEY_F(2), extended_key(scan_f2)},
+    {KEY_F(3), extended_key(scan_f3)},     {KEY_F(4), extended_key(scan_f4)},
+    {KEY_F(5), extended_key(scan_f5)},     {KEY_F(6), extended_key(scan_f6)},
+    {KEY_F(7), extended_key(scan_f7)},     {KEY_F(8), extended_key(scan_f8)},
+    {KEY_F(9), extended_key(scan_f9)},     {KEY_F(10), extended_key(scan_f10)},
+    {KEY_HOME, extended_key(scan_home)},   {KEY_UP, extended_key(scan_up)},
+    {KEY_PPAGE, extended_key(scan_pgup)},  {KEY_LEFT, extended_key(scan_left)},
+    {KEY_RIGHT, extended_key(scan_right)}, {KEY_END, extended_key(scan_end)},
+    {KEY_DOWN, extended_key(scan_down)},   {KEY_NPAGE, extended_key(scan_pgdn)},
+    {KEY_IC, extended_key(scan_ins)},      {KEY_DC, extended_key(scan_del)},
+    {KEY_BACKSPACE, key_backspace},        {KEY_ENTER, key_enter},
+};
+
+// Alt and a digit, for terminals that keep the function keys for themselves: Alt-1
+// to Alt-9 are F1 to F9, Alt-0 is F10.
+static const ScanCode alt_digit_keys[10] = {scan_f10, scan_f1, scan_f2, scan_f3, scan_f4,
+                                            scan_f5,  scan_f6, scan_f7, scan_f8, scan_f9};
 
 static uint16_t decode_function_key(wint_t key) {
-    if (key >= static_cast<wint_t>(KEY_F(1)) && key <= static_cast<wint_t>(KEY_F(10)))
-        return extended(static_cast<uint8_t>(0x3B + (key - KEY_F(1))));
-    switch (key) {
-    case KEY_HOME: return extended(0x47);
-    case KEY_UP: return extended(0x48);
-    case KEY_PPAGE: return extended(0x49);
-    case KEY_LEFT: return extended(0x4B);
-    case KEY_RIGHT: return extended(0x4D);
-    case KEY_END: return extended(0x4F);
-    case KEY_DOWN: return extended(0x50);
-    case KEY_NPAGE: return extended(0x51);
-    case KEY_IC: return extended(0x52);
-    case KEY_DC: return extended(0x53);
-    case KEY_BACKSPACE: return 8;
-    case KEY_ENTER: return 13;
-    default: return 0;
-    }
+    for (const TerminalKey& k : terminal_keys)
+        if (static_cast<wint_t>(k.curses_key) == key) return k.word;
+    return 0;
 }
 
 // Reads what arrived together with an Esc, without waiting; ERR when nothing did.
@@ -259,28 +271,27 @@ static void skip_unknown_sequence(wint_t introducer) {
 static uint16_t decode_escape() {
     wint_t next = 0;
     int rc = next_now(&next);
-    if (rc == ERR) return 27;
+    if (rc == ERR) return key_esc;
     if (rc == KEY_CODE_YES) {
         if (next == KEY_RESIZE || next == static_cast<wint_t>(key_paste_begin)) {
             ungetch(static_cast<int>(next));
-            return 27;
+            return key_esc;
         }
         return 0;
     }
-    if (next >= L'1' && next <= L'9') return extended(static_cast<uint8_t>(0x3B + (next - L'1')));
-    if (next == L'0') return extended(0x44);
-    if (next == 27) {
+    if (next >= L'0' && next <= L'9') return extended_key(alt_digit_keys[next - L'0']);
+    if (next == key_esc) {
         unget_wch(static_cast<wchar_t>(next)); // Esc twice: the second is judged on its own
-        return 27;
+        return key_esc;
     }
     if (next == L'[' || next == L'O') skip_unknown_sequence(next);
     return 0;
 }
 
 static uint16_t decode_character(wint_t ch) {
-    if (ch == 27) return decode_escape();
-    if (ch == 127 || ch == 8) return 8;
-    if (ch == L'\r') return 13;
+    if (ch == key_esc) return decode_escape();
+    if (ch == 0x7F || ch == key_backspace) return key_backspace; // whichever the terminal sends
+    if (ch == L'\r') return key_enter;
     if (ch < 0x80) return static_cast<uint16_t>(ch); // 0 (Ctrl-Space) means no key
     if (!cp437_utf8_locale) return ch < 0x100 ? static_cast<uint16_t>(ch) : 0;
     int b = cp437_from_unicode(static_cast<char32_t>(ch));
@@ -293,7 +304,7 @@ static uint16_t decode_pasted(wint_t ch) {
     if (dropping_paste) return 0;
     uint16_t code = 0;
     if (ch == L'\r' || ch == L'\n')
-        code = 13;
+        code = key_enter;
     else if (ch >= 0x20 && ch != 0x7F)
         code = decode_character(ch);
     return code == 0 ? 0 : static_cast<uint16_t>(scan_pasted << 8 | code);
@@ -775,7 +786,7 @@ static bool read_console_line(char* line, size_t cap) {
     return answered;
 }
 
-size_t term_prompt_word(char* buf, size_t cap) {
+bool term_prompt_line(char* line, size_t cap) {
     // Keys one at a time, without echo; a signal that ends the program meanwhile
     // gives the terminal its modes back first.
     have_user_modes = tcgetattr(STDIN_FILENO, &user_modes) == 0;
@@ -789,23 +800,11 @@ size_t term_prompt_word(char* buf, size_t cap) {
     have_editor_modes = have_user_modes;
     catch_signals();
     if (have_user_modes) tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes);
-    char line[128];
-    bool answered = read_console_line(line, sizeof line);
+    bool answered = read_console_line(line, cap);
     // What was typed behind the line (the rest of a paste) was meant for no screen
     // the user has seen: it never reaches the editor.
     tcflush(STDIN_FILENO, TCIFLUSH);
     if (have_user_modes) tcsetattr(STDIN_FILENO, TCSANOW, &user_modes);
     release_signals();
-
-    buf[0] = 0;
-    if (!answered) return 0;
-    const char* p = line;
-    while (*p == ' ' || *p == '\t') ++p;
-    size_t n = 0;
-    while (p[n] != 0 && p[n] != ' ' && p[n] != '\t' && n + 1 < cap) {
-        buf[n] = p[n];
-        ++n;
-    }
-    buf[n] = 0;
-    return n;
+    return answered;
 }

@@ -4,12 +4,10 @@
 // Everything above it sees only cells, cursor and key codes.
 #pragma once
 
+#include "key_codes.h"
+
 #include <cstddef>
 #include <cstdint>
-
-// The scan byte of a character that arrived inside a paste (no PC key has it): the
-// character is typed text, but never the answer to a question.
-constexpr uint8_t scan_pasted = 0xFF;
 
 // Whether TERM names a terminal the editor can draw on: known to terminfo and able
 // to place the cursor. Says why not on standard error.
@@ -47,8 +45,7 @@ void term_drop_paste();
 // message shown, the interpreter run until it ends, then the terminal taken back.
 void term_run_shell(const char* message);
 
-// The start-up file prompt, before the terminal is taken over: reads one line with
-// echo on the plain console and returns the length of its first word, copied into
-// buf (at most cap - 1 bytes). Returns 0 when Enter or Esc is the first key, or when
-// the line holds no word.
-size_t term_prompt_word(char* buf, size_t cap);
+// The start-up file prompt's line, before the terminal is taken over: reads one line
+// with echo on the plain console into line (at most cap - 1 bytes, NUL-terminated).
+// Returns false when Enter or Esc is the first key, or when the input ends.
+bool term_prompt_line(char* line, size_t cap);

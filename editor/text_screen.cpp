@@ -8,7 +8,7 @@
 #include <cstring>
 
 uint8_t* video_cell(int col, int row) {
-    return &ed.video_mem[row * 160 + col * 2];
+    return &ed.video_mem[row * row_bytes + col * 2];
 }
 
 static bool monochrome() {
@@ -21,8 +21,8 @@ void detect_video() {
 
 void scroll_up(int lines, uint8_t attr) {
     if (lines <= 0 || lines >= screen_rows) lines = screen_rows;
-    int keep = (screen_rows - lines) * 160;
-    memmove(ed.video_mem, ed.video_mem + lines * 160, keep);
+    int keep = (screen_rows - lines) * row_bytes;
+    memmove(ed.video_mem, ed.video_mem + lines * row_bytes, keep);
     for (int i = keep; i < video_bytes; i += 2) {
         ed.video_mem[i] = ' ';
         ed.video_mem[i + 1] = attr;
@@ -31,6 +31,12 @@ void scroll_up(int lines, uint8_t attr) {
 
 void clear_screen() {
     scroll_up(0, static_cast<uint8_t>(ed.text_attr));
+}
+
+void clear_to_editor_colours() {
+    ed.text_attr = monochrome() ? attr_mono : attr_colour;
+    clear_screen();
+    clear_prompt_area();
 }
 
 void fill_rows(int first, int last, uint8_t attr) {
@@ -72,14 +78,14 @@ void line_cursor() {
 }
 
 void goto_cell(int col, int row) {
-    ed.video_pos = static_cast<uint16_t>(row * 160 + col * 2);
+    ed.video_pos = static_cast<uint16_t>(row * row_bytes + col * 2);
 }
 
 void put_char(uint8_t ch) {
     ed.video_mem[ed.video_pos++] = ch;
     ed.video_mem[ed.video_pos++] = static_cast<uint8_t>(ed.text_attr);
     if (ed.video_pos == video_bytes) {
-        ed.video_pos = 24 * 160;
+        ed.video_pos = (screen_rows - 1) * row_bytes;
         scroll_up(1, static_cast<uint8_t>(ed.text_attr));
     }
 }
@@ -115,17 +121,46 @@ void restore_screen() {
     set_cursor(ed.saved_col, ed.saved_row);
 }
 
+void clear_prompt_area() {
+    fill_rows(prompt_row, prompt_last_row, attr_prompt);
+}
+
 void begin_prompt() {
-    get_cursor();
+    if (ed.prompt_depth++ == 0) get_cursor();
+    restart_prompt();
+}
+
+void restart_prompt() {
     line_cursor();
-    set_cursor(0, 22);
-    fill_rows(22, 24, attr_prompt);
+    set_cursor(0, prompt_row);
+    clear_prompt_area();
 }
 
 void end_prompt() {
-    fill_rows(22, 24, attr_prompt);
+    clear_prompt_area();
+    leave_prompt();
+}
+
+void leave_prompt() {
+    if (ed.prompt_depth > 0) --ed.prompt_depth;
     set_cursor(ed.cursor_col, ed.cursor_row);
     block_cursor();
+}
+
+void put_message(const char* text) {
+    uint8_t col = ed.hw_col, row = ed.hw_row;
+    fill_rows(prompt_row, prompt_row, attr_prompt);
+    set_cursor(0, prompt_row);
+    con_puts(text);
+    set_cursor(col, row);
+}
+
+void show_screen_now() {
+    term_refresh();
+}
+
+void run_shell(const char* message) {
+    term_run_shell(message);
 }
 
 // A console line end: the next row's start, scrolling the screen at the bottom.

@@ -1,7 +1,9 @@
 // The text screen layer: an 80 x 25 screen of cells (character byte, attribute
-// byte) held in ed.video_mem, the hardware cursor, and the console output that
-// prompt texts go through. It knows nothing of files or sectors, and nothing of the
-// terminal: the backend shows ed.video_mem as it stands whenever a key is awaited.
+// byte) held in ed.video_mem, the hardware cursor, the prompt area and the console
+// output that prompt texts go through. It knows nothing of files or sectors. Of the
+// terminal it knows only what a PC's display adapter would tell: whether it is
+// monochrome; the backend shows ed.video_mem as it stands whenever a key is awaited,
+// or at once for long work, and is lent to a command interpreter through here.
 // Coordinates are (column, row), 0-based. Drawing never moves the cursor.
 #pragma once
 
@@ -9,6 +11,9 @@
 
 void detect_video(); // monochrome or colour, asked of the terminal once
 void clear_screen(); // every cell blank in text_attr
+// The editor's blank screen: text_attr set to the editor's colours for the display
+// (attr_mono or attr_colour), every cell blank in them, the prompt area in attr_prompt.
+void clear_to_editor_colours();
 void fill_rows(int first, int last, uint8_t attr); // blank rows first..last in attr
 void scroll_up(int lines, uint8_t attr);           // the whole screen up; 0 blanks it all
 
@@ -27,8 +32,31 @@ void bios_put_char(uint8_t ch);              // at the cursor in text_attr; the 
 void save_screen();
 void restore_screen();
 
-void begin_prompt(); // remember the editing cell, open rows 22 to 24
-void end_prompt();   // blank rows 22 to 24, cursor back on the editing cell
+// The prompt area: rows 22 to 24, in attr_prompt, below the editor's screen. Every
+// question, reply and message of a dialog is written there at the cursor.
+constexpr int prompt_row = 22;      // the first row: questions and messages start here
+constexpr int prompt_last_row = 24; // the last row of the area and of the screen
+
+void clear_prompt_area(); // rows 22 to 24 blank in attr_prompt
+
+// A prompt opens with begin_prompt and closes with end_prompt or leave_prompt. The
+// first prompt of a command remembers the editing cell (the cursor's pane cell, in
+// ed.cursor_col and ed.cursor_row); a question that opens inside it (a save question
+// in a dialog) keeps that cell, and each close puts the block cursor back on it.
+void begin_prompt();   // remember the editing cell, blank the area, line cursor at its start
+void restart_prompt(); // blank the open area again, line cursor at its start: the next text
+void end_prompt();     // blank the area, cursor back on the editing cell
+void leave_prompt();   // the same, but the area's text (a message) stays
+
+// text on row 22 in place of what stood there; the cursor stays where it is.
+void put_message(const char* text);
+
+// Has the backend show the screen now, for work that waits for no key.
+void show_screen_now();
+
+// Lends the terminal to an interactive command interpreter, with message above it,
+// until the interpreter ends. The screen is left to the caller to paint again.
+void run_shell(const char* message);
 
 // Console output: text written at the cursor into the cells' character bytes,
 // attributes kept, the cursor advancing; "\n" starts the next row, which scrolls

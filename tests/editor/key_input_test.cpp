@@ -156,3 +156,27 @@ TEST_F(KeyInput, ReadHexLongLeavesTheValueAloneWithoutANumber) {
     EXPECT_TRUE(read_hex_long(&value));
     EXPECT_EQ(value, 0x1A0u);
 }
+
+// The word the dialogs and the start-up prompt take from a line.
+TEST(FirstWord, IsTheTextBeforeTheFirstBlankAfterLeadingBlanksCutToTheBuffer) {
+    struct Case {
+        const char* line;
+        size_t cap;
+        const char* word;
+    } cases[] = {
+        {"name.bin", 16, "name.bin"},
+        {"   name.bin  rest", 16, "name.bin"},
+        {"41, 42", 16, "41,"},
+        {"", 16, ""},
+        {"    ", 16, ""},
+        {"abcdefghij", 5, "abcd"},
+        {"abc", 1, ""},
+        {"tab\there", 16, "tab\there"}, // only blanks end it
+        {"\x82t\xe9 x", 16, "\x82t\xe9"},
+    };
+    for (const Case& c : cases) {
+        char word[16];
+        EXPECT_EQ(first_word(c.line, word, c.cap), strlen(c.word)) << c.line;
+        EXPECT_STREQ(word, c.word) << c.line;
+    }
+}

@@ -98,9 +98,9 @@ void term_run_shell(const char* message) {
     last_shell_message = message;
 }
 
-size_t term_prompt_word(char* buf, size_t) {
-    buf[0] = 0;
-    return 0;
+bool term_prompt_line(char* line, size_t) {
+    line[0] = 0;
+    return false;
 }
 
 // ---- Harness ----------------------------------------------------------------------------
@@ -206,19 +206,19 @@ static std::string cells_to_text(const uint8_t* cells, int n = screen_cols) {
 }
 
 std::string ShownScreen::row_text(int r) const {
-    return cells_to_text(&cells[r * 160]);
+    return cells_to_text(&cells[r * row_bytes]);
 }
 std::string ShownScreen::cells_text(int r, int col, int n) const {
-    return cells_to_text(&cells[r * 160 + col * 2], n);
+    return cells_to_text(&cells[r * row_bytes + col * 2], n);
 }
 std::string row_text(int row) {
-    return cells_to_text(&ed.video_mem[row * 160]);
+    return cells_to_text(&ed.video_mem[row * row_bytes]);
 }
 std::string cells_text(int row, int col, int n) {
-    return cells_to_text(&ed.video_mem[row * 160 + col * 2], n);
+    return cells_to_text(&ed.video_mem[row * row_bytes + col * 2], n);
 }
 uint8_t attr_at(int col, int row) {
-    return ed.video_mem[row * 160 + col * 2 + 1];
+    return ed.video_mem[row * row_bytes + col * 2 + 1];
 }
 
 // ---- Files ------------------------------------------------------------------------------

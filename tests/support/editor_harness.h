@@ -3,6 +3,8 @@
 // in a fresh temporary folder.
 #pragma once
 
+#include "key_codes.h"
+
 #include <cstdint>
 #include <functional>
 #include <gtest/gtest.h>
@@ -15,13 +17,16 @@
 constexpr uint16_t ext_key(uint8_t scan) {
     return static_cast<uint16_t>(scan << 8);
 }
-constexpr uint16_t K_F1 = ext_key(0x3B), K_F2 = ext_key(0x3C), K_F3 = ext_key(0x3D),
-                   K_F4 = ext_key(0x3E), K_F5 = ext_key(0x3F), K_F6 = ext_key(0x40),
-                   K_F7 = ext_key(0x41), K_F10 = ext_key(0x44), K_HOME = ext_key(0x47),
-                   K_UP = ext_key(0x48), K_PGUP = ext_key(0x49), K_LEFT = ext_key(0x4B),
-                   K_RIGHT = ext_key(0x4D), K_END = ext_key(0x4F), K_DOWN = ext_key(0x50),
-                   K_PGDN = ext_key(0x51), K_INS = ext_key(0x52), K_DEL = ext_key(0x53);
-constexpr uint16_t K_BS = 8, K_TAB = 9, K_ENTER = 13, K_ESC = 27;
+constexpr uint16_t K_F1 = extended_key(scan_f1), K_F2 = extended_key(scan_f2),
+                   K_F3 = extended_key(scan_f3), K_F4 = extended_key(scan_f4),
+                   K_F5 = extended_key(scan_f5), K_F6 = extended_key(scan_f6),
+                   K_F7 = extended_key(scan_f7), K_F10 = extended_key(scan_f10),
+                   K_HOME = extended_key(scan_home), K_UP = extended_key(scan_up),
+                   K_PGUP = extended_key(scan_pgup), K_LEFT = extended_key(scan_left),
+                   K_RIGHT = extended_key(scan_right), K_END = extended_key(scan_end),
+                   K_DOWN = extended_key(scan_down), K_PGDN = extended_key(scan_pgdn),
+                   K_INS = extended_key(scan_ins), K_DEL = extended_key(scan_del);
+constexpr uint16_t K_BS = key_backspace, K_TAB = key_tab, K_ENTER = key_enter, K_ESC = key_esc;
 
 // Thrown when the editor waits for a key and the script has none left.
 struct KeysExhausted : std::runtime_error {

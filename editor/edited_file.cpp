@@ -1,0 +1,22 @@
+#include "edited_file.h"
+
+#include "editor_state.h"
+#include "file_io.h"
+
+#include <cstring>
+
+bool open_edited_file(const char** reason) {
+    char mark = ' ';
+    int fd = open_edit_file(ed.file_path, &mark, reason);
+    if (fd < 0) return false;
+    take_edited_file(fd, mark, ed.file_path);
+    return true;
+}
+
+void take_edited_file(int fd, char access_mark, const char* path) {
+    ed.cur_file = fd;
+    ed.access_mark = access_mark;
+    if (path != ed.file_path) strcpy(ed.file_path, path); // the caller checked its length
+    make_display_name();
+    ed.file_size = file_length(fd);
+}
