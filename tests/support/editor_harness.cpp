@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 static std::deque<uint16_t> script;
+static std::deque<uint16_t> busy_keys; // what term_poll_key hands out while the editor works
 static std::function<uint16_t()> key_source;
 static std::vector<ShownScreen> screens;
 static std::vector<ShownScreen> refreshes;
@@ -60,9 +61,17 @@ void term_refresh() {
     refreshes.push_back(current_screen());
 }
 
-// Keys arrive only while the editor waits, as if typed after each screen was seen.
+// Keys arrive while the editor waits, as if typed after each screen was seen, and
+// those of press_while_busy when the editor looks for keys without waiting.
 uint16_t term_poll_key() {
-    return 0;
+    if (busy_keys.empty()) return 0;
+    uint16_t key = busy_keys.front();
+    busy_keys.pop_front();
+    return key;
+}
+
+void press_while_busy(std::initializer_list<uint16_t> keys) {
+    busy_keys.insert(busy_keys.end(), keys);
 }
 
 void term_run_shell(const char* message) {
@@ -80,6 +89,7 @@ size_t term_prompt_word(char* buf, size_t) {
 void reset_harness(bool monochrome) {
     reset_editor_state();
     script.clear();
+    busy_keys.clear();
     key_source = nullptr;
     screens.clear();
     refreshes.clear();

@@ -43,6 +43,8 @@ void reset_harness(bool monochrome = false);
 void press(std::initializer_list<uint16_t> keys);
 void press_text(const std::string& text); // each byte a key
 size_t keys_left();
+// Keys typed while the editor works: each look for a key without waiting takes one.
+void press_while_busy(std::initializer_list<uint16_t> keys);
 
 // Hands every key the editor waits for to source instead of the script; nothing is
 // recorded then. For long generated runs.
