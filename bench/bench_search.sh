@@ -54,12 +54,8 @@ random_ms=$(cat "$BENCH_WORK/search.ms")
 
 # As in lines of 4 KiB, the last line ending in the pattern instead of its line feed.
 marker=AAAABA
-{ head -c 4095 /dev/zero | tr '\0' A; echo; } > "$BENCH_WORK/line.txt"
-lines=$((bytes / 4096))
-for ((i = 1; i < lines; i *= 2)); do :; done
-cp "$BENCH_WORK/line.txt" "$file"
-for ((n = 1; n * 2 <= lines - 1; n *= 2)); do cat "$file" "$file" > "$file.2"; mv "$file.2" "$file"; done
-for ((; n < lines - 1; n++)); do cat "$BENCH_WORK/line.txt" >> "$file"; done
+aline=$(head -c 4095 /dev/zero | tr '\0' A)
+yes "$aline" | head -c $((bytes - 4096)) > "$file"
 { head -c $((4096 - ${#marker})) /dev/zero | tr '\0' A; printf %s "$marker"; } >> "$file"
 [ "$(stat -c %s "$file")" -eq "$bytes" ] || { echo "search: the As file came out wrong" >&2; exit 1; }
 echo
@@ -68,4 +64,4 @@ printf '%-34s %10s %10s %14s\n' "program" "ms" "MB/s" "vs grep -F"
 measure "$file" "$marker"
 common_ms=$(cat "$BENCH_WORK/search.ms")
 echo "AAAABA in As against the random pattern: $(ratio "$common_ms" "$random_ms")x its time"
-rm -f "$file" "$BENCH_WORK/line.txt" "$BENCH_WORK/search.ms"
+rm -f "$file" "$BENCH_WORK/search.ms"

@@ -149,6 +149,14 @@ constexpr PairShuffles make_pair_shuffles() {
 
 constexpr PairShuffles pair_shuffles = make_pair_shuffles();
 
+constexpr bool from_one_half(const int8_t (&shuffle)[16]) {
+    for (int8_t i : shuffle)
+        if (i != -128) return false;
+    return true;
+}
+static_assert(from_one_half(pair_shuffles.from_high[0]) &&
+              from_one_half(pair_shuffles.from_low[2]));
+
 __m128i load16(const void* p) {
     return _mm_loadu_si128(static_cast<const __m128i*>(p));
 }
@@ -160,12 +168,17 @@ __attribute__((target("ssse3"))) char* put_pairs_ssse3(__m128i v, char* p) {
     __m128i low = _mm_shuffle_epi8(digits, _mm_and_si128(v, nibble));
     __m128i first = _mm_unpacklo_epi8(high, low);
     __m128i second = _mm_unpackhi_epi8(high, low);
-    for (int q = 0; q < 3; ++q) {
-        __m128i part = _mm_or_si128(_mm_shuffle_epi8(first, load16(pair_shuffles.from_low[q])),
-                                    _mm_shuffle_epi8(second, load16(pair_shuffles.from_high[q])));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * q),
-                         _mm_or_si128(part, load16(pair_shuffles.blanks[q])));
-    }
+    // The first 16 places hold digits of bytes 0 to 5 only, the last 16 of bytes 10 to 15.
+    __m128i part0 = _mm_shuffle_epi8(first, load16(pair_shuffles.from_low[0]));
+    __m128i part1 = _mm_or_si128(_mm_shuffle_epi8(first, load16(pair_shuffles.from_low[1])),
+                                 _mm_shuffle_epi8(second, load16(pair_shuffles.from_high[1])));
+    __m128i part2 = _mm_shuffle_epi8(second, load16(pair_shuffles.from_high[2]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                     _mm_or_si128(part0, load16(pair_shuffles.blanks[0])));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16),
+                     _mm_or_si128(part1, load16(pair_shuffles.blanks[1])));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32),
+                     _mm_or_si128(part2, load16(pair_shuffles.blanks[2])));
     p[48] = ' ';
     return p + 49;
 }
