@@ -55,7 +55,7 @@ random_ms=$(cat "$BENCH_WORK/search.ms")
 # As in lines of 4 KiB, the last line ending in the pattern instead of its line feed.
 marker=AAAABA
 aline=$(head -c 4095 /dev/zero | tr '\0' A)
-yes "$aline" | head -c $((bytes - 4096)) > "$file"
+{ yes "$aline" || true; } | head -c $((bytes - 4096)) > "$file" # yes ends on the closed pipe
 { head -c $((4096 - ${#marker})) /dev/zero | tr '\0' A; printf %s "$marker"; } >> "$file"
 [ "$(stat -c %s "$file")" -eq "$bytes" ] || { echo "search: the As file came out wrong" >&2; exit 1; }
 echo
