@@ -2,7 +2,11 @@
 # QUILLMOR's dump mode against xxd and hexdump -C, in the same run: one file of random
 # bytes (256 MiB unless BENCH_DUMP_MIB says otherwise) dumped to /dev/null by each,
 # under LC_ALL=C and under LC_ALL=C.UTF-8. Prints the best of 3 runs of each as MB/s
-# of input (1 MB = 10^6 bytes) and its ratio to xxd's under the same locale.
+# of input (1 MB = 10^6 bytes) and its ratio to xxd's under the same locale; beside
+# them the machine's limit for reading the file (cat FILE > /dev/null).
+# Then the dump through a pipe (| cat > /dev/null) against the same text, rendered
+# beforehand, pushed through a pipe of the default size (cat dump.txt | cat > /dev/null),
+# which is the pipe's limit as the machine offers it to any program.
 set -euo pipefail
 quillmor="$BENCH_BUILD/quillmor"
 mib=${BENCH_DUMP_MIB:-256}
@@ -55,6 +59,23 @@ for ((r = 0; r < runs; r++)); do
     done
 done
 
+# The limits and the pipe, best of three each, taking turns like the runs above.
+text="$BENCH_WORK/dump.txt"
+LC_ALL=C "$quillmor" d "$file" >"$text"
+declare -A lim
+for ((r = 0; r < runs; r++)); do
+    for what in read ours peer; do
+        start=$(date +%s%N)
+        case $what in
+        read) cat "$file" >/dev/null ;;
+        ours) LC_ALL=C "$quillmor" d "$file" | cat >/dev/null ;;
+        peer) cat "$text" | cat >/dev/null ;;
+        esac
+        ns=$(($(date +%s%N) - start))
+        if [ -z "${lim[$what]:-}" ] || [ "$ns" -lt "${lim[$what]}" ]; then lim[$what]=$ns; fi
+    done
+done
+
 echo "Dump of a $mib MiB random file to /dev/null, best of $runs runs (hexdump -C: one)"
 printf '%-9s %-12s %10s %9s\n' locale tool "MB/s" "vs xxd"
 for loc in "${locales[@]}"; do
@@ -64,3 +85,13 @@ for loc in "${locales[@]}"; do
             'BEGIN { printf "%-9s %-12s %10.1f %8.1fx\n", loc, name, bytes * 1000 / ns, xxd / ns }'
     done
 done
+awk -v bytes="$bytes" -v ns="${lim[read]}" \
+    'BEGIN { printf "%-9s %-12s %10.1f   (the limit for reading: cat FILE > /dev/null)\n", "-", "cat", bytes * 1000 / ns }'
+echo
+echo "The same dump through a pipe (LC_ALL=C), best of $runs runs; MB/s of input"
+printf '%-46s %10s %9s\n' "command" "MB/s" "vs peer"
+awk -v bytes="$bytes" -v ours="${lim[ours]}" -v peer="${lim[peer]}" 'BEGIN {
+    printf "%-46s %10.1f %8.2fx\n", "quillmor d FILE | cat > /dev/null", bytes * 1000 / ours, peer / ours
+    printf "%-46s %10.1f %8.2fx   (the pipe limit)\n", "cat dump.txt | cat > /dev/null", bytes * 1000 / peer, 1
+}'
+rm -f "$text"

@@ -12,9 +12,11 @@
 #include "sector_window.h"
 #include "text_screen.h"
 
+#include <cstdio>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#include <ctime>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 size_t parse_byte_list(const char* text, uint8_t* out, size_t cap) {
@@ -48,75 +50,263 @@ size_t parse_byte_list(const char* text, uint8_t* out, size_t cap) {
     }
 }
 
-// Each read brings search_read_size bytes behind the pattern's length less one,
-// carried over from the read before.
-static uint8_t scan_buf[search_read_size + sizeof EditorState::pattern];
+// How common a byte is in the files people search, high for common: zeros, blanks,
+// letters in the order of their frequency in English text, digits, line ends. Only the
+// order counts; it picks the bytes of a pattern that the scan looks for first.
+static int byte_commonness(uint8_t b) {
+    static const char letters[] = "etaoinshrdlcumwfgypbvkjxqz";
+    if (b == 0x00) return 255;
+    if (b == ' ') return 250;
+    if (b == 0xFF) return 200;
+    if (b >= 'a' && b <= 'z') return 190 - static_cast<int>(strchr(letters, b) - letters);
+    if (b >= 'A' && b <= 'Z')
+        return 130 - static_cast<int>(strchr(letters, b - 'A' + 'a') - letters);
+    if (b >= '0' && b <= '9') return 160;
+    if (b == '\n' || b == '\r' || b == '\t') return 165;
+    if (b > ' ' && b < 0x7F) return 100; // punctuation
+    if (b < ' ') return 60;
+    return 50;
+}
 
-// Sixteen starts at a time: only where both the first and the last byte of the
-// pattern match is the rest compared. Returns the first match, or where the
-// vector loop stopped (*done) for the caller to finish the last few starts.
-static const uint8_t* find_by_first_and_last(const uint8_t* block, size_t len,
-                                             const uint8_t* pattern, size_t n, size_t* done) {
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i first = _mm_set1_epi8(static_cast<char>(pattern[0]));
-    const __m128i last = _mm_set1_epi8(static_cast<char>(pattern[n - 1]));
-    for (; i + n - 1 + 16 <= len; i += 16) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i + n - 1));
-        unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
-        for (; mask != 0; mask &= mask - 1) {
-            const uint8_t* at = block + i + __builtin_ctz(mask);
-            if (memcmp(at + 1, pattern + 1, n - 2) == 0) return at;
-        }
+// The two places of the pattern whose bytes every start must match before the whole
+// pattern is compared: the rarest byte, and the rarest byte that differs from it, so
+// that a pattern of common or repeated bytes (AAAABA in a file of As) still lets the
+// scan skip. A pattern of one repeated byte uses its first and last places.
+struct Anchors {
+    size_t first, second; // places in the pattern
+};
+
+static Anchors choose_anchors(const uint8_t* pattern, size_t n) {
+    size_t rare = 0;
+    for (size_t i = 1; i < n; ++i)
+        if (byte_commonness(pattern[i]) < byte_commonness(pattern[rare])) rare = i;
+    size_t other = n; // none yet
+    for (size_t i = 0; i < n; ++i)
+        if (pattern[i] != pattern[rare] &&
+            (other == n || byte_commonness(pattern[i]) < byte_commonness(pattern[other])))
+            other = i;
+    if (other == n) return {0, n - 1};
+    return {rare, other};
+}
+
+// The earliest start from `from` on, below `to`, where the pattern stands in block (whose
+// len bytes all may be read); the candidates are those whose two anchor bytes match.
+static const uint8_t* check_starts(const uint8_t* block, size_t from, size_t to,
+                                   const uint8_t* pattern, size_t n, Anchors an) {
+    for (size_t i = from; i < to; ++i)
+        if (block[i + an.first] == pattern[an.first] &&
+            block[i + an.second] == pattern[an.second] && memcmp(block + i, pattern, n) == 0)
+            return block + i;
+    return nullptr;
+}
+
+// The candidates of 32 starts in a mask, lowest start first; the first whole match.
+static const uint8_t* first_in_mask(const uint8_t* at, unsigned mask, const uint8_t* pattern,
+                                    size_t n) {
+    for (; mask != 0; mask &= mask - 1) {
+        const uint8_t* m = at + __builtin_ctz(mask);
+        if (memcmp(m, pattern, n) == 0) return m;
     }
-#endif
+    return nullptr;
+}
+
+#if defined(__x86_64__)
+// 64 starts a time with AVX2, where the processor has it. Returns the first match, or
+// null with *done the first start it did not look at.
+__attribute__((target("avx2"))) static const uint8_t*
+find_anchored_avx2(const uint8_t* block, size_t starts, const uint8_t* pattern, size_t n,
+                   Anchors an, size_t* done) {
+    const __m256i a = _mm256_set1_epi8(static_cast<char>(pattern[an.first]));
+    const __m256i b = _mm256_set1_epi8(static_cast<char>(pattern[an.second]));
+    const uint8_t* p1 = block + an.first;
+    const uint8_t* p2 = block + an.second;
+    size_t i = 0;
+    for (; i + 64 <= starts; i += 64) {
+        __m256i m0 = _mm256_and_si256(
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1 + i)), a),
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p2 + i)), b));
+        __m256i m1 = _mm256_and_si256(
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1 + i + 32)), a),
+            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p2 + i + 32)),
+                              b));
+        if (_mm256_testz_si256(_mm256_or_si256(m0, m1), _mm256_or_si256(m0, m1))) continue;
+        unsigned k0 = static_cast<unsigned>(_mm256_movemask_epi8(m0));
+        if (const uint8_t* m = first_in_mask(block + i, k0, pattern, n)) return m;
+        unsigned k1 = static_cast<unsigned>(_mm256_movemask_epi8(m1));
+        if (const uint8_t* m = first_in_mask(block + i + 32, k1, pattern, n)) return m;
+    }
     *done = i;
     return nullptr;
 }
 
-static const uint8_t* find_in_block(const uint8_t* block, size_t len, const uint8_t* pattern,
-                                    size_t n) {
-    if (n == 1) return static_cast<const uint8_t*>(memchr(block, pattern[0], len));
-    size_t done = 0;
-    if (const uint8_t* at = find_by_first_and_last(block, len, pattern, n, &done)) return at;
-    return static_cast<const uint8_t*>(memmem(block + done, len - done, pattern, n));
+static bool avx2_possible() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
 }
+
+static bool scan_with_avx2 = avx2_possible();
+#endif
+
+#if defined(__SSE2__)
+// 16 starts a time with SSE2, which every x86-64 processor has.
+static const uint8_t* find_anchored_sse2(const uint8_t* block, size_t starts,
+                                         const uint8_t* pattern, size_t n, Anchors an,
+                                         size_t* done) {
+    const __m128i a = _mm_set1_epi8(static_cast<char>(pattern[an.first]));
+    const __m128i b = _mm_set1_epi8(static_cast<char>(pattern[an.second]));
+    size_t i = 0;
+    for (; i + 16 <= starts; i += 16) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i + an.first));
+        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i + an.second));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(y, b))));
+        if (mask == 0) continue;
+        if (const uint8_t* m = first_in_mask(block + i, mask, pattern, n)) return m;
+    }
+    *done = i;
+    return nullptr;
+}
+#endif
+
+// The first match in block (len bytes) of a pattern of n >= 2 bytes. Every candidate
+// start has its whole pattern inside the block, so the vector loops read nothing past it.
+static const uint8_t* find_anchored(const uint8_t* block, size_t len, const uint8_t* pattern,
+                                    size_t n, Anchors an) {
+    size_t starts = len - n + 1;
+    size_t done = 0;
+#if defined(__x86_64__)
+    if (scan_with_avx2) {
+        if (const uint8_t* m = find_anchored_avx2(block, starts, pattern, n, an, &done)) return m;
+        return check_starts(block, done, starts, pattern, n, an);
+    }
+#endif
+#if defined(__SSE2__)
+    if (const uint8_t* m = find_anchored_sse2(block, starts, pattern, n, an, &done)) return m;
+#endif
+    return check_starts(block, done, starts, pattern, n, an);
+}
+
+bool use_search_vector_width(bool widest) {
+#if defined(__x86_64__)
+    scan_with_avx2 = widest && avx2_possible();
+    return scan_with_avx2;
+#else
+    (void)widest;
+    return false;
+#endif
+}
+
+// The read buffer. Each read lands at a page boundary (or, for a start inside a page, at
+// the place in its page that the start has in the file's page), since the system copies
+// several times slower into a place a few bytes past one; the pattern's length less one
+// bytes carried over from the read before stand just in front of it.
+constexpr size_t scan_page = 4096;
+alignas(scan_page) static uint8_t scan_area[scan_page + search_read_size];
+static uint8_t* const scan_read = scan_area + scan_page;
 
 bool find_in_file(int fd, uint64_t start, uint64_t end, const uint8_t* pattern, size_t n,
                   uint64_t* hit, int* error) {
-    int failure = 0;
-    if (error == nullptr) error = &failure;
-    *error = 0;
+    if (error != nullptr) *error = 0;
     if (n == 0 || n > sizeof EditorState::pattern || start >= end || end - start < n) return false;
-    uint64_t base = start; // file position of scan_buf[0]
-    size_t have = 0;       // bytes in scan_buf
+    Anchors an = n > 1 ? choose_anchors(pattern, n) : Anchors{0, 0};
+    size_t lead = static_cast<size_t>(start % scan_page); // the first read's place in its page
+    uint64_t next = start;                                // file position of the next read
+    size_t keep = 0;                                      // bytes carried in front of it
     for (;;) {
-        uint64_t next = base + have;
-        size_t want =
-            end - next < search_read_size ? static_cast<size_t>(end - next) : search_read_size;
-        size_t got = want == 0 ? 0 : read_at(fd, next, scan_buf + have, want, error);
-        have += got;
+        size_t room = search_read_size - lead;
+        size_t want = end - next < room ? static_cast<size_t>(end - next) : room;
+        int failure = 0;
+        size_t got = read_at(fd, next, scan_read + lead, want, &failure);
+        uint8_t* block = scan_read + lead - keep;
+        size_t have = keep + got;
         if (have >= n) {
-            if (const uint8_t* m = find_in_block(scan_buf, have, pattern, n)) {
-                *hit = base + static_cast<uint64_t>(m - scan_buf);
-                *error = 0; // the bytes of the hit were read
+            const uint8_t* m = n == 1 ? static_cast<const uint8_t*>(memchr(block, pattern[0], have))
+                                      : find_anchored(block, have, pattern, n, an);
+            if (m != nullptr) {
+                *hit = next - keep + static_cast<uint64_t>(m - block);
                 return true;
             }
         }
+        if (failure != 0 && error != nullptr) *error = failure;
         if (got < want || next + got >= end) return false; // the end, or a read that failed
-        size_t keep = have < n - 1 ? have : n - 1;
-        memmove(scan_buf, scan_buf + have - keep, keep);
-        base += have - keep;
-        have = keep;
+        keep = have < n - 1 ? have : n - 1;
+        memmove(scan_read - keep, block + have - keep, keep);
+        next += got;
+        lead = 0;
     }
 }
 
+// The long search's progress: after search_quiet_ns the scan goes on in steps of
+// search_step bytes, between which row 22 shows how far it has come and Esc stops it.
+uint64_t search_quiet_ns = 500000000;
+constexpr uint64_t search_step = 16 << 20;        // a few hundredths of a second from cache
+constexpr uint64_t progress_every_ns = 250000000; // the row is rewritten four times a second
+static bool search_stopped;                       // the last search_file was stopped by Esc
+
+static uint64_t now_ns() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
+}
+
+// Takes every key typed since the last look; true when Esc was among them. The others
+// are dropped: they were typed at a search that had not ended, not at what comes next.
+static bool esc_typed() {
+    bool esc = false;
+    while (uint16_t word = peek_key()) {
+        esc = esc || (word & 0xFF) == key_esc;
+        discard_key();
+    }
+    return esc;
+}
+
+void search_progress_text(uint64_t pos, uint64_t size, char* out, size_t cap) {
+    unsigned percent =
+        pos >= size
+            ? 100
+            : static_cast<unsigned>(static_cast<double>(pos) * 100 / static_cast<double>(size));
+    snprintf(out, cap, "Searching... %06llXh %3u%%   Esc stops",
+             static_cast<unsigned long long>(pos), percent);
+}
+
+static void show_search_progress(uint64_t pos) {
+    char text[80];
+    search_progress_text(pos, ed.file_size, text, sizeof text);
+    set_cursor(0, prompt_row);
+    con_puts(text);
+    show_screen_now();
+}
+
 uint8_t search_file(uint64_t start, int* error) {
+    search_stopped = false;
+    if (error != nullptr) *error = 0;
+    // A file that shrank since it was opened ends the scan at its present end, not after
+    // one empty read for every step up to the old one.
+    uint64_t now_long = file_length(ed.cur_file);
+    uint64_t end = now_long != 0 && now_long < ed.file_size ? now_long : ed.file_size;
+    size_t n = ed.pattern_len;
+    if (start >= end) return 0;
+    uint64_t begun = now_ns();
+    uint64_t shown_at = 0; // when the progress was last shown, 0 before it first is
     uint64_t hit = 0;
-    if (!find_in_file(ed.cur_file, start, ed.file_size, ed.pattern, ed.pattern_len, &hit, error))
-        return 0;
+    for (uint64_t from = start;; from += search_step) {
+        // Each step's occurrences start in [from, from + search_step): it reads n - 1 more.
+        uint64_t to = end - from > search_step + n ? from + search_step + n - 1 : end;
+        int failure = 0;
+        if (find_in_file(ed.cur_file, from, to, ed.pattern, n, &hit, &failure)) break;
+        if (failure != 0 && error != nullptr) *error = failure;
+        if (failure != 0 || to == end) return 0;
+        uint64_t now = now_ns();
+        if (now - begun < search_quiet_ns) continue;
+        if (esc_typed()) {
+            search_stopped = true;
+            return 0;
+        }
+        if (shown_at == 0 || now - shown_at >= progress_every_ns) {
+            show_search_progress(from + search_step);
+            shown_at = now;
+        }
+    }
     ed.search_found = 1;
     ed.sector_offset = hit & ~static_cast<uint64_t>(sector_size - 1);
     return static_cast<uint8_t>(hit % sector_size);
@@ -137,7 +327,10 @@ void run_search() {
     // A read error goes before the outcome: a miss may hide behind it, and a window
     // that could not be read must say so.
     bool failed = read_error != 0 || ed.sector_unread;
-    put_message(failed ? read_error_message : ed.search_found ? "Found.      " : "Not found.  ");
+    put_message(failed            ? read_error_message
+                : search_stopped  ? "Search stopped."
+                : ed.search_found ? "Found.      "
+                                  : "Not found.  ");
     if (ed.search_found) {
         int col = ed.pane == 'h' ? hex_high_col(k % 16) : ascii_col(k % 16);
         set_cursor(static_cast<uint8_t>(col), static_cast<uint8_t>(first_pane_row + k / 16));

@@ -22,11 +22,24 @@ size_t parse_byte_list(const char* text, uint8_t* out, size_t cap);
 
 // The scan reads the file in pieces of this size from its start position on; small
 // enough that a piece is still in the processor's cache when it is searched.
-constexpr size_t search_read_size = 256 << 10;
+constexpr size_t search_read_size = 128 << 10;
 
 // The first occurrence of pattern (n bytes) that starts at or after start and ends
 // at or before end in the file fd; false when there is none. Overlapping
-// occurrences count. A read that fails ends the scan: false, with its errno in *error
-// (when given; 0 when the scan was not cut short).
+// occurrences count. A read that fails ends the scan with false and its errno in
+// *error (0 after a plain miss).
 bool find_in_file(int fd, uint64_t start, uint64_t end, const uint8_t* pattern, size_t n,
                   uint64_t* hit, int* error = nullptr);
+
+// Chooses the scan's vector width: the widest the processor has (the default), or
+// the narrower one every x86-64 has. Both find the same; returns whether the widest
+// is in use.
+bool use_search_vector_width(bool widest);
+
+// How long a search runs quietly before row 22 shows its progress and Esc can stop
+// it, in nanoseconds. Tests set 0.
+extern uint64_t search_quiet_ns;
+
+// Row 22's text while a long search runs: the position it has reached in a file of
+// size bytes, in hex, and the share of the file, in percent.
+void search_progress_text(uint64_t pos, uint64_t size, char* out, size_t cap);

@@ -11,9 +11,13 @@
 #include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -75,6 +79,16 @@ size_t offset_prefix(uint64_t offset, char* out) {
     return n;
 }
 
+// A row's offset: the block's prefix (stored 16 bytes wide), the row's digit and '0',
+// then two blanks.
+char* put_row_offset(const char* prefix, size_t prefix_len, size_t r, char* p) {
+    memcpy(p, prefix, 16);
+    p += prefix_len;
+    memcpy(p, "00  ", 4);
+    p[0] = hex_digits[r];
+    return p + 4;
+}
+
 // The 16 digit pairs and the blank that follows them.
 char* put_pairs(const DumpTables& t, const uint8_t* row, char* p) {
     for (size_t i = 0; i < row_bytes; ++i) memcpy(p + 3 * i, t.pair[row[i]], 4);
@@ -89,6 +103,7 @@ char* put_raw_chars(const DumpTables& t, const uint8_t* row, char* p) {
 char* put_glyphs(const DumpTables& t, const uint8_t* row, char* p) {
     uint8_t bytes[row_bytes]; // a copy the stores through p cannot alias
     memcpy(bytes, row, row_bytes);
+#pragma GCC unroll 16 // whole: the sixteen loads then run ahead of the stores (a third faster)
     for (uint8_t b : bytes) {
         uint32_t glyph = t.glyph[b];
         memcpy(p, &glyph, 4);
@@ -135,6 +150,14 @@ constexpr PairShuffles make_pair_shuffles() {
 
 constexpr PairShuffles pair_shuffles = make_pair_shuffles();
 
+constexpr bool from_one_half(const int8_t (&shuffle)[16]) {
+    for (int8_t i : shuffle)
+        if (i != -128) return false;
+    return true;
+}
+static_assert(from_one_half(pair_shuffles.from_high[0]) &&
+              from_one_half(pair_shuffles.from_low[2]));
+
 __m128i load16(const void* p) {
     return _mm_loadu_si128(static_cast<const __m128i*>(p));
 }
@@ -146,12 +169,17 @@ __attribute__((target("ssse3"))) char* put_pairs_ssse3(__m128i v, char* p) {
     __m128i low = _mm_shuffle_epi8(digits, _mm_and_si128(v, nibble));
     __m128i first = _mm_unpacklo_epi8(high, low);
     __m128i second = _mm_unpackhi_epi8(high, low);
-    for (int q = 0; q < 3; ++q) {
-        __m128i part = _mm_or_si128(_mm_shuffle_epi8(first, load16(pair_shuffles.from_low[q])),
-                                    _mm_shuffle_epi8(second, load16(pair_shuffles.from_high[q])));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * q),
-                         _mm_or_si128(part, load16(pair_shuffles.blanks[q])));
-    }
+    // The first 16 places hold digits of bytes 0 to 5 only, the last 16 of bytes 10 to 15.
+    __m128i part0 = _mm_shuffle_epi8(first, load16(pair_shuffles.from_low[0]));
+    __m128i part1 = _mm_or_si128(_mm_shuffle_epi8(first, load16(pair_shuffles.from_low[1])),
+                                 _mm_shuffle_epi8(second, load16(pair_shuffles.from_high[1])));
+    __m128i part2 = _mm_shuffle_epi8(second, load16(pair_shuffles.from_high[2]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                     _mm_or_si128(part0, load16(pair_shuffles.blanks[0])));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16),
+                     _mm_or_si128(part1, load16(pair_shuffles.blanks[1])));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32),
+                     _mm_or_si128(part2, load16(pair_shuffles.blanks[2])));
     p[48] = ' ';
     return p + 49;
 }
@@ -183,25 +211,39 @@ __attribute__((target("ssse3"))) char* put_row_ssse3(const DumpTables& t, const 
     return put_raw_chars_sse2(v, p);
 }
 
+// The block's 16 rows in one routine, so that each row's code is inlined.
+__attribute__((target("ssse3"))) char* put_rows_ssse3(const DumpTables& t, const uint8_t* block,
+                                                      const char* prefix, size_t prefix_len,
+                                                      bool utf8, char* p) {
+    for (size_t r = 0; r < block_rows; ++r) {
+        p = put_row_ssse3(t, block + r * row_bytes, utf8, put_row_offset(prefix, prefix_len, r, p));
+        *p++ = '\n';
+    }
+    return p;
+}
+
 bool vector_rows_possible() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("ssse3");
 }
 
 bool vector_rows = vector_rows_possible();
-
-char* put_row(const DumpTables& t, const uint8_t* row, bool utf8, char* p) {
-    return vector_rows ? put_row_ssse3(t, row, utf8, p) : put_row_plain(t, row, utf8, p);
-}
 #else
 bool vector_rows_possible() {
     return false;
 }
 
-char* put_row(const DumpTables& t, const uint8_t* row, bool utf8, char* p) {
-    return put_row_plain(t, row, utf8, p);
-}
+constexpr bool vector_rows = false;
 #endif
+
+char* put_rows_plain(const DumpTables& t, const uint8_t* block, const char* prefix,
+                     size_t prefix_len, bool utf8, char* p) {
+    for (size_t r = 0; r < block_rows; ++r) {
+        p = put_row_plain(t, block + r * row_bytes, utf8, put_row_offset(prefix, prefix_len, r, p));
+        *p++ = '\n';
+    }
+    return p;
+}
 
 // A failed write's errno, or 0 when all n bytes reached standard output.
 int write_out(const char* p, size_t n) {
@@ -218,31 +260,124 @@ int write_out(const char* p, size_t n) {
 
 // The dump keeps its own buffers instead of the editor's 256-byte window. A read of 256
 // blocks still fits the processor's cache with its text (larger reads measured slower);
-// the text leaves in writes of a quarter megabyte.
+// the text leaves in writes of a quarter megabyte, or of a pipe's whole size.
 constexpr size_t read_size = 1 << 16;
 constexpr size_t flush_size = 1 << 18;
+constexpr size_t page_size = 4096;
+constexpr size_t largest_pipe = 64 << 20; // a pipe larger than this saves nothing more
+
+// Memory that starts on a page boundary: the kernel copies into and out of it several
+// times faster than into a place a few bytes past one.
+struct PageFree {
+    void operator()(void* p) const { free(p); }
+};
+template <typename T> std::unique_ptr<T[], PageFree> page_buffer(size_t n) {
+    size_t bytes = (n * sizeof(T) + page_size - 1) / page_size * page_size;
+    return std::unique_ptr<T[], PageFree>(static_cast<T*>(aligned_alloc(page_size, bytes)));
+}
+
+// The largest pipe an unprivileged process may ask for, 0 when the system does not say.
+size_t pipe_max_size() {
+    FILE* f = fopen("/proc/sys/fs/pipe-max-size", "r");
+    if (f == nullptr) return 0;
+    unsigned long long n = 0;
+    if (fscanf(f, "%llu", &n) != 1) n = 0;
+    fclose(f);
+    return n < largest_pipe ? static_cast<size_t>(n) : largest_pipe;
+}
+
+// When standard output is a pipe, makes it as large as the system allows, so that
+// writer and reader wake each other far less often than with 64 KiB; returns the number
+// of bytes to write at a time: a quarter of the pipe, which the dump refills as soon as
+// the reader has taken it (whole-pipe writes wait for an empty pipe and measured slower),
+// or flush_size for anything else.
+size_t prepare_output() {
+    struct stat st;
+    if (fstat(STDOUT_FILENO, &st) != 0 || !S_ISFIFO(st.st_mode)) return flush_size;
+    // The per-user pipe budget may refuse the largest size; a smaller one may still do.
+    for (size_t size = pipe_max_size(); size > (64 << 10); size /= 2)
+        if (fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(size)) >= 0) break;
+    int size = fcntl(STDOUT_FILENO, F_GETPIPE_SZ);
+    return size / 4 > static_cast<int>(flush_size) ? static_cast<size_t>(size / 4) : flush_size;
+}
+
+uint64_t now_ns() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
+}
+
+constexpr uint64_t progress_every_ns = 100000000; // at most ten lines a second
+
+// The line on standard error that tells a person how far a long dump has come, when
+// standard error is a terminal and the dump goes elsewhere.
+struct DumpProgress {
+    bool shown;        // whether standard error is a terminal to show it on
+    uint64_t size;     // the file's length in bytes
+    uint64_t start_ns; // when the dump began
+    uint64_t next_ns;  // when the line may next be written
+    size_t line_len;   // characters of the line on the terminal now, to blank them at the end
+};
+
+void write_err(const char* p, size_t n) {
+    while (n > 0) {
+        ssize_t w = write(STDERR_FILENO, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return; // a progress line is worth no error of its own
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+void show_progress(DumpProgress& pr, uint64_t done) {
+    uint64_t now = now_ns();
+    if (now < pr.next_ns) return;
+    pr.next_ns = now + progress_every_ns;
+    double seconds = static_cast<double>(now - pr.start_ns) / 1e9;
+    char line[96];
+    int n =
+        snprintf(line, sizeof line, "\r%llu of %llu bytes (%u%%), %.0f MB/s ",
+                 static_cast<unsigned long long>(done), static_cast<unsigned long long>(pr.size),
+                 static_cast<unsigned>(pr.size == 0 ? 100 : done * 100 / pr.size),
+                 static_cast<double>(done) / 1e6 / seconds);
+    if (n <= 0) return;
+    write_err(line, static_cast<size_t>(n));
+    pr.line_len = static_cast<size_t>(n) - 1;
+}
+
+void erase_progress(const DumpProgress& pr) {
+    if (pr.line_len == 0) return;
+    char blank[96];
+    size_t n = pr.line_len < sizeof blank - 2 ? pr.line_len : sizeof blank - 2;
+    memset(blank, ' ', n + 2);
+    blank[0] = '\r';
+    blank[n + 1] = '\r';
+    write_err(blank, n + 2);
+}
 
 // One dump on its way from the file to standard output.
 struct DumpRun {
-    int fd;                  // the file, open for reading
-    bool utf8;               // character column as UTF-8 glyphs, else raw bytes
-    std::vector<uint8_t> in; // the last read, read_size bytes
-    std::vector<char> out;   // text not yet written
-    size_t used;             // bytes of text waiting in out
-    int read_errno;          // the error that stopped reading, 0 at the end of the file
-    int write_errno;         // the error that stopped writing, 0 while all went out
-    uint64_t failed_at;      // the file offset where reading failed
+    int fd;                                  // the file, open for reading
+    bool utf8;                               // character column as UTF-8 glyphs, else raw bytes
+    std::unique_ptr<uint8_t[], PageFree> in; // the last read, read_size bytes
+    std::unique_ptr<char[], PageFree> out;   // text not yet written
+    size_t out_size;                         // bytes of text written at a time
+    size_t used;                             // bytes of text waiting in out
+    int read_errno;        // the error that stopped reading, 0 at the end of the file
+    int write_errno;       // the error that stopped writing, 0 while all went out
+    uint64_t failed_at;    // the file offset where reading failed
+    DumpProgress progress; // the line on standard error
 };
 
 void flush_text(DumpRun& run) {
-    if (run.write_errno == 0) run.write_errno = write_out(run.out.data(), run.used);
+    if (run.write_errno == 0) run.write_errno = write_out(run.out.get(), run.used);
     run.used = 0;
 }
 
 // Reads up to read_size bytes at offset and adds their blocks to the text, writing it
-// out whenever flush_size bytes wait. Returns the count read.
+// out whenever a chunk of out_size bytes is full. Returns the count read.
 size_t dump_chunk(DumpRun& run, uint64_t offset) {
-    uint8_t* in = run.in.data();
+    uint8_t* in = run.in.get();
     int error = 0;
     size_t got = read_at(run.fd, offset, in, read_size, &error);
     if (error != 0) {
@@ -255,23 +390,36 @@ size_t dump_chunk(DumpRun& run, uint64_t offset) {
         memset(in + got, 0, shown + dump_block_size - got);
         shown += dump_block_size;
     }
+    char* out = run.out.get();
     for (size_t i = 0; i < shown && run.write_errno == 0; i += dump_block_size) {
-        run.used += dump_sector(in + i, offset + i, run.utf8, run.out.data() + run.used);
-        if (run.used >= flush_size) flush_text(run);
+        run.used += dump_sector(in + i, offset + i, run.utf8, out + run.used);
+        if (run.used < run.out_size) continue;
+        // Whole chunks leave; the text past the chunk waits for the next one.
+        size_t over = run.used - run.out_size;
+        run.used = run.out_size;
+        flush_text(run);
+        memcpy(out, out + run.out_size, over);
+        run.used = over;
     }
     return got;
 }
 
 void dump_file(DumpRun& run, const char* name) {
-    std::string header = dump_header(name, file_length(run.fd));
+    uint64_t size = file_length(run.fd);
+    std::string header = dump_header(name, size);
     run.write_errno = write_out(header.data(), header.size());
+    run.progress.size = size;
+    run.progress.start_ns = now_ns();
+    run.progress.next_ns = run.progress.start_ns + progress_every_ns;
     uint64_t offset = 0;
     while (run.write_errno == 0) {
         size_t got = dump_chunk(run, offset);
-        if (got < read_size) break;
         offset += got;
+        if (got < read_size) break;
+        if (run.progress.shown) show_progress(run.progress, offset);
     }
     flush_text(run);
+    if (run.progress.shown) erase_progress(run.progress);
 }
 
 // The exit status for the way the dump ended, with a line on standard error that says
@@ -314,15 +462,12 @@ size_t dump_sector(const uint8_t* block, uint64_t offset, bool utf8, char* out) 
     char* p = out;
     memcpy(p, column_header, column_header_len);
     p += column_header_len;
-    for (size_t r = 0; r < block_rows; ++r) {
-        const uint8_t* row = block + r * row_bytes;
-        memcpy(p, prefix, sizeof prefix);
-        p += prefix_len;
-        memcpy(p, "00  ", 4);
-        p[0] = hex_digits[r];
-        p = put_row(t, row, utf8, p + 4);
-        *p++ = '\n';
-    }
+#if defined(__x86_64__)
+    if (vector_rows)
+        p = put_rows_ssse3(t, block, prefix, prefix_len, utf8, p);
+    else
+#endif
+        p = put_rows_plain(t, block, prefix, prefix_len, utf8, p);
     *p++ = '\n';
     return static_cast<size_t>(p - out);
 }
@@ -366,8 +511,10 @@ int dump_mode(const char* option, const char* name) {
     DumpRun run{};
     run.fd = fd;
     run.utf8 = cp437_utf8_locale;
-    run.in.resize(read_size);
-    run.out.resize(flush_size + dump_block_text_max);
+    run.out_size = prepare_output();
+    run.in = page_buffer<uint8_t>(read_size);
+    run.out = page_buffer<char>(run.out_size + dump_block_text_max);
+    run.progress.shown = isatty(STDERR_FILENO) && !isatty(STDOUT_FILENO);
     dump_file(run, name);
     close_file(fd);
     return report_end(run, name);

@@ -16,6 +16,7 @@ targets=(
     "hex_number_fuzz 256"
     "line_input_fuzz 96"
     "dump_fuzz 2048"
+    "scan_fuzz 4096"
     "word_reader_fuzz 4096"
     "dep_scan_fuzz 4096"
 )

@@ -15,11 +15,35 @@ static const std::string vembro_page = source_root + "/man/vembro.1";
 
 // Literals the programs use but never show: terminfo capabilities and the terminal
 // families and modes asked for, the character set names asked of the locale, a stream
-// mode, a CPU feature and a device.
+// mode, CPU features, devices and system files, and the letters by how common they are.
 static const std::set<std::string> not_shown = {
-    "Ss",   "Se",      "sgr0",    "cnorm", "rmkx", "rmcup", "smcup", "smkx",
-    "cup",  "clear",   "BE",      "BD",    "PS",   "PE",    "xterm", "tmux",
-    "rxvt", "[?2004h", "[?2004l", "UTF-8", "utf8", "rb",    "ssse3", "/dev/null",
+    "Ss",
+    "Se",
+    "sgr0",
+    "cnorm",
+    "rmkx",
+    "rmcup",
+    "smcup",
+    "smkx",
+    "cup",
+    "clear",
+    "BE",
+    "BD",
+    "PS",
+    "PE",
+    "xterm",
+    "tmux",
+    "rxvt",
+    "[?2004h",
+    "[?2004l",
+    "UTF-8",
+    "utf8",
+    "rb",
+    "ssse3",
+    "avx2",
+    "/dev/null",
+    "/proc/sys/fs/pipe-max-size",
+    "etaoinshrdlcumwfgypbvkjxqz",
 };
 
 static std::string listing(const std::vector<TextPiece>& pieces) {

@@ -93,6 +93,25 @@ TEST_F(DumpMode, SizesAroundBlocksAndReads) {
     }
 }
 
+// Into a pipe the dump writes in pieces of the pipe's size, which it raises first; the
+// text is the same, across many pieces and with a reader slower than the writer.
+TEST_F(DumpMode, ThroughAPipeTheTextIsTheSame) {
+    std::vector<uint8_t> data = pattern_bytes(0x180123, 11); // some 9 MB of text, 8.5 MB raw
+    std::string path = dir.file("piped.bin", data);
+    std::string out = dir.path + "/out.txt";
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        for (const char* reader : {"cat", "dd bs=1000 status=none"}) {
+            SCOPED_TRACE(testing::Message() << locale << " | " << reader);
+            ShellRun r = run_shell("LC_ALL=" + std::string(locale) + " " + shell_word(quillmor) +
+                                   " d " + shell_word(path) + " | " + reader + " >" +
+                                   shell_word(out) + "; exit ${PIPESTATUS[0]}");
+            EXPECT_EQ(text_of(out), expected_dump(path, data, strcmp(locale, "C") != 0));
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.status, 0);
+        }
+    }
+}
+
 TEST_F(DumpMode, AnEmptyFileGivesOnlyItsHeader) {
     std::string path = dir.file("empty.bin", std::string());
     EXPECT_EQ(dump("D", path).out, "File: " + path + "    Size: 0h Bytes\n\n");

@@ -65,13 +65,23 @@ static long long reference_find(const std::vector<uint8_t>& file, size_t start,
     return -1;
 }
 
+// The scan with the widest vector instructions and with the narrower ones, which must
+// agree; the widest one's answer.
 static long long fast_find(const std::string& path, size_t size, size_t start,
                            const std::vector<uint8_t>& pattern) {
     int fd = open(path.c_str(), O_RDONLY);
-    uint64_t hit = 0;
-    bool found = find_in_file(fd, start, size, pattern.data(), pattern.size(), &hit);
+    long long found[2];
+    for (bool widest : {true, false}) {
+        use_search_vector_width(widest);
+        uint64_t hit = 0;
+        found[widest] = find_in_file(fd, start, size, pattern.data(), pattern.size(), &hit)
+                            ? static_cast<long long>(hit)
+                            : -1;
+    }
+    use_search_vector_width(true);
     close(fd);
-    return found ? static_cast<long long>(hit) : -1;
+    EXPECT_EQ(found[true], found[false]) << "the vector widths disagree";
+    return found[true];
 }
 
 TEST(ScanFile, AgreesWithThePlainScanOnRandomFilesAndPatterns) {
@@ -101,7 +111,7 @@ TEST(ScanFile, AgreesWithThePlainScanOnRandomFilesAndPatterns) {
 }
 
 TEST(ScanFile, FindsMatchesAcrossItsLargeReadsAndHidesNoneBehindAFailedOne) {
-    const size_t block = search_read_size; // reads begin at start + k x block
+    const size_t block = search_read_size; // reads begin at k x block for a start below 4 KiB
     TempDir dir;
     struct Case {
         size_t at;    // where the pattern is put
@@ -128,6 +138,78 @@ TEST(ScanFile, FindsMatchesAcrossItsLargeReadsAndHidesNoneBehindAFailedOne) {
     EXPECT_EQ(fast_find(path, tail.size(), block + 8, {'x', 'x'}),
               static_cast<long long>(block + 8));
     EXPECT_EQ(fast_find(path, tail.size(), block + 9, {'x', 'x'}), -1); // would end past the file
+}
+
+// Patterns of common and repeated bytes, whose every byte but one matches everywhere,
+// in files made of those bytes, placed across reads and after starts inside a page.
+TEST(ScanFile, PatternsOfCommonAndRepeatedBytesAreFoundWhereverTheyStand) {
+    const size_t block = search_read_size;
+    TempDir dir;
+    struct Case {
+        const char* fill;    // the file repeats this
+        const char* pattern; // and holds this once, at each place below
+    } cases[] = {
+        {"A", "AAAABA"},  {"A", "BAAAAA"},      {"A", "AAAAAB"},        {"AB", "ABABAC"},
+        {"AB", "CABABA"}, {"e ", "e e e e e!"}, {"\1", "\1\1\1\2\1\1"},
+    };
+    const size_t places[] = {0, 1, 4095, block - 3, block + 4090, 2 * block - 1};
+    for (const Case& c : cases) {
+        const std::string fill = c.fill, pattern_text = c.pattern;
+        const std::vector<uint8_t> pattern(pattern_text.begin(), pattern_text.end());
+        for (size_t at : places) {
+            std::vector<uint8_t> file(2 * block + 512);
+            for (size_t i = 0; i < file.size(); ++i) file[i] = fill[i % fill.size()];
+            if (at % 100 == 1) file[file.size() / 2] = '\n'; // a line end, as in text
+            std::copy(pattern.begin(), pattern.end(), file.begin() + at);
+            std::string path = dir.file("common.bin", file);
+            for (size_t start : {size_t{0}, size_t{3}, size_t{4097}}) {
+                EXPECT_EQ(fast_find(path, file.size(), start, pattern),
+                          reference_find(file, start, pattern))
+                    << c.pattern << " at " << at << " from " << start;
+            }
+        }
+    }
+    std::vector<uint8_t> same(block + 100, 'A'); // a pattern of one byte repeated
+    std::string path = dir.file("same.bin", same);
+    EXPECT_EQ(fast_find(path, same.size(), 7, {'A', 'A', 'A'}), 7);
+    EXPECT_EQ(fast_find(path, same.size(), block + 97, {'A', 'A', 'A'}),
+              static_cast<long long>(block + 97));
+    EXPECT_EQ(fast_find(path, same.size(), block + 98, {'A', 'A', 'A'}), -1);
+}
+
+TEST(ScanFile, TellsAReadErrorFromAMiss) {
+    TempDir dir;
+    std::string path = dir.file("plain.bin", std::string("abcdef"));
+    uint64_t hit = 0;
+    int error = -1;
+    int fd = open(path.c_str(), O_RDONLY);
+    EXPECT_FALSE(find_in_file(fd, 0, 6, reinterpret_cast<const uint8_t*>("xy"), 2, &hit, &error));
+    EXPECT_EQ(error, 0);
+    close(fd);
+    int folder = open(dir.path.c_str(), O_RDONLY); // reading a folder fails
+    ASSERT_GE(folder, 0);
+    EXPECT_FALSE(
+        find_in_file(folder, 0, 1000, reinterpret_cast<const uint8_t*>("xy"), 2, &hit, &error));
+    EXPECT_EQ(error, EISDIR);
+    close(folder);
+}
+
+TEST(SearchProgress, ShowsThePositionInHexAndTheShareOfTheFile) {
+    struct Case {
+        uint64_t pos, size;
+        const char* text;
+    } cases[] = {
+        {0, 100, "Searching... 000000h   0%   Esc stops"},
+        {0x1000001, 0x4000000, "Searching... 1000001h  25%   Esc stops"},
+        {0x3FFFFFF, 0x4000000, "Searching... 3FFFFFFh  99%   Esc stops"},
+        {0x4000000, 0x4000000, "Searching... 4000000h 100%   Esc stops"},
+        {0x123456789AB, 0x20000000000, "Searching... 123456789ABh  56%   Esc stops"},
+    };
+    for (const Case& c : cases) {
+        char text[80];
+        search_progress_text(c.pos, c.size, text, sizeof text);
+        EXPECT_STREQ(text, c.text);
+    }
 }
 
 TEST(ScanFile, NeverLooksPastTheSizeTheFileHadWhenOpened) {
@@ -310,4 +392,57 @@ TEST_F(Search, ReachesBytesPastFourGiB) {
     EXPECT_EQ(ed.sector_offset, 0x100001200ull);
     EXPECT_EQ(cursor_offset(), marker_at);
     EXPECT_EQ(last_shown().cells_text(2, 1, 10), " 100001200"); // shown whole
+}
+
+// A search through a large file of holes that counts as long from its first step on.
+class LongSearch : public Search {
+  protected:
+    uint64_t quiet_before = search_quiet_ns;
+    void SetUp() override {
+        Search::SetUp();
+        search_quiet_ns = 0;
+        make_file({});
+        int fd = open(path.c_str(), O_WRONLY);
+        ASSERT_EQ(ftruncate(fd, 64 << 20), 0); // four steps of the search
+        close(fd);
+        open_in_editor(path);
+        set_cursor(22, 3); // byte 0x13
+    }
+    void TearDown() override { search_quiet_ns = quiet_before; }
+};
+
+TEST_F(LongSearch, ShowsHowFarItHasComeOnRow22) {
+    find("41,42");
+    const std::string progress = "Searching... 1000014h  25%   Esc stops"; // one step done
+    bool progress_shown = false;
+    for (const ShownScreen& screen : refreshed_screens())
+        progress_shown = progress_shown ||
+                         screen.row_text(22) == progress + std::string(80 - progress.size(), ' ');
+    EXPECT_TRUE(progress_shown);
+    EXPECT_EQ(last_shown().row_text(22), "Not found.  " + std::string(68, ' ')); // none left over
+    EXPECT_EQ(cursor_offset(), 0x13u);
+}
+
+TEST_F(LongSearch, EscStopsItWhereItWasAndOtherKeysAreDropped) {
+    ed.sector_buf[0] ^= 1; // a change, dropped at the save question
+    ed.sector_dirty = 1;
+    press_while_busy({'x', ext_key(0x3D), K_ESC});
+    find("41,42", {K_ESC});
+    EXPECT_EQ(last_shown().row_text(22), "Search stopped." + std::string(65, ' '));
+    EXPECT_EQ(ed.sector_offset, 0u);
+    EXPECT_EQ(ed.hw_col, 22);
+    EXPECT_EQ(ed.hw_row, 3);
+    EXPECT_TRUE(last_shown().block);
+    EXPECT_EQ(ed.sector_dirty, 0); // neither the x nor F3 reached the editor
+    EXPECT_EQ(ed.sector_buf[0], 0);
+    EXPECT_EQ(keys_left(), 0u);
+    run_keys({K_RIGHT});
+    EXPECT_EQ(ed.hw_col, 23);
+}
+
+TEST_F(LongSearch, KeysOtherThanEscLetItRunToItsEnd) {
+    press_while_busy({'x', K_ENTER});
+    find("41,42");
+    EXPECT_EQ(message(), "Not found.  ");
+    EXPECT_EQ(ed.sector_dirty, 0);
 }

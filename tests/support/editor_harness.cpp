@@ -22,6 +22,7 @@
 
 static std::deque<uint16_t> script;
 static std::deque<uint16_t> typed_ahead; // keys already typed, read without a wait
+static std::deque<uint16_t> busy_keys;   // what term_poll_key hands out while the editor works
 static std::function<uint16_t()> key_source;
 static std::vector<ShownScreen> screens;
 static std::vector<ShownScreen> refreshes;
@@ -70,14 +71,21 @@ void term_refresh() {
 }
 
 // Script keys arrive only while the editor waits, as if typed after each screen was
-// seen; keys typed ahead are there at once.
+// seen; keys typed ahead are there at once, and those of press_while_busy when the
+// editor looks for keys without waiting.
 uint16_t term_poll_key() {
-    if (typed_ahead.empty()) return 0;
-    uint16_t key = typed_ahead.front();
-    typed_ahead.pop_front();
+    std::deque<uint16_t>& keys = typed_ahead.empty() ? busy_keys : typed_ahead;
+    if (keys.empty()) return 0;
+    uint16_t key = keys.front();
+    keys.pop_front();
     return key;
 }
 
+void press_while_busy(std::initializer_list<uint16_t> keys) {
+    busy_keys.insert(busy_keys.end(), keys);
+}
+
+// Keys pressed while busy come later, when the editor is at work: they stay.
 void term_discard_input() {
     typed_ahead.clear();
 }
@@ -109,6 +117,7 @@ void reset_harness(bool monochrome) {
     reset_editor_state();
     script.clear();
     typed_ahead.clear();
+    busy_keys.clear();
     key_source = nullptr;
     screens.clear();
     refreshes.clear();

@@ -50,6 +50,8 @@ void press(std::initializer_list<uint16_t> keys);
 void press_text(const std::string& text); // each byte a key
 void press_keys(const std::vector<uint16_t>& keys);
 size_t keys_left();
+// Keys typed while the editor works: each look for a key without waiting takes one.
+void press_while_busy(std::initializer_list<uint16_t> keys);
 
 // Keys typed ahead: already waiting, before any screen the editor shows from now on
 // (as a paste or fast typing delivers them). Read before the scripted ones.

@@ -1,0 +1,81 @@
+// Long work in a real terminal: a search through a large sparse file shows how far it
+// has come and stops on Esc; a dump to a file shows its progress on the terminal and
+// leaves no trace of it there.
+
+#include "e2e_files.h"
+#include "tmux_session.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+static const std::string quillmor = QUILLMOR_BIN;
+
+// A file of size bytes that holds only zeros and takes no room on the disk.
+static std::string sparse_file(const ScratchDir& dir, const std::string& name, off_t size) {
+    std::string path = dir.path + "/" + name;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    bool made = fd >= 0 && ftruncate(fd, size) == 0;
+    if (fd >= 0) close(fd);
+    return made ? path : std::string();
+}
+
+TEST(LongWorkInTerminal, ASearchShowsItsProgressOnRow22AndEscStopsIt) {
+    ScratchDir dir;
+    // 4 TiB of zeros: many minutes of reading, so the search is surely still running.
+    std::string file = sparse_file(dir, "disk.img", off_t{4} << 40);
+    if (file.empty()) GTEST_SKIP() << "this file system holds no sparse 4 TiB file";
+    TmuxSession t(80, 25, quillmor + " " + shell_quote(file));
+    ASSERT_TRUE(t.wait_for_text("000000")) << t.dump();
+    t.keys({"F2"});
+    ASSERT_TRUE(t.wait_for_text("Enter Hex Byte Value(s)")) << t.dump();
+    t.text("41,42");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for([](auto& s) { return row_has(s, 22, "Esc stops"); })) << t.dump();
+    std::vector<std::string> running = t.last_screen();
+    EXPECT_TRUE(row_starts(running, 22, "Searching... ")) << t.dump();
+    EXPECT_NE(running[22].find("h   0%"), std::string::npos) << t.dump(); // far from the end
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for([](auto& s) { return row_starts(s, 22, "Search stopped."); }))
+        << t.dump();
+    std::vector<std::string> stopped = t.last_screen();
+    EXPECT_EQ(stopped[22], "Search stopped." + std::string(65, ' '));
+    EXPECT_NE(stopped[2].find("000000  ║ 00 00 00"), std::string::npos) << t.dump(); // same window
+    EXPECT_EQ(t.cursor(), std::make_pair(13, 2));                                    // where it was
+    // The editor is itself again: the next key moves the cursor.
+    t.keys({"Right"});
+    ASSERT_TRUE(t.wait_for([&](auto&) { return t.cursor() == std::make_pair(14, 2); })) << t.dump();
+}
+
+TEST(LongWorkInTerminal, ADumpToAFileShowsItsProgressOnTheTerminalAndErasesIt) {
+    ScratchDir dir;
+    std::string file = sparse_file(dir, "zeros.img", off_t{6} << 30);
+    if (file.empty()) GTEST_SKIP() << "this file system holds no sparse 6 GiB file";
+    TmuxSession t(80, 25,
+                  quillmor + " d " + shell_quote(file) +
+                      " >/dev/null; echo status=$?; sleep 60"); // alive, so the screen stays
+    ASSERT_TRUE(t.wait_for([](auto& s) { return row_has(s, 0, " bytes ("); })) << t.dump();
+    std::vector<std::string> running = t.last_screen();
+    EXPECT_NE(running[0].find(" of 6442450944 bytes ("), std::string::npos) << t.dump();
+    EXPECT_NE(running[0].find(" MB/s"), std::string::npos) << t.dump();
+    // The figures are those of a dump a few seconds long; wait for its end at leisure.
+    bool ended = false;
+    for (int i = 0; i < 20 && !ended; ++i) ended = t.wait_for_text("status=0");
+    ASSERT_TRUE(ended) << t.dump();
+    std::string line = t.last_screen()[0]; // the progress blanked, the shell's line over it
+    EXPECT_EQ(line.substr(0, line.find_last_not_of(' ') + 1), "status=0") << t.dump();
+}
+
+TEST(LongWorkInTerminal, ADumpWhoseErrorsAreRedirectedShowsNoProgress) {
+    ScratchDir dir;
+    std::string file = sparse_file(dir, "zeros.img", off_t{1} << 30);
+    if (file.empty()) GTEST_SKIP() << "this file system holds no sparse 1 GiB file";
+    std::string err = dir.path + "/err";
+    TmuxSession t(80, 25,
+                  quillmor + " d " + shell_quote(file) + " 2>" + shell_quote(err) +
+                      " | tail -c 1 >/dev/null; echo status=$?; sleep 60");
+    bool ended = false;
+    for (int i = 0; i < 20 && !ended; ++i) ended = t.wait_for_text("status=0");
+    ASSERT_TRUE(ended) << t.dump();
+    EXPECT_TRUE(file_bytes(err).empty());
+}
