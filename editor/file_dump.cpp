@@ -6,7 +6,6 @@
 
 #include "cp437.h"
 #include "file_io.h"
-#include "report_text.h"
 
 #include <bit>
 #include <cerrno>
@@ -404,7 +403,7 @@ size_t dump_chunk(DumpRun& run, uint64_t offset) {
     return got;
 }
 
-void dump_file(DumpRun& run, const char* name) {
+void dump_whole(DumpRun& run, const char* name) {
     uint64_t size = file_length(run.fd);
     std::string header = dump_header(name, size);
     run.write_errno = write_out(header.data(), header.size());
@@ -420,22 +419,6 @@ void dump_file(DumpRun& run, const char* name) {
     }
     flush_text(run);
     if (run.progress.shown) erase_progress(run.progress);
-}
-
-// The exit status for the way the dump ended, with a line on standard error that says
-// why it stopped early. A reader that went away (| head) ends it quietly.
-int report_end(const DumpRun& run, const char* name) {
-    if (run.write_errno == EPIPE) return 0;
-    if (run.write_errno != 0) {
-        fprintf(stderr, "quillmor: error writing the dump: %s\n", strerror(run.write_errno));
-        return 1;
-    }
-    if (run.read_errno != 0) {
-        fprintf(stderr, "quillmor: %s: error reading at offset %llXh: %s\n", name,
-                static_cast<unsigned long long>(run.failed_at), strerror(run.read_errno));
-        return 1;
-    }
-    return 0;
 }
 
 } // namespace
@@ -492,21 +475,7 @@ bool use_dump_vector_rows(bool wanted) {
 #endif
 }
 
-int dump_mode(const char* option, const char* name) {
-    if (option[0] != 'd' && option[0] != 'D') {
-        fputs("Wrong Option.\n", stdout);
-        return 1;
-    }
-    const char* reason = nullptr;
-    int fd = open_read_file(name, &reason);
-    if (fd < 0) {
-        printf("Error opening File '%s'\n",
-               shown_name(name, isatty(STDOUT_FILENO) == 1, cp437_utf8_locale).c_str());
-        fflush(stdout);
-        fprintf(stderr, "quillmor: %s: %s\n",
-                shown_name(name, isatty(STDERR_FILENO) == 1, cp437_utf8_locale).c_str(), reason);
-        return 1;
-    }
+DumpEnd dump_file(int fd, const char* name) {
     fflush(stdout); // the dump itself bypasses stdio
     DumpRun run{};
     run.fd = fd;
@@ -515,7 +484,6 @@ int dump_mode(const char* option, const char* name) {
     run.in = page_buffer<uint8_t>(read_size);
     run.out = page_buffer<char>(run.out_size + dump_block_text_max);
     run.progress.shown = isatty(STDERR_FILENO) && !isatty(STDOUT_FILENO);
-    dump_file(run, name);
-    close_file(fd);
-    return report_end(run, name);
+    dump_whole(run, name);
+    return {run.write_errno, run.read_errno, run.failed_at};
 }

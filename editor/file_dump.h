@@ -1,5 +1,6 @@
 // Dump mode: the whole file as a hex dump on standard output, no screen, no keyboard.
-// The formatters below only make text; dump_mode alone reads, writes and reports.
+// The formatters below only make text; dump_file reads and writes, and tells how it
+// ended; the program's entry chooses the messages and the exit status.
 #pragma once
 
 #include <cstddef>
@@ -32,5 +33,12 @@ std::string dump_blocks(const uint8_t* data, size_t len, uint64_t start, bool ut
 // text; returns whether vector instructions are now in use.
 bool use_dump_vector_rows(bool wanted);
 
-// Dumps the file named by name when option begins with d or D; returns the exit status.
-int dump_mode(const char* option, const char* name);
+// How a dump ended: both errors 0 when the whole file went out.
+struct DumpEnd {
+    int write_errno;    // the error that stopped writing (EPIPE: the reader went away)
+    int read_errno;     // the error that stopped reading
+    uint64_t failed_at; // with read_errno, the file offset where reading failed
+};
+
+// Writes the header for name and the dump of the open file fd to standard output.
+DumpEnd dump_file(int fd, const char* name);

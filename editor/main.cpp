@@ -50,6 +50,34 @@ static void report_open_failure(const char* path, const char* reason) {
     fprintf(stderr, "quillmor: %s: %s\n", name_for(STDERR_FILENO, path).c_str(), reason);
 }
 
+// Dump mode: only the option's first letter counts, d or D.
+static int dump_mode(const char* option, const char* name) {
+    if (option[0] != 'd' && option[0] != 'D') {
+        fputs("Wrong Option.\n", stdout);
+        return 1;
+    }
+    const char* reason = nullptr;
+    int fd = open_read_file(name, &reason);
+    if (fd < 0) {
+        report_open_failure(name, reason);
+        return 1;
+    }
+    DumpEnd end = dump_file(fd, name);
+    close_file(fd);
+    if (end.write_errno == EPIPE) return 0; // a reader that went away (| head) ends it quietly
+    if (end.write_errno != 0) {
+        fprintf(stderr, "quillmor: error writing the dump: %s\n", strerror(end.write_errno));
+        return 1;
+    }
+    if (end.read_errno != 0) {
+        fprintf(stderr, "quillmor: %s: error reading at offset %llXh: %s\n",
+                name_for(STDERR_FILENO, name).c_str(),
+                static_cast<unsigned long long>(end.failed_at), strerror(end.read_errno));
+        return 1;
+    }
+    return 0;
+}
+
 // After the screen is given back: a write-back that failed makes the run a failure.
 static int report_lost_writes() {
     if (ed.lost_writes == 0) return 0;
