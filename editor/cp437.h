@@ -1,14 +1,14 @@
 // Code page 437, the character set of every text the editor shows, and its way to
 // and from the terminal's character set. Under a UTF-8 locale a byte becomes the
 // Unicode character of its CP437 glyph; under any other locale it stays the byte.
+// The glyphs and their UTF-8 are the shared cp437_utf8's, included here for the
+// editor's users of both.
 #pragma once
+
+#include "cp437_utf8.h"
 
 #include <cstddef>
 #include <cstdint>
-
-// The Unicode character that shows each CP437 byte as a PC screen does: 0x00 as a
-// blank, the control codes as their graphic glyphs, 0x7F as a house.
-extern const char16_t cp437_unicode[256];
 
 // True when the terminal and the file names speak UTF-8; set once at start-up.
 extern bool cp437_utf8_locale;
@@ -20,10 +20,6 @@ void cp437_detect_locale();
 // Printable ASCII maps to itself; the control codes 1..31 map to themselves too, so
 // that a key's code survives, and not to the graphic glyphs.
 int cp437_from_unicode(char32_t u);
-
-// Writes the UTF-8 encoding of the glyph of byte b into out (room for 3 bytes) and
-// returns its length.
-int cp437_to_utf8(uint8_t b, char* out);
 
 // Converts a name in the locale's character set to CP437 for the screen: under UTF-8
 // every character that CP437 has becomes its byte and any other becomes '?'; under

@@ -38,17 +38,6 @@ static int open_checked(const char* path, int mode, const char** reason) {
     return fd;
 }
 
-bool open_standard_descriptors() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-        int opened = open("/dev/null", O_RDWR); // the lowest free number: fd itself
-        if (opened == fd) continue;
-        if (opened >= 0) close(opened);
-        return false;
-    }
-    return true;
-}
-
 int open_edit_file(const char* path, char* access_mark, const char** reason) {
     int fd = open_checked(path, O_RDWR, reason);
     if (fd >= 0) {

@@ -3,13 +3,12 @@
 // block devices only. This is the one place that calls the system's file services.
 #pragma once
 
+// The standard descriptors are made safe by the code both programs share; the entry
+// point finds that call here, with the other file services.
+#include "std_descriptors.h"
+
 #include <cstddef>
 #include <cstdint>
-
-// Opens /dev/null on each of standard input, output and error that is closed, so that
-// no file opened later takes its number and receives what is meant for it. False when
-// one stays closed.
-bool open_standard_descriptors();
 
 // Opens path for reading and writing, or failing that for reading only, and sets
 // *access_mark to ' ' or '*'. Returns the descriptor, or -1 with *reason telling why

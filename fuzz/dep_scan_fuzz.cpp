@@ -5,7 +5,7 @@
 // leave no file open.
 
 #include "dep_scan.h"
-#include "dir_search.h"
+#include "dir_names.h"
 #include "fuzz_support.h"
 
 #include <cstdio>

@@ -1,10 +1,9 @@
-// The build of one source: the scan of the source and its link files for include
-// and link words, the A86 command line put together from what it found, and the
-// assembler run on it. The scan reads words, not lines: a word counts wherever it
-// stands, remarks included.
+// The dependency scan: a source and its link files read for include and link words,
+// collecting the names the A86 command line takes. The scan reads words, not lines: a
+// word counts wherever it stands, remarks included. It knows nothing of the command
+// line's other parts or of running the assembler; that is the module build's.
 #pragma once
 
-#include "make_driver.h"
 #include "text_buf.h"
 #include "text_stream.h"
 
@@ -57,18 +56,3 @@ struct ScanResult {
 // Scans the source `source` and every link file it leads to, collecting into lists
 // (which start empty). No file is left open.
 ScanResult scan_module(const char* source, std::string_view include_prefix, ScanLists& lists);
-
-// The A86 command: prefix, include list, source name with its blank, link list,
-// target. False when it exceeds 511 characters.
-bool assemble_command(TextBuf<512>& line, std::string_view prefix, std::string_view includes,
-                      std::string_view source, std::string_view links, std::string_view target);
-
-enum class BuildResult {
-    not_run,   // a message said why nothing was run
-    failed,    // the assembler ran and reported failure
-    assembled, // the assembler ran and succeeded
-};
-
-// Builds the source named in source_name, appending a blank to the name (and on the
-// source-open error turning it to upper case), as the driver expects.
-BuildResult build_module(TextBuf<128>& source_name, const MakeSettings& settings);

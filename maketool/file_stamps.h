@@ -1,6 +1,7 @@
 // File stamps: a file's modification time at full precision, read, compared and
 // copied. Names are looked up in the current directory as DOS would find them: the
-// exact name first, else a regular file whose name differs only in case.
+// exact name first, else a regular file whose name differs only in case. It knows
+// nothing of sources and modules.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,10 @@ struct Stamp {
 
     bool operator==(const Stamp&) const = default;
 };
+
+// The stamp of the regular file at path, taken as it stands; false, with stamp
+// unchanged, when there is none.
+bool read_stamp(const char* path, Stamp& stamp);
 
 // Finds the regular file `name` in the current directory; on success sets found to
 // the name it has there and stamp to its modification time.

@@ -1,9 +1,10 @@
 #include "make_driver.h"
 
-#include "dep_scan.h"
+#include "cp437_utf8.h"
 #include "dir_search.h"
 #include "file_stamps.h"
 #include "messages.h"
+#include "module_build.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,25 +24,6 @@ bool take_option_word(MakeSettings& settings, std::string_view word) {
 std::string out_module_name(std::string_view source, std::string_view ext) {
     const size_t stem = std::min<size_t>(source.find('.'), 13);
     return std::string(source.substr(0, stem)).append(ext);
-}
-
-// Code page 437's upper half, 0x80 to 0xFF, as the characters its glyphs show.
-static const char16_t cp437_upper_half[] = u"ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»"
-                                           u"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
-                                           u"αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0";
-static_assert(sizeof cp437_upper_half / sizeof cp437_upper_half[0] == 129);
-
-static void append_utf8(std::string& out, char16_t u) {
-    if (u < 0x80) {
-        out += static_cast<char>(u);
-    } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
 }
 
 // CP437 bytes; string pieces end after each escape so that no letter joins its digits.
@@ -74,13 +56,7 @@ static const char usage_cp437[] =
     "werden beim Assemblieren mit einbezogen.\n";
 
 std::string usage_text(bool utf8_locale) {
-    if (!utf8_locale) return usage_cp437;
-    std::string out;
-    for (const char* p = usage_cp437; *p; ++p) {
-        const auto b = static_cast<unsigned char>(*p);
-        append_utf8(out, b < 0x80 ? char16_t(b) : cp437_upper_half[b - 0x80]);
-    }
-    return out;
+    return utf8_locale ? cp437_text_to_utf8(usage_cp437) : usage_cp437;
 }
 
 // The source's stamp as it was before the build, set on the output module; only on a
@@ -98,13 +74,12 @@ static void copy_stamp(const Stamp& source_stamp, const std::string& source,
 }
 
 static void make_match(const DirMatch& match, const MakeSettings& settings) {
-    TextBuf<128> source_name;
-    // Room is kept for the blank that the build appends.
-    if (match.name.size() > source_name.capacity - 1) {
+    // A name of 127 characters would leave no room for the blank after it on the
+    // command line; told before the module is looked at.
+    if (match.name.size() > 126) {
         report_not_assembled(match.name, "its name is longer than 126 characters");
         return;
     }
-    source_name.append(match.name);
     TextBuf<128> out_name;
     out_name.append(out_module_name(match.name, settings.out_ext.view()));
     std::string found;
@@ -119,7 +94,9 @@ static void make_match(const DirMatch& match, const MakeSettings& settings) {
     std::string source_found;
     Stamp source_stamp;
     const bool have_source = probe_file(match.name.c_str(), source_found, source_stamp);
-    if (build_module(source_name, settings) == BuildResult::assembled && have_source)
+    const BuildResult built =
+        build_module(match.name, out_name.view(), settings.command_prefix.view());
+    if (built == BuildResult::assembled && have_source)
         copy_stamp(source_stamp, source_found, out_name, present, out_stamp);
 }
 

@@ -1,6 +1,6 @@
 // The make driver: the command line, the option word, the directory search over the
 // sources, the up-to-date test on stamps and the stamp copy after a build. What a
-// build does with a source is dep_scan's business.
+// build does with a source is the module build's business.
 #pragma once
 
 #include "text_buf.h"

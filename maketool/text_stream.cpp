@@ -1,9 +1,8 @@
 #include "text_stream.h"
 
-#include "dir_search.h"
+#include "dir_names.h"
 
 #include <fcntl.h>
-#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,10 +26,9 @@ static bool open_regular(const char* name, TextFile& text) {
 }
 
 bool open_text(const char* name, TextFile& text) {
-    if (open_regular(name, text)) return true;
-    if (std::string_view(name).find('/') != std::string_view::npos) return false;
-    for (const std::string& other : names_ignoring_case(name))
-        if (open_regular(other.c_str(), text)) return true;
+    NameSpellings spellings{name};
+    while (const char* spelling = next_spelling(spellings))
+        if (open_regular(spelling, text)) return true;
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "command_runner.h"
 #include "dep_scan.h"
 #include "make_driver.h"
+#include "module_build.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,26 @@
+// The build of one source: its scan, the A86 command line put together from what the
+// scan found, the assembler run on it, and the messages of a build that stops short.
+// It knows nothing of wildcards, stamps or when a source is out of date; that is the
+// driver's.
+#pragma once
+
+#include "text_buf.h"
+
+#include <string_view>
+
+// The A86 command: prefix, include list, source name with its blank, link list,
+// target. False when it exceeds 511 characters.
+bool assemble_command(TextBuf<512>& line, std::string_view prefix, std::string_view includes,
+                      std::string_view source, std::string_view links, std::string_view target);
+
+enum class BuildResult {
+    not_run,   // a message said why nothing was run
+    failed,    // the assembler ran and reported failure
+    assembled, // the assembler ran and succeeded
+};
+
+// Builds the source named source (at most 126 characters, so that the blank after it
+// on the command line fits) into the module named target, with the command prefix
+// ("A86 " and the option word) that the driver fixed.
+BuildResult build_module(std::string_view source, std::string_view target,
+                         std::string_view command_prefix);
