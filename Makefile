@@ -9,22 +9,26 @@
 #   make deb        set up, build, and make a Debian package in build/
 #   make setup      install what is missing (Debian packages)
 #   make format     clang-format the sources
+#   make check-format  list the sources that clang-format would change, and fail if any
+#
+# Every build configures first, with the options given now (BUILD_TYPE, WERROR,
+# CMAKE_FLAGS), so that a build tree never keeps the flags of an earlier call.
 
 PREFIX ?= /usr/local
 BUILD ?= build
+BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 WERROR ?= OFF
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all build run test asan bench fuzz install deb setup format clean
+.PHONY: all build run test asan bench fuzz install deb setup format check-format clean
 
 all: build
 
-$(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMOR_WERROR=$(WERROR) $(CMAKE_FLAGS)
-
-build: $(BUILD)/CMakeCache.txt
+# Configuring an unchanged tree again costs a second and rebuilds nothing.
+build:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQUILLMOR_WERROR=$(WERROR) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 setup:
@@ -44,7 +48,7 @@ asan: setup
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
 bench: setup
-	$(MAKE) build BUILD=build-release CMAKE_FLAGS="-DCMAKE_BUILD_TYPE=Release"
+	$(MAKE) build BUILD=build-release BUILD_TYPE=Release
 	bash bench/run build-release
 
 fuzz:
@@ -60,6 +64,9 @@ deb: setup
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+check-format:
+	bash scripts/check-format.sh
 
 clean:
 	rm -rf build build-asan build-release build-fuzz

@@ -10,20 +10,16 @@ build="$root/build-fuzz"
 seconds=${FUZZ_SECONDS:-60}
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# Target and the longest input worth trying on it.
-targets=(
-    "byte_list_fuzz 256"
-    "hex_number_fuzz 256"
-    "line_input_fuzz 96"
-    "dump_fuzz 2048"
-    "scan_fuzz 4096"
-    "word_reader_fuzz 4096"
-    "dep_scan_fuzz 4096"
-)
-
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUILLMOR_FUZZ=ON -DQUILLMOR_TESTS=OFF >/dev/null || exit 1
 cmake --build "$build" --target fuzzers -j "$jobs" >/dev/null || exit 1
+
+# The targets as fuzz/CMakeLists.txt declares them: one "name max_len" a line.
+mapfile -t targets <"$build/fuzz/targets" || exit 1
+if [ ${#targets[@]} -eq 0 ]; then
+    echo "fuzz: no targets listed in $build/fuzz/targets" >&2
+    exit 1
+fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}

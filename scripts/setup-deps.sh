@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the benchmarks need and this machine lacks.
 # Debian packages only; apt-get update runs once, and only when something is missing.
+# With QUILLMOR_FUZZ_DEPS=1, clang and the runtime of its version for the fuzzers too.
 set -euo pipefail
 
 need=()
@@ -24,22 +25,41 @@ have_cmd file || need+=(file)
 [ -x /sbin/losetup ] || [ -x /usr/sbin/losetup ] || have_cmd losetup || need+=(mount)
 have_pkg libncurses-dev || need+=(libncurses-dev)
 have_pkg libgtest-dev || need+=(libgtest-dev)
-if [ "${QUILLMOR_FUZZ_DEPS:-0}" = 1 ]; then
+# CI checks the sources' formatting.
+have_cmd clang-format || need+=(clang-format)
+fuzz=${QUILLMOR_FUZZ_DEPS:-0}
+if [ "$fuzz" = 1 ]; then
     have_cmd clang++ || need+=(clang)
-    have_pkg libclang-rt-dev || have_pkg libclang-rt-14-dev || need+=(libclang-rt-dev)
 fi
 
-[ ${#need[@]} -eq 0 ] && exit 0
+updated=0
+apt_install() {
+    [ $# -eq 0 ] && return 0
+    echo "setup: installing $*"
+    local sudo
+    if [ "$(id -u)" -eq 0 ]; then
+        sudo=()
+    elif have_cmd sudo; then
+        sudo=(sudo)
+    else
+        echo "setup: missing $*; install them as root (apt-get install $*)" >&2
+        exit 1
+    fi
+    export DEBIAN_FRONTEND=noninteractive
+    [ $updated = 1 ] || "${sudo[@]}" apt-get update -q
+    updated=1
+    "${sudo[@]}" apt-get install -y -q "$@"
+}
 
-echo "setup: installing ${need[*]}"
-if [ "$(id -u)" -eq 0 ]; then
-    sudo=()
-elif have_cmd sudo; then
-    sudo=(sudo)
-else
-    echo "setup: missing ${need[*]}; install them as root (apt-get install ${need[*]})" >&2
-    exit 1
+apt_install "${need[@]}"
+
+# libFuzzer and the sanitizers' runtime come in the package of the installed clang's
+# major version ("Debian clang version 14.0.6" wants libclang-rt-14-dev).
+if [ "$fuzz" = 1 ]; then
+    major=$(clang++ --version | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1)
+    if [ -z "$major" ]; then
+        echo "setup: cannot tell the version of clang++ from: $(clang++ --version | head -n 1)" >&2
+        exit 1
+    fi
+    have_pkg "libclang-rt-$major-dev" || apt_install "libclang-rt-$major-dev"
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q "${need[@]}"

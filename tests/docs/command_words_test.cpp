@@ -1,12 +1,11 @@
 // QUILLMOR's --help and --version: only these words alone on the command line, and a
 // file of that name stays reachable as ./--help.
 
-#include "page_text.h"
+#include "test_files.h"
+#include "test_process.h"
 
-#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 static const std::string quillmor = QUILLMOR_BIN;
 
@@ -15,18 +14,8 @@ static const std::string help_text = "QUILLMOR V2.00\n"
                                      "Invocation Syntax: QUILLMOR [D] <filename>\n"
                                      "Option D -> Filedump to Stdout; No Option -> Edit File\n";
 
-// A directory of its own for each test, removed at the end.
-struct ScratchDir {
-    std::string path;
-    ScratchDir() {
-        char name[] = "/tmp/quillmor-docs-XXXXXX";
-        path = mkdtemp(name);
-    }
-    ~ScratchDir() { std::filesystem::remove_all(path); }
-};
-
 TEST(CommandWords, HelpAndVersionAnswerOnlyWhenAloneAndExact) {
-    ScratchDir dir;
+    TempDir dir;
     struct Case {
         std::string args, out;
         int status;
@@ -40,18 +29,18 @@ TEST(CommandWords, HelpAndVersionAnswerOnlyWhenAloneAndExact) {
         {"-- --help", "Wrong Option.\n", 1},
     };
     for (const Case& c : cases) {
-        CommandOutput r = run_shell("cd " + dir.path + " && " + quillmor + " " + c.args +
-                                    " </dev/null 2>/dev/null");
+        RunResult r = run_command("cd " + dir.path + " && " + quillmor + " " + c.args +
+                                  " </dev/null 2>/dev/null");
         EXPECT_EQ(r.out, c.out) << c.args;
         EXPECT_EQ(r.status, c.status) << c.args;
     }
 }
 
 TEST(CommandWords, AFileNamedLikeTheOptionIsOpenedThroughItsPath) {
-    ScratchDir dir;
+    TempDir dir;
     std::ofstream(dir.path + "/--help") << "data";
     // Opened for editing: without a terminal that is refused, but not as a missing file.
-    CommandOutput r = run_shell("cd " + dir.path + " && " + quillmor + " ./--help </dev/null 2>&1");
+    RunResult r = run_command("cd " + dir.path + " && " + quillmor + " ./--help </dev/null 2>&1");
     EXPECT_NE(r.out.find("needs a terminal"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Error opening"), std::string::npos) << r.out;
     EXPECT_EQ(r.status, 1);
@@ -59,7 +48,7 @@ TEST(CommandWords, AFileNamedLikeTheOptionIsOpenedThroughItsPath) {
 
 TEST(CommandWords, AnswersThatCannotBeWrittenEndWithStatusOne) {
     for (const char* word : {"--help", "--version"}) {
-        CommandOutput r = run_shell(quillmor + " " + word + " >/dev/full 2>/dev/null; echo $?");
+        RunResult r = run_command(quillmor + " " + word + " >/dev/full 2>/dev/null; echo $?");
         EXPECT_EQ(r.out, "1\n") << word;
     }
 }

@@ -3,6 +3,8 @@
 // cannot go undocumented. The texts are taken from the sources themselves.
 
 #include "page_text.h"
+#include "test_files.h"
+#include "test_process.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -155,7 +157,7 @@ static std::set<std::string> names_after(const std::string& text, const std::str
 // Every key constant that the key loop dispatches on: the extended keys' table, and the
 // character codes it compares with.
 static std::set<std::string> dispatched_keys() {
-    const std::string loop = read_file(source_root + "/editor/main_loop.cpp");
+    const std::string loop = read_text(source_root + "/editor/main_loop.cpp");
     size_t table = loop.find("extended_keys[]");
     std::set<std::string> keys;
     if (table != std::string::npos)
@@ -190,7 +192,7 @@ TEST(ManualPages, ShowTheUsageTextsAsTheProgramsPrintThem) {
         {std::string(VEMBRO_BIN), vembro_page}, // no argument: the usage text
     };
     for (const Case& c : cases) {
-        CommandOutput usage = run_shell("LC_ALL=C.UTF-8 " + c.command + " </dev/null 2>/dev/null");
+        RunResult usage = run_command("LC_ALL=C.UTF-8 " + c.command + " </dev/null 2>/dev/null");
         ASSERT_FALSE(usage.out.empty()) << c.command;
         const std::string page = normalized(rendered_page(c.page));
         std::istringstream lines(usage.out);

@@ -2,14 +2,13 @@
 
 #include "page_text.h"
 
+#include "test_files.h"
+#include "test_process.h"
+
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <sys/wait.h>
 
 namespace {
 
@@ -193,13 +192,6 @@ std::vector<TextPiece> text_pieces(const std::string& source, const std::string&
     return out;
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::vector<TextPiece> text_pieces_in(const std::string& dir) {
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -209,28 +201,16 @@ std::vector<TextPiece> text_pieces_in(const std::string& dir) {
     std::sort(files.begin(), files.end());
     std::vector<TextPiece> pieces;
     for (const auto& path : files) {
-        std::vector<TextPiece> more = text_pieces(read_file(path.string()), path.filename());
+        std::vector<TextPiece> more = text_pieces(read_text(path.string()), path.filename());
         pieces.insert(pieces.end(), more.begin(), more.end());
     }
     return pieces;
 }
 
-CommandOutput run_shell(const std::string& command) {
-    CommandOutput result{"", -1};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return result;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) result.out.append(buf, n);
-    int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
 std::string rendered_page(const std::string& page_path) {
     // No bold or underline overstrikes, and lines so long that nothing is hyphenated.
-    return run_shell("LC_ALL=C.UTF-8 groff -man -Tutf8 -P-cbou -rLL=2000n -rHY=0 '" + page_path +
-                     "' 2>&1")
+    return run_command("LC_ALL=C.UTF-8 groff -man -Tutf8 -P-cbou -rLL=2000n -rHY=0 '" + page_path +
+                       "' 2>&1")
         .out;
 }
 

@@ -29,12 +29,3 @@ std::string normalized(const std::string& text);
 
 // The pieces that normalized(page) does not contain.
 std::vector<TextPiece> missing_from(const std::vector<TextPiece>& pieces, const std::string& page);
-
-// The standard output of a shell command, and its exit status.
-struct CommandOutput {
-    std::string out;
-    int status;
-};
-CommandOutput run_shell(const std::string& command);
-
-std::string read_file(const std::string& path);

@@ -2,52 +2,32 @@
 // both kinds of locale, its output compared byte for byte with text built from the
 // layout.
 
-#include "editor_harness.h"
 #include "expected_dump.h"
+#include "test_files.h"
+#include "test_process.h"
 
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 const std::string quillmor = QUILLMOR_BIN;
 
-struct ShellRun {
-    std::string out, err;
-    int status; // the exit status, or 128 + the signal that ended the shell's command
-};
-
-std::string shell_word(const std::string& word) {
-    std::string q = "'";
-    for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string text_of(const std::string& path) {
-    std::vector<uint8_t> bytes = read_file(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // Runs a bash command line with no terminal anywhere and LC_ALL=C unless the command
 // sets it: standard input from /dev/null, standard output and error captured unless
 // the command redirects them itself.
-ShellRun run_shell(const std::string& command) {
-    TempDir capture;
-    std::string out = capture / "out", err = capture / "err";
-    std::string line =
-        "LC_ALL=C bash -c " + shell_word(command) + " </dev/null >" + out + " 2>" + err;
-    int rc = system(line.c_str());
-    return {text_of(out), text_of(err), WIFEXITED(rc) ? WEXITSTATUS(rc) : -1};
+// The status is the exit status, or 128 + the signal that ended the shell's command.
+RunResult run_shell(const std::string& command) {
+    return run_command("LC_ALL=C bash -c " + shell_quote(command) + " </dev/null");
 }
 
 // quillmor OPTION FILE under the locale given.
-ShellRun dump(const std::string& option, const std::string& file, const char* locale = "C") {
-    return run_shell("LC_ALL=" + std::string(locale) + " " + shell_word(quillmor) + " " +
-                     shell_word(option) + " " + shell_word(file));
+RunResult dump(const std::string& option, const std::string& file, const char* locale = "C") {
+    return run_shell("LC_ALL=" + std::string(locale) + " " + shell_quote(quillmor) + " " +
+                     shell_quote(option) + " " + shell_quote(file));
 }
 
 class DumpMode : public ::testing::Test {
@@ -70,8 +50,8 @@ TEST_F(DumpMode, TheWorkedExample) {
                     "  00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00  ................\n";
     expected += "\n";
     for (const char* locale : {"C", "C.UTF-8"}) {
-        ShellRun r = run_shell("cd " + shell_word(dir.path) + " && LC_ALL=" + locale + " " +
-                               shell_word(quillmor) + " d DEMO.TXT");
+        RunResult r = run_shell("cd " + shell_quote(dir.path) + " && LC_ALL=" + locale + " " +
+                                shell_quote(quillmor) + " d DEMO.TXT");
         EXPECT_EQ(r.out, expected) << locale;
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.status, 0);
@@ -85,7 +65,7 @@ TEST_F(DumpMode, SizesAroundBlocksAndReads) {
         std::string path = dir.file("sized.bin", data);
         for (const char* locale : {"C", "C.UTF-8"}) {
             SCOPED_TRACE(testing::Message() << "size " << size << " " << locale);
-            ShellRun r = dump("d", path, locale);
+            RunResult r = dump("d", path, locale);
             EXPECT_EQ(r.out, expected_dump(path, data, strcmp(locale, "C") != 0));
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(r.status, 0);
@@ -102,10 +82,10 @@ TEST_F(DumpMode, ThroughAPipeTheTextIsTheSame) {
     for (const char* locale : {"C", "C.UTF-8"}) {
         for (const char* reader : {"cat", "dd bs=1000 status=none"}) {
             SCOPED_TRACE(testing::Message() << locale << " | " << reader);
-            ShellRun r = run_shell("LC_ALL=" + std::string(locale) + " " + shell_word(quillmor) +
-                                   " d " + shell_word(path) + " | " + reader + " >" +
-                                   shell_word(out) + "; exit ${PIPESTATUS[0]}");
-            EXPECT_EQ(text_of(out), expected_dump(path, data, strcmp(locale, "C") != 0));
+            RunResult r = run_shell("LC_ALL=" + std::string(locale) + " " + shell_quote(quillmor) +
+                                    " d " + shell_quote(path) + " | " + reader + " >" +
+                                    shell_quote(out) + "; exit ${PIPESTATUS[0]}");
+            EXPECT_EQ(read_text(out), expected_dump(path, data, strcmp(locale, "C") != 0));
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(r.status, 0);
         }
@@ -119,9 +99,9 @@ TEST_F(DumpMode, AnEmptyFileGivesOnlyItsHeader) {
 
 TEST_F(DumpMode, EveryByteValueInBothLocales) {
     std::string path = dir.file("all.bin", every_byte());
-    ShellRun raw = dump("d", path, "C");
+    RunResult raw = dump("d", path, "C");
     EXPECT_EQ(raw.out, expected_dump(path, every_byte(), false));
-    ShellRun utf8 = dump("d", path, "C.UTF-8");
+    RunResult utf8 = dump("d", path, "C.UTF-8");
     EXPECT_EQ(utf8.out, expected_dump(path, every_byte(), true));
     EXPECT_NE(utf8.out.find("  ≡±≥≤⌠⌡÷≈°∙·√ⁿ²■.\n"), std::string::npos);
     EXPECT_NE(raw.out.find("  \xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF7\xF8\xF9\xFA\xFB\xFC\xFD\xFE.\n"),
@@ -132,13 +112,13 @@ TEST_F(DumpMode, OnlyTheFirstCharacterOfTheOptionCounts) {
     std::vector<uint8_t> data = pattern_bytes(300);
     std::string path = dir.file("opt.bin", data);
     for (const char* option : {"d", "D", "dump", "Dx"}) {
-        ShellRun r = dump(option, path);
+        RunResult r = dump(option, path);
         EXPECT_EQ(r.out, expected_dump(path, data, false)) << option;
         EXPECT_EQ(r.status, 0) << option;
     }
     for (const char* option : {"x", "-d", "/D", ""}) {
         for (const std::string& file : {path, dir / "missing.bin"}) {
-            ShellRun r = dump(option, file);
+            RunResult r = dump(option, file);
             EXPECT_EQ(r.out, "Wrong Option.\n") << option;
             EXPECT_EQ(r.status, 1) << option;
         }
@@ -149,8 +129,8 @@ TEST_F(DumpMode, TheNameIsShownAsTyped) {
     mkdir((dir / "Sub Dir").c_str(), 0700);
     std::vector<uint8_t> data = pattern_bytes(20);
     dir.file("Sub Dir/mIxEd.Bin", data);
-    ShellRun r = run_shell("cd " + shell_word(dir.path) + " && " + shell_word(quillmor) +
-                           " d './Sub Dir/../Sub Dir/mIxEd.Bin'");
+    RunResult r = run_shell("cd " + shell_quote(dir.path) + " && " + shell_quote(quillmor) +
+                            " d './Sub Dir/../Sub Dir/mIxEd.Bin'");
     EXPECT_EQ(r.out, expected_dump("./Sub Dir/../Sub Dir/mIxEd.Bin", data, false));
 }
 
@@ -159,7 +139,7 @@ TEST_F(DumpMode, WhatCannotBeOpenedIsAFailedOpen) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& name :
          {dir / "Missing.Bin", dir.path, fifo, std::string("/dev/null")}) {
-        ShellRun r = dump("d", name);
+        RunResult r = dump("d", name);
         EXPECT_EQ(r.out, "Error opening File '" + name + "'\n");
         EXPECT_NE(r.err, "") << name;
         EXPECT_EQ(r.status, 1) << name;
@@ -169,7 +149,7 @@ TEST_F(DumpMode, WhatCannotBeOpenedIsAFailedOpen) {
 TEST_F(DumpMode, AWriteErrorIsReported) {
     for (size_t size : {10, 3 << 20}) {
         std::string path = dir.file("full.bin", pattern_bytes(size));
-        ShellRun r = run_shell(shell_word(quillmor) + " d " + shell_word(path) + " >/dev/full");
+        RunResult r = run_shell(shell_quote(quillmor) + " d " + shell_quote(path) + " >/dev/full");
         EXPECT_NE(r.status, 0) << size;
         EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
     }
@@ -177,7 +157,7 @@ TEST_F(DumpMode, AWriteErrorIsReported) {
 
 TEST_F(DumpMode, AReadErrorIsReported) {
     // Reading a process's memory at offset 0 fails: nothing is mapped there.
-    ShellRun r = dump("d", "/proc/self/mem");
+    RunResult r = dump("d", "/proc/self/mem");
     EXPECT_EQ(r.out, "File: /proc/self/mem    Size: 0h Bytes\n\n");
     EXPECT_NE(r.err.find("/proc/self/mem"), std::string::npos) << r.err;
     EXPECT_NE(r.status, 0);
@@ -193,12 +173,12 @@ TEST_F(DumpMode, AClosedPipeEndsTheDumpQuietly) {
     std::string report = dir / "status";
     // As a shell runs it, and with SIGPIPE ignored, when the write itself fails.
     for (const char* pipe_signal : {"", "trap '' PIPE; "}) {
-        ShellRun r =
-            run_shell(std::string(pipe_signal) + shell_word(quillmor) + " d " + shell_word(path) +
-                      " | head -c 1000; echo ${PIPESTATUS[0]} >" + shell_word(report));
+        RunResult r =
+            run_shell(std::string(pipe_signal) + shell_quote(quillmor) + " d " + shell_quote(path) +
+                      " | head -c 1000; echo ${PIPESTATUS[0]} >" + shell_quote(report));
         EXPECT_EQ(r.out, head);
         EXPECT_EQ(r.err, "") << pipe_signal;
-        std::string status = text_of(report);
+        std::string status = read_text(report);
         EXPECT_TRUE(status == "0\n" || status == "141\n") << pipe_signal << status;
         if (*pipe_signal) {
             EXPECT_EQ(status, "0\n");
@@ -212,7 +192,7 @@ TEST_F(DumpMode, SizesPast4GiBAreCountedIn64Bits) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, 0x100000010), 0);
     close(fd);
-    ShellRun r = run_shell(shell_word(quillmor) + " d " + shell_word(path) + " | head -c 300");
+    RunResult r = run_shell(shell_quote(quillmor) + " d " + shell_quote(path) + " | head -c 300");
     std::string start =
         expected_header(path, 0x100000010) + expected_blocks(std::vector<uint8_t>(256), 0, false);
     EXPECT_EQ(r.out, start.substr(0, 300));

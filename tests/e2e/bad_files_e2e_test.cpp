@@ -1,10 +1,12 @@
 // Files and names that a hex editor meets in the wild: odd names, very long paths,
 // block devices, files past 4 GiB, files that shrink or vanish while open.
 
-#include "e2e_files.h"
+#include "test_files.h"
+#include "test_process.h"
 #include "tmux_session.h"
 
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +26,7 @@ TEST(OddNames, OpenAndShowTheirNameInTheStatusRow) {
         {"-dash", "-DASH       "},
     };
     for (const Case& c : cases) {
-        ScratchDir dir;
+        TempDir dir;
         std::string file = dir.file(c.name, counting_bytes(300));
         TmuxSession t(80, 25, quillmor + " " + shell_quote(file));
         EXPECT_TRUE(t.wait_for([&](auto& s) {
@@ -36,7 +38,7 @@ TEST(OddNames, OpenAndShowTheirNameInTheStatusRow) {
 }
 
 TEST(OddNames, APathOfFourThousandCharactersOpens) {
-    ScratchDir dir;
+    TempDir dir;
     std::string path = dir.path;
     while (path.size() < 3800) { // folders down to 3,800 characters, each name at most 190
         size_t name = std::min<size_t>(190, 3800 - path.size() - 1);
@@ -58,7 +60,7 @@ TEST(OddNames, APathOfFourThousandCharactersOpens) {
 // A loop device over a file: a real block device, whose length comes from the device.
 class LoopDevice : public ::testing::Test {
   protected:
-    ScratchDir dir;
+    TempDir dir;
     std::string backing, device;
     void SetUp() override {
         backing = dir.file("disk.img", counting_bytes(0x20000));
@@ -88,11 +90,11 @@ TEST_F(LoopDevice, IsEditedLikeAFile) {
     std::vector<unsigned char> expected = counting_bytes(0x20000);
     expected[0x1FF00] = 0xBE, expected[0x1FF01] = 0xEF;
     run_command("sync");
-    EXPECT_EQ(file_bytes(backing), expected);
+    EXPECT_EQ(read_file(backing), expected);
 }
 
 TEST(BigFiles, PagingGoingToASectorAndSearchReachPastTwoAndFourGiB) {
-    ScratchDir dir;
+    TempDir dir;
     std::string file = dir.path + "/sparse.bin";
     {
         int fd = open(file.c_str(), O_CREAT | O_WRONLY, 0600);
@@ -136,7 +138,7 @@ TEST(ChangingFiles, AFileThatShrankOrVanishedIsNeverWrittenAndSaysSo) {
         {"removed", "rm -f"},
     };
     for (const Case& c : cases) {
-        ScratchDir dir;
+        TempDir dir;
         std::string file = dir.file("moving.bin", counting_bytes(0x300));
         TmuxSession t(80, 25, quillmor + " " + shell_quote(file));
         ASSERT_TRUE(t.wait_for_text("000300")) << t.dump();
@@ -151,7 +153,7 @@ TEST(ChangingFiles, AFileThatShrankOrVanishedIsNeverWrittenAndSaysSo) {
             << c.what << "\n"
             << t.dump();
         if (std::string(c.what) == "truncated") {
-            EXPECT_EQ(file_bytes(file), counting_bytes(256));
+            EXPECT_EQ(read_file(file), counting_bytes(256));
         }
     }
 }

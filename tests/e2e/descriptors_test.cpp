@@ -1,7 +1,8 @@
 // QUILLMOR started with standard input, output or error closed: the file it opens must
 // never take their place, so nothing meant for them lands in it.
 
-#include "e2e_files.h"
+#include "test_files.h"
+#include "test_process.h"
 #include "tmux_session.h"
 
 #include <gtest/gtest.h>
@@ -21,19 +22,19 @@ TEST(ClosedDescriptors, NothingMeantForThemReachesTheFile) {
         {"dump, no error output", "d ", "2>&-", 0, ""},
     };
     for (const Case& c : cases) {
-        ScratchDir dir;
+        TempDir dir;
         std::string file = dir.file("p.bin", counting_bytes(0x300));
         // The group's own output is captured; inside it the descriptors are closed.
         RunResult r = run_command("{ " + quillmor + " " + c.args + shell_quote(file) + " " +
                                   c.redirections + "; }");
-        EXPECT_EQ(file_bytes(file), counting_bytes(0x300)) << c.what;
+        EXPECT_EQ(read_file(file), counting_bytes(0x300)) << c.what;
         EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.err;
         EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << c.what << "\n" << r.err;
     }
 }
 
 TEST(ClosedDescriptors, AShellThatCannotStartLeavesTheFileAlone) {
-    ScratchDir dir;
+    TempDir dir;
     std::string file = dir.file("p.bin", counting_bytes(0x300));
     TmuxSession t(80, 25,
                   "COMSPEC=/nonexistent " + quillmor + " " + shell_quote(file) +
@@ -46,5 +47,5 @@ TEST(ClosedDescriptors, AShellThatCannotStartLeavesTheFileAlone) {
     ASSERT_TRUE(t.wait_for_text("Do you want to quit")) << t.dump();
     t.keys({"Enter"});
     ASSERT_TRUE(t.wait_for_text("status=0")) << t.dump();
-    EXPECT_EQ(file_bytes(file), counting_bytes(0x300));
+    EXPECT_EQ(read_file(file), counting_bytes(0x300));
 }

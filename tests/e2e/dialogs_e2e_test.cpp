@@ -1,6 +1,7 @@
 // The dialogs in a real terminal: search, go to sector, switch file, shell.
 
-#include "e2e_files.h"
+#include "test_files.h"
+#include "test_process.h"
 #include "tmux_session.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@ static const std::string quillmor = QUILLMOR_BIN;
 
 class DialogsInTerminal : public ::testing::Test {
   protected:
-    ScratchDir dir;
+    TempDir dir;
     std::vector<unsigned char> bytes = make_bytes();
     std::string file = dir.file("data.bin", bytes);
 

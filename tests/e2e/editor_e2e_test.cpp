@@ -1,7 +1,8 @@
 // QUILLMOR in a real terminal: what a person sees and what their keys do.
 
-#include "e2e_files.h"
 #include "screen_fixtures.h"
+#include "test_files.h"
+#include "test_process.h"
 #include "tmux_session.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@ static const std::string quillmor = QUILLMOR_BIN;
 
 class EditorInTerminal : public ::testing::Test {
   protected:
-    ScratchDir dir;
+    TempDir dir;
     std::string file = dir.file("data.bin", counting_bytes(0x400));
 };
 
@@ -59,7 +60,7 @@ TEST_F(EditorInTerminal, EscEnterQuitsWithStatusZeroAndTheShellScreenComesBack) 
     EXPECT_EQ(after[0], before[0]) << t.dump();
     EXPECT_EQ(after[1], before[1]) << t.dump();
     EXPECT_EQ(after[2].substr(0, 8), "status=0") << t.dump();
-    EXPECT_EQ(file_bytes(file), counting_bytes(0x400));
+    EXPECT_EQ(read_file(file), counting_bytes(0x400));
 }
 
 // Whether a screen captured with escapes sets the SGR attribute params somewhere.
@@ -139,7 +140,7 @@ TEST_F(EditorInTerminal, TypedBytesAreSavedAndNothingElseChanges) {
     std::vector<unsigned char> expected = counting_bytes(0x300);
     expected[0] = 0xC0, expected[1] = 0xFF, expected[2] = 0xEE;
     expected[3] = 'H', expected[4] = 'i', expected[5] = '!', expected[6] = 0x82;
-    EXPECT_EQ(file_bytes(three), expected);
+    EXPECT_EQ(read_file(three), expected);
 }
 
 TEST_F(EditorInTerminal, ArrowsWalkAThreeSectorFileInBothPanes) {
@@ -163,5 +164,5 @@ TEST_F(EditorInTerminal, ArrowsWalkAThreeSectorFileInBothPanes) {
     })) << t.dump();
     for (const std::string& row : t.last_screen())
         EXPECT_EQ(row.find("Save patched"), std::string::npos);
-    EXPECT_EQ(file_bytes(three), counting_bytes(0x300));
+    EXPECT_EQ(read_file(three), counting_bytes(0x300));
 }

@@ -1,7 +1,8 @@
 // The real editor when files misbehave under it: a name that now means another file,
 // reads and writes that fail, and names that hold control characters.
 
-#include "e2e_files.h"
+#include "test_files.h"
+#include "test_process.h"
 #include "tmux_session.h"
 
 #include <cstdio>
@@ -19,7 +20,7 @@ static std::string with_faults(const std::string& file, const std::string& fault
 }
 
 TEST(FileErrors, AFailedSwitchWritesTheOldFileEvenWhenItsNameNowMeansAnother) {
-    ScratchDir dir;
+    TempDir dir;
     std::string file = dir.file("t.bin", counting_bytes(0x300));
     std::string kept = dir.path + "/kept.bin";
     ASSERT_EQ(link(file.c_str(), kept.c_str()), 0);
@@ -36,14 +37,14 @@ TEST(FileErrors, AFailedSwitchWritesTheOldFileEvenWhenItsNameNowMeansAnother) {
     ASSERT_TRUE(t.wait_for_text("Save patched Sector")) << t.dump();
     t.keys({"Enter"});
     ASSERT_TRUE(t.wait_for([](auto& s) { return row_starts(s, 2, "▒  000100"); })) << t.dump();
-    EXPECT_EQ(file_bytes(file), newcomer);
+    EXPECT_EQ(read_file(file), newcomer);
     std::vector<unsigned char> expected = counting_bytes(0x300);
     expected[0] = 0x42;
-    EXPECT_EQ(file_bytes(kept), expected);
+    EXPECT_EQ(read_file(kept), expected);
 }
 
 TEST(FileErrors, AQuitAfterAFailedSaveEndsWithStatusOneAndALineNamingTheWindow) {
-    ScratchDir dir;
+    TempDir dir;
     std::string file = dir.file("f.bin", counting_bytes(0x300));
     std::string err = dir.path + "/err";
     TmuxSession t(80, 25,
@@ -64,8 +65,8 @@ TEST(FileErrors, AQuitAfterAFailedSaveEndsWithStatusOneAndALineNamingTheWindow) 
     EXPECT_TRUE(row_starts(t.screen(), 22, "Error writing to File.")) << t.dump(); // it waits
     t.keys({"x"});
     ASSERT_TRUE(t.wait_for_text("status=1")) << t.dump();
-    EXPECT_EQ(file_bytes(file), counting_bytes(0x300));
-    std::vector<unsigned char> text = file_bytes(err);
+    EXPECT_EQ(read_file(file), counting_bytes(0x300));
+    std::vector<unsigned char> text = read_file(err);
     EXPECT_EQ(std::string(text.begin(), text.end()),
               "quillmor: " + file +
                   ": the changes to the window at offset 0x100 were not written: Input/output "
@@ -73,7 +74,7 @@ TEST(FileErrors, AQuitAfterAFailedSaveEndsWithStatusOneAndALineNamingTheWindow) 
 }
 
 TEST(FileErrors, AWindowThatCannotBeReadSaysSo) {
-    ScratchDir dir;
+    TempDir dir;
     std::string file = dir.file("f.bin", counting_bytes(0x300));
     TmuxSession t(80, 25, with_faults(file, "read=0x180-0x181") + "; echo status=$?; sleep 60");
     ASSERT_TRUE(t.wait_for_text("000300  ║ F5-Load")) << t.dump();
@@ -87,11 +88,11 @@ TEST(FileErrors, AWindowThatCannotBeReadSaysSo) {
     ASSERT_TRUE(t.wait_for_text("Do you want to quit")) << t.dump();
     t.keys({"Enter"});
     ASSERT_TRUE(t.wait_for_text("status=0")) << t.dump();
-    EXPECT_EQ(file_bytes(file), counting_bytes(0x300));
+    EXPECT_EQ(read_file(file), counting_bytes(0x300));
 }
 
 TEST(FileErrors, NamesOnATerminalShowTheirControlCharactersAsQuestionMarks) {
-    ScratchDir dir;
+    TempDir dir;
     std::string name = dir.path + "/bad\x1b[7mname\x07";
     std::string shown = dir.path + "/bad?[7mname?";
     for (const std::string& args : {std::string(), std::string("d ")}) {

@@ -2,7 +2,8 @@
 // has come and stops on Esc; a dump to a file shows its progress on the terminal and
 // leaves no trace of it there.
 
-#include "e2e_files.h"
+#include "test_files.h"
+#include "test_process.h"
 #include "tmux_session.h"
 
 #include <fcntl.h>
@@ -12,7 +13,7 @@
 static const std::string quillmor = QUILLMOR_BIN;
 
 // A file of size bytes that holds only zeros and takes no room on the disk.
-static std::string sparse_file(const ScratchDir& dir, const std::string& name, off_t size) {
+static std::string sparse_file(const TempDir& dir, const std::string& name, off_t size) {
     std::string path = dir.path + "/" + name;
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     bool made = fd >= 0 && ftruncate(fd, size) == 0;
@@ -21,7 +22,7 @@ static std::string sparse_file(const ScratchDir& dir, const std::string& name, o
 }
 
 TEST(LongWorkInTerminal, ASearchShowsItsProgressOnRow22AndEscStopsIt) {
-    ScratchDir dir;
+    TempDir dir;
     // 4 TiB of zeros: many minutes of reading, so the search is surely still running.
     std::string file = sparse_file(dir, "disk.img", off_t{4} << 40);
     if (file.empty()) GTEST_SKIP() << "this file system holds no sparse 4 TiB file";
@@ -48,7 +49,7 @@ TEST(LongWorkInTerminal, ASearchShowsItsProgressOnRow22AndEscStopsIt) {
 }
 
 TEST(LongWorkInTerminal, ADumpToAFileShowsItsProgressOnTheTerminalAndErasesIt) {
-    ScratchDir dir;
+    TempDir dir;
     std::string file = sparse_file(dir, "zeros.img", off_t{6} << 30);
     if (file.empty()) GTEST_SKIP() << "this file system holds no sparse 6 GiB file";
     TmuxSession t(80, 25,
@@ -67,7 +68,7 @@ TEST(LongWorkInTerminal, ADumpToAFileShowsItsProgressOnTheTerminalAndErasesIt) {
 }
 
 TEST(LongWorkInTerminal, ADumpWhoseErrorsAreRedirectedShowsNoProgress) {
-    ScratchDir dir;
+    TempDir dir;
     std::string file = sparse_file(dir, "zeros.img", off_t{1} << 30);
     if (file.empty()) GTEST_SKIP() << "this file system holds no sparse 1 GiB file";
     std::string err = dir.path + "/err";
@@ -77,5 +78,5 @@ TEST(LongWorkInTerminal, ADumpWhoseErrorsAreRedirectedShowsNoProgress) {
     bool ended = false;
     for (int i = 0; i < 20 && !ended; ++i) ended = t.wait_for_text("status=0");
     ASSERT_TRUE(ended) << t.dump();
-    EXPECT_TRUE(file_bytes(err).empty());
+    EXPECT_TRUE(read_file(err).empty());
 }

@@ -1,31 +1,19 @@
 // The terminal always comes back: signals from outside and fatal ones, resizes in
 // the middle of a dialog, and a terminal too small for the screen.
 
-#include "e2e_files.h"
+#include "test_files.h"
+#include "test_process.h"
 #include "tmux_session.h"
 
 #include <csignal>
-#include <cstdio>
 #include <gtest/gtest.h>
 #include <thread>
 
 static const std::string quillmor = QUILLMOR_BIN;
 
-// The editor's process, a child of the session's shell.
-static int editor_pid(TmuxSession& t) {
-    std::string command = "pgrep -P " + std::to_string(t.pane_pid()) + " -x quillmor";
-    FILE* p = popen(command.c_str(), "r");
-    int pid = -1;
-    if (p != nullptr) {
-        if (fscanf(p, "%d", &pid) != 1) pid = -1;
-        pclose(p);
-    }
-    return pid;
-}
-
 TEST(TerminalComesBack, AfterEverySignalThatEndsTheEditor) {
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT}) {
-        ScratchDir dir;
+        TempDir dir;
         std::string file = dir.file("sig.bin", counting_bytes(0x300));
         TmuxSession t(80, 25,
                       "printf 'before the editor\\n'; " + quillmor + " " + shell_quote(file) +
@@ -45,12 +33,12 @@ TEST(TerminalComesBack, AfterEverySignalThatEndsTheEditor) {
         EXPECT_EQ(t.last_screen()[0].rfind("before the editor", 0), 0u) << "signal " << sig;
         EXPECT_EQ(t.format("#{alternate_on}"), "0") << "signal " << sig;
         EXPECT_EQ(t.format("#{cursor_flag}"), "1") << "signal " << sig;
-        EXPECT_EQ(file_bytes(file), counting_bytes(0x300));
+        EXPECT_EQ(read_file(file), counting_bytes(0x300));
     }
 }
 
 TEST(TerminalComesBack, AResizeDuringADialogRedrawsTheEditorAndTheReply) {
-    ScratchDir dir;
+    TempDir dir;
     std::string file = dir.file("resize.bin", counting_bytes(0x300));
     TmuxSession t(80, 25, quillmor + " " + shell_quote(file));
     ASSERT_TRUE(t.wait_for_text("000300")) << t.dump();

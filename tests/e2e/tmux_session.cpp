@@ -1,37 +1,16 @@
 #include "tmux_session.h"
 
-#include <array>
+#include "test_process.h"
+
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
 
-std::string shell_quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
-static std::string run_capture(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) throw std::runtime_error("popen failed: " + command);
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
-    pclose(pipe);
-    return out;
-}
-
 std::string TmuxSession::tmux(const std::string& args) {
     // tmux itself speaks UTF-8 whatever the environment the tests run in.
-    return run_capture("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " " + args + " 2>&1");
+    return command_output("LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " " + args + " 2>&1");
 }
 
 TmuxSession::TmuxSession(int cols, int rows, const std::string& command,
@@ -139,4 +118,11 @@ std::string TmuxSession::format(const std::string& spec) {
 
 int TmuxSession::pane_pid() {
     return std::stoi(format("#{pane_pid}"));
+}
+
+int editor_pid(TmuxSession& t) {
+    std::string pids = command_output("pgrep -P " + std::to_string(t.pane_pid()) + " -x quillmor");
+    int pid = -1;
+    if (sscanf(pids.c_str(), "%d", &pid) != 1) pid = -1;
+    return pid;
 }

@@ -54,8 +54,8 @@ class TmuxSession {
     std::vector<std::string> last_;
 };
 
-// Quotes text for /bin/sh.
-std::string shell_quote(const std::string& text);
+// The editor's process, a child of the session's shell; -1 when there is none.
+int editor_pid(TmuxSession& t);
 
 // Whether row `row` of a screen starts with, or holds, text.
 inline bool row_starts(const std::vector<std::string>& rows, size_t row, const std::string& text) {

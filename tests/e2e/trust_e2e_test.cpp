@@ -3,7 +3,8 @@
 // each case the file holds exactly the bytes the user confirmed and the terminal is
 // the user's again (normal screen, cursor visible, line modes back).
 
-#include "e2e_files.h"
+#include "test_files.h"
+#include "test_process.h"
 #include "tmux_session.h"
 
 #include <chrono>
@@ -18,18 +19,6 @@
 static const std::string quillmor = QUILLMOR_BIN;
 
 namespace {
-
-// The editor's process, a child of the session's shell.
-int editor_pid(TmuxSession& t) {
-    std::string command = "pgrep -P " + std::to_string(t.pane_pid()) + " -x quillmor";
-    FILE* p = popen(command.c_str(), "r");
-    int pid = -1;
-    if (p != nullptr) {
-        if (fscanf(p, "%d", &pid) != 1) pid = -1;
-        pclose(p);
-    }
-    return pid;
-}
 
 // Waits until the session's shell has no editor child left.
 bool editor_ends(TmuxSession& t) {
@@ -254,7 +243,7 @@ class TrustInTerminal : public ::testing::TestWithParam<Case> {};
 
 TEST_P(TrustInTerminal, TheFileHoldsWhatWasConfirmedAndTheTerminalComesBack) {
     const Case& c = GetParam();
-    ScratchDir dir;
+    TempDir dir;
     std::vector<unsigned char> expected = needle_bytes();
     std::string file = dir.file("t.bin", expected);
     std::string hider = dir.path + "/hide-cursor";
@@ -310,7 +299,7 @@ class EndingSignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(EndingSignal, GivesTheTerminalBackAndLeavesTheFileAlone) {
     int sig = GetParam();
-    ScratchDir dir;
+    TempDir dir;
     std::string file = dir.file("sig.bin", counting_bytes(0x300));
     TmuxSession t(80, 25,
                   quillmor + " " + shell_quote(file) +
@@ -326,7 +315,7 @@ TEST_P(EndingSignal, GivesTheTerminalBackAndLeavesTheFileAlone) {
     EXPECT_TRUE(t.wait_for_text("icanon echo")) << "signal " << sig << "\n" << t.dump();
     EXPECT_EQ(t.format("#{alternate_on}"), "0") << "signal " << sig;
     EXPECT_EQ(t.format("#{cursor_flag}"), "1") << "signal " << sig;
-    EXPECT_EQ(file_bytes(file), counting_bytes(0x300));
+    EXPECT_EQ(read_file(file), counting_bytes(0x300));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
@@ -337,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
 
 // A TERM or COMSPEC value that holds control characters reaches a terminal as '?'s.
 TEST(NamesFromTheEnvironment, ShowTheirControlCharactersAsQuestionMarksOnATerminal) {
-    ScratchDir dir;
+    TempDir dir;
     std::string file = dir.file("t.bin", counting_bytes(0x300));
     TmuxSession t(80, 25,
                   "TERM=\"$(printf 'bad\\033[7mterm')\" " + quillmor + " " + shell_quote(file) +

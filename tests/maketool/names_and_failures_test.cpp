@@ -4,11 +4,7 @@
 
 #include "vembro_harness.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 using Files = std::vector<std::pair<std::string, std::string>>; // name, content
 
@@ -161,19 +157,6 @@ TEST(VembroNamesAndFailures, TheModuleGetsTheStampTheBuildStartedFrom) {
     ws.run({"FOO.A86"}, {"A86_TOUCH=FOO.A86"});
     EXPECT_EQ(ws.mtime("FOO.A86"), std::make_pair(1800000000LL, 0L));
     EXPECT_EQ(ws.mtime("FOO.COM"), std::make_pair(1700000000LL, 5L));
-}
-
-// Sets or clears a file's append-only flag; false where the file system or the
-// privileges do not allow it.
-static bool set_append_only(const std::string& path, bool on) {
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
-    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    close(fd);
-    return done;
 }
 
 TEST(VembroNamesAndFailures, AStampThatCannotBeSetIsTold) {

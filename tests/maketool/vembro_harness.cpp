@@ -1,6 +1,5 @@
 #include "vembro_harness.h"
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -33,26 +32,14 @@ fi
 exit "${A86_STATUS:-0}"
 )";
 
-static std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 Workspace::Workspace() {
-    char tmpl[] = "/tmp/vembro-test-XXXXXX";
-    root = mkdtemp(tmpl);
+    root = scratch.path;
     bin = root + "/bin";
     work = root + "/work";
     mkdir(bin.c_str(), 0755);
     mkdir(work.c_str(), 0755);
     std::ofstream(bin + "/A86") << stand_in_a86;
     chmod((bin + "/A86").c_str(), 0755);
-}
-
-Workspace::~Workspace() {
-    std::filesystem::remove_all(root);
 }
 
 void Workspace::write(const std::string& name, const std::string& content) const {

@@ -4,22 +4,19 @@
 // variables (A86_STATUS, A86_NO_MODULE, A86_SIGNAL, ...) make it misbehave.
 #pragma once
 
+#include "test_files.h"
+#include "test_process.h"
+
 #include <string>
 #include <vector>
 
-struct RunResult {
-    std::string out; // standard output
-    std::string err; // standard error
-    int status;      // exit status, -1 when it did not exit normally
-};
-
 struct Workspace {
-    std::string root; // removed with everything in it at the end
+    TempDir scratch;  // holds everything below, and goes with it at the end
+    std::string root; // scratch's path
     std::string bin;  // holds the stand-in A86
     std::string work; // vembro's current directory
 
     Workspace();
-    ~Workspace();
     Workspace(const Workspace&) = delete;
     Workspace& operator=(const Workspace&) = delete;
 

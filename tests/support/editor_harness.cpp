@@ -1,4 +1,4 @@
-// A stand-in for the terminal backend, and the helpers the tests share.
+// A stand-in for the terminal backend, and the helpers the editor's tests share.
 
 #include "editor_harness.h"
 
@@ -8,17 +8,9 @@
 #include "terminal.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <deque>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 static std::deque<uint16_t> script;
 static std::deque<uint16_t> typed_ahead; // keys already typed, read without a wait
@@ -230,73 +222,7 @@ uint8_t attr_at(int col, int row) {
     return ed.video_mem[row * row_bytes + col * 2 + 1];
 }
 
-// ---- Files ------------------------------------------------------------------------------
-
-TempDir::TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "quillmor-test-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = tmpl;
-}
-
-static void set_immutable(const std::string& path, bool on) {
-    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-    if (fd < 0) return;
-    int flags = 0;
-    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ioctl(fd, FS_IOC_SETFLAGS, &flags);
-    }
-    close(fd);
-}
-
-bool make_unwritable(const std::string& path) {
-    if (geteuid() == 0)
-        set_immutable(path, true);
-    else
-        chmod(path.c_str(), 0444);
-    int fd = open(path.c_str(), O_RDWR);
-    if (fd < 0) return true;
-    close(fd);
-    return false;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    if (geteuid() == 0)
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(path, ignored))
-            if (entry.is_regular_file(ignored)) set_immutable(entry.path().string(), false);
-    std::filesystem::remove_all(path, ignored);
-}
-
-std::string TempDir::file(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::string p = *this / name;
-    std::ofstream out(p, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    return p;
-}
-
-std::string TempDir::file(const std::string& name, const std::string& bytes) const {
-    return file(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-}
-
-std::vector<uint8_t> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in),
-                                std::istreambuf_iterator<char>());
-}
-
-std::vector<uint8_t> pattern_bytes(size_t n, uint32_t seed) {
-    std::vector<uint8_t> bytes(n);
-    uint32_t x = seed * 2654435761u + 1;
-    for (auto& b : bytes) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b = static_cast<uint8_t>(x);
-    }
-    return bytes;
-}
+// ---- Questions and files ------------------------------------------------------------
 
 int times_asked(const char* question) {
     int n = 0;

@@ -1,9 +1,10 @@
 // What the editor's tests drive it with: a scripted keyboard in place of the
 // terminal, the screens the editor showed while it waited for keys, and files made
-// in a fresh temporary folder.
+// in a fresh temporary folder (test_files.h).
 #pragma once
 
 #include "key_codes.h"
+#include "test_files.h"
 
 #include <cstdint>
 #include <functional>
@@ -87,26 +88,6 @@ void open_in_editor(const std::string& path);
 std::string row_text(int row);
 std::string cells_text(int row, int col, int n); // n cells from (col, row)
 uint8_t attr_at(int col, int row);
-
-// A temporary folder, removed with everything in it when the test ends.
-struct TempDir {
-    std::string path;
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string file(const std::string& name, const std::vector<uint8_t>& bytes) const;
-    std::string file(const std::string& name, const std::string& bytes) const;
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-};
-
-// Makes a file that the editor cannot open for writing, even when the tests run as
-// root (which may write any file that is merely read-only): immutable for root,
-// without write permission for anyone else. False when neither can be done here.
-bool make_unwritable(const std::string& path);
-
-std::vector<uint8_t> read_file(const std::string& path);
-std::vector<uint8_t> pattern_bytes(size_t n, uint32_t seed = 1); // varied, reproducible bytes
 
 inline const char save_question[] = "Save patched Sector (CR=Yes/ESC=No) ? ";
 inline const char quit_question[] = "Do you want to quit (CR=Yes/ESC=No) ? ";
