@@ -3,10 +3,6 @@
 // block devices only. This is the one place that calls the system's file services.
 #pragma once
 
-// The standard descriptors are made safe by the code both programs share; the entry
-// point finds that call here, with the other file services.
-#include "std_descriptors.h"
-
 #include <cstddef>
 #include <cstdint>
 

@@ -2,12 +2,14 @@
 // editing session from taking the terminal over to giving it back.
 
 #include "cp437.h"
+#include "edited_file.h"
 #include "editor_state.h"
 #include "file_dump.h"
 #include "file_io.h"
 #include "key_input.h"
 #include "main_loop.h"
 #include "report_text.h"
+#include "std_descriptors.h"
 #include "terminal.h"
 
 #include <cerrno>

@@ -2,8 +2,6 @@
 // table, the quit question, and giving the screen back.
 #pragma once
 
-#include "edited_file.h"
-
 #include <cstdint>
 
 void start_editing();            // takes the screen over and loads the first window

@@ -3,6 +3,7 @@
 #include "editor_harness.h"
 
 #include "cp437.h"
+#include "edited_file.h"
 #include "editor_state.h"
 #include "main_loop.h"
 #include "terminal.h"
