@@ -81,10 +81,31 @@ size_t read_at(int fd, uint64_t pos, void* buf, size_t n, int* error) {
 // Why a write fails when the system gives no errno of its own.
 static const char file_removed[] = "the file was removed";
 static const char file_shrank[] = "the file is shorter than the window's end";
+static const char read_back_differs[] = "the bytes read back differ from the bytes written";
+static const char read_back_short[] = "the bytes written could not be read back";
 
 static bool write_failed(const char** reason, const char* why) {
     if (reason != nullptr) *reason = why;
     return false;
+}
+
+// The bytes just made durable, read back from the file: a disk, a driver or a file system
+// that took them and stores others is a failed write, never a success. The cached copy
+// is dropped first where the system allows, so that the read comes from what was stored.
+static bool read_back_matches(int fd, uint64_t pos, const void* buf, size_t n,
+                              const char** reason) {
+    posix_fadvise(fd, static_cast<off_t>(pos), static_cast<off_t>(n), POSIX_FADV_DONTNEED);
+    uint8_t back[4096];
+    for (size_t done = 0; done < n;) {
+        size_t piece = n - done < sizeof back ? n - done : sizeof back;
+        int error = 0;
+        if (read_at(fd, pos + done, back, piece, &error) != piece)
+            return write_failed(reason, error != 0 ? strerror(error) : read_back_short);
+        if (memcmp(back, static_cast<const uint8_t*>(buf) + done, piece) != 0)
+            return write_failed(reason, read_back_differs);
+        done += piece;
+    }
+    return true;
 }
 
 bool write_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason) {
@@ -103,7 +124,7 @@ bool write_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reas
         done += static_cast<size_t>(w);
     }
     if (fdatasync(fd) != 0) return write_failed(reason, strerror(errno));
-    return true;
+    return read_back_matches(fd, pos, buf, n, reason);
 }
 
 void close_file(int fd) {

@@ -22,10 +22,11 @@ uint64_t file_length(int fd);
 // delivered.
 size_t read_at(int fd, uint64_t pos, void* buf, size_t n, int* error = nullptr);
 
-// Writes n bytes at pos and makes them durable. Fails, writing nothing, when the
-// bytes would reach past the file's present end (the file shrank or was removed
-// since it was opened); fails when the system reports any error. On failure
-// *reason (when given) says why.
+// Writes n bytes at pos, makes them durable and reads them back to compare. Fails,
+// writing nothing, when the bytes would reach past the file's present end (the file
+// shrank or was removed since it was opened); fails when the system reports any error
+// and when the bytes read back are not the bytes written. On failure *reason (when
+// given) says why.
 bool write_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason = nullptr);
 
 void close_file(int fd);

@@ -215,3 +215,33 @@ TEST_F(IoErrors, TheReadErrorReplacesAWriteErrorAlreadySeen) {
     EXPECT_EQ(message(shown_before_last()), "Error writing to File. ");
     EXPECT_EQ(last_shown().row_text(22), "Error reading File." + std::string(61, ' '));
 }
+
+// A write that the system takes but stores other bytes for is caught by reading the
+// window back: the same failure as any other, never a success.
+TEST_F(IoErrors, AWriteBackReadBackDifferentIsAFailedWrite) {
+    open_file(std::vector<uint8_t>(0x300, 0x11));
+    run_keys({K_PGDN, 'A'});
+    {
+        FaultsOn faults(path, "corrupt=0x100-0x101");
+        run_keys({K_PGDN, K_ENTER, 'x'});
+    }
+    EXPECT_EQ(message(shown_before_last()), "Error writing to File. ");
+    EXPECT_EQ(ed.sector_offset, 0x200u); // the command went on after the key
+    EXPECT_EQ(ed.lost_writes, 1u);
+    EXPECT_EQ(ed.lost_offset, 0x100u);
+    EXPECT_STREQ(ed.lost_reason, "the bytes read back differ from the bytes written");
+}
+
+TEST_F(IoErrors, AWriteBackThatReadsBackTheSameIsASuccess) {
+    open_file(std::vector<uint8_t>(0x300, 0x11));
+    run_keys({K_PGDN, 'A'});
+    {
+        FaultsOn faults(path, "corrupt=0x200-0x300"); // not the window's bytes
+        run_keys({K_PGDN, K_ENTER});
+    }
+    EXPECT_EQ(ed.lost_writes, 0u);
+    EXPECT_EQ(row_text(22).substr(0, 22), std::string(22, ' '));
+    std::vector<uint8_t> expected = original;
+    expected[0x100] = 0xA1;
+    EXPECT_EQ(read_file(path), expected);
+}
