@@ -44,33 +44,49 @@ TEST(FileErrors, AFailedSwitchWritesTheOldFileEvenWhenItsNameNowMeansAnother) {
 }
 
 TEST(FileErrors, AQuitAfterAFailedSaveEndsWithStatusOneAndALineNamingTheWindow) {
-    TempDir dir;
-    std::string file = dir.file("f.bin", counting_bytes(0x300));
-    std::string err = dir.path + "/err";
-    TmuxSession t(80, 25,
-                  with_faults(file, "write=0x100-0x200") + " 2>" + shell_quote(err) +
-                      "; echo status=$?; sleep 60");
-    ASSERT_TRUE(t.wait_for_text("000300  ║ F5-Load")) << t.dump();
-    t.keys({"PageDown"});
-    ASSERT_TRUE(t.wait_for([](auto& s) { return row_starts(s, 2, "▒  000100"); })) << t.dump();
-    t.text("41");
-    t.keys({"Escape"});
-    ASSERT_TRUE(t.wait_for_text("Do you want to quit")) << t.dump();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for_text("Save patched Sector")) << t.dump();
-    t.keys({"Enter"});
-    ASSERT_TRUE(t.wait_for([](auto& s) { return row_starts(s, 22, "Error writing to File."); }))
-        << t.dump();
-    usleep(300000);
-    EXPECT_TRUE(row_starts(t.screen(), 22, "Error writing to File.")) << t.dump(); // it waits
-    t.keys({"x"});
-    ASSERT_TRUE(t.wait_for_text("status=1")) << t.dump();
-    EXPECT_EQ(read_file(file), counting_bytes(0x300));
-    std::vector<unsigned char> text = read_file(err);
-    EXPECT_EQ(std::string(text.begin(), text.end()),
-              "quillmor: " + file +
-                  ": the changes to the window at offset 0x100 were not written: Input/output "
-                  "error\n");
+    struct Case {
+        const char* faults;
+        const char* reason;
+        std::vector<unsigned char> stored; // what the file holds afterwards
+    } cases[] = {
+        {"write=0x100-0x200", "Input/output error", counting_bytes(0x300)},
+        // The system took the bytes but stores others: the read-back finds it out.
+        {"corrupt=0x100-0x200", "the bytes read back differ from the bytes written", {}},
+    };
+    cases[1].stored = counting_bytes(0x300); // the window as written, every bit flipped
+    cases[1].stored[0x100] = 0x41;
+    for (size_t i = 0x100; i < 0x200; ++i)
+        cases[1].stored[i] = static_cast<unsigned char>(~cases[1].stored[i]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults);
+        TempDir dir;
+        std::string file = dir.file("f.bin", counting_bytes(0x300));
+        std::string err = dir.path + "/err";
+        TmuxSession t(80, 25,
+                      with_faults(file, c.faults) + " 2>" + shell_quote(err) +
+                          "; echo status=$?; sleep 60");
+        ASSERT_TRUE(t.wait_for_text("000300  ║ F5-Load")) << t.dump();
+        t.keys({"PageDown"});
+        ASSERT_TRUE(t.wait_for([](auto& s) { return row_starts(s, 2, "▒  000100"); })) << t.dump();
+        t.text("41");
+        t.keys({"Escape"});
+        ASSERT_TRUE(t.wait_for_text("Do you want to quit")) << t.dump();
+        t.keys({"Enter"});
+        ASSERT_TRUE(t.wait_for_text("Save patched Sector")) << t.dump();
+        t.keys({"Enter"});
+        ASSERT_TRUE(t.wait_for([](auto& s) { return row_starts(s, 22, "Error writing to File."); }))
+            << t.dump();
+        usleep(300000);
+        EXPECT_TRUE(row_starts(t.screen(), 22, "Error writing to File.")) << t.dump(); // it waits
+        t.keys({"x"});
+        ASSERT_TRUE(t.wait_for_text("status=1")) << t.dump();
+        EXPECT_EQ(read_file(file), c.stored);
+        std::vector<unsigned char> text = read_file(err);
+        EXPECT_EQ(std::string(text.begin(), text.end()),
+                  "quillmor: " + file +
+                      ": the changes to the window at offset 0x100 were not written: " + c.reason +
+                      "\n");
+    }
 }
 
 TEST(FileErrors, AWindowThatCannotBeReadSaysSo) {
