@@ -25,6 +25,7 @@ static void edit_hex_digit(uint8_t code) {
     ed.input_buf[1] = static_cast<char>(*video_cell(hex_high_col(i % 16) + 1, ed.cursor_row));
     ed.input_buf[2] = 0;
     ed.sector_buf[i] = static_cast<uint8_t>(strtoul(ed.input_buf, nullptr, 16));
+    ed.sector_changed[i] = 1;
     ed.sector_dirty = 1;
     hex_right();
 }
@@ -32,8 +33,9 @@ static void edit_hex_digit(uint8_t code) {
 static void edit_character(uint8_t code) {
     bios_put_char(code);
     get_cursor();
-    ed.sector_buf[cell_index('a', ed.cursor_col, ed.cursor_row)] =
-        *video_cell(ed.cursor_col, ed.cursor_row);
+    int i = cell_index('a', ed.cursor_col, ed.cursor_row);
+    ed.sector_buf[i] = *video_cell(ed.cursor_col, ed.cursor_row);
+    ed.sector_changed[i] = 1;
     ed.sector_dirty = 1;
     ascii_right();
 }

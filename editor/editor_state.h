@@ -22,6 +22,10 @@ constexpr uint16_t colour_segment = 0xB800;
 constexpr uint8_t attr_prompt = 0x07; // light grey on black: the prompt area
 constexpr uint8_t attr_mono = 0x70;   // black on light grey: the editor on a monochrome display
 constexpr uint8_t attr_colour = 0x1F; // bright white on blue: the editor on a colour display
+// A byte typed over and not yet saved or declined: yellow on blue on a colour display,
+// bold (high intensity) on a monochrome one.
+constexpr uint8_t attr_changed_colour = 0x1E;
+constexpr uint8_t attr_changed_mono = 0x78;
 
 struct EditorState {
     // The file.
@@ -37,9 +41,10 @@ struct EditorState {
     uint64_t sector_offset;          // file offset of sector_buf[0], a multiple of 256
     uint16_t sector_len;             // bytes the last load delivered, 0 to 256
     uint8_t sector_dirty;            // 1 when a byte was typed over since the last save question
-    uint8_t sector_unread;           // 1 when the last load stopped at a read error: only the
-                                     // first sector_len bytes are the file's, and the window
-                                     // is never written back
+    uint8_t sector_changed[sector_size]; // 1 for each byte typed over since then, shown marked
+    uint8_t sector_unread;               // 1 when the last load stopped at a read error: only the
+                                         // first sector_len bytes are the file's, and the window
+                                         // is never written back
 
     // Write-backs that failed, told on standard error when the editor ends.
     uint32_t lost_writes;          // how many failed since the start

@@ -84,18 +84,31 @@ static void put_high_digits(const char* high, int row) {
     for (size_t i = strlen(high); i < number_field_width; ++i) put_char(' ');
 }
 
+// The attribute of a byte typed over and not yet saved or declined.
+static uint16_t changed_attr() {
+    return ed.video_segment == mono_segment ? attr_changed_mono : attr_changed_colour;
+}
+
 static void draw_pane_rows() {
     char high[7];
+    const uint16_t normal = ed.text_attr;
     for (int r = 0; r < 16; ++r) {
         const uint8_t* bytes = &ed.sector_buf[16 * r];
+        const uint8_t* changed = &ed.sector_changed[16 * r];
         put_number_field(ed.sector_offset + 16 * r, first_pane_row + r, high);
         put_string("\xBA ");
         for (int i = 0; i < 16; ++i) {
+            if (changed[i]) ed.text_attr = changed_attr();
             put_hex(bytes[i], 2);
+            ed.text_attr = normal;
             put_string(" ");
         }
         put_string("\xBA\xBA");
-        for (int i = 0; i < 16; ++i) put_char(bytes[i]);
+        for (int i = 0; i < 16; ++i) {
+            if (changed[i]) ed.text_attr = changed_attr();
+            put_char(bytes[i]);
+            ed.text_attr = normal;
+        }
         put_char(dbl_vertical);
     }
     // The same for every row of a window: 16 to the power 10 is a multiple of 256.

@@ -69,6 +69,7 @@ void save_sector_prompt() {
         }
     }
     ed.sector_dirty = 0;
+    memset(ed.sector_changed, 0, sizeof ed.sector_changed);
 }
 
 void prev_sector() {

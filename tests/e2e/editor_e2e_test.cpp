@@ -88,6 +88,33 @@ TEST_F(EditorInTerminal, DrawsInWhiteOnBlueOrInReverseVideoWithoutColours) {
     }
 }
 
+TEST_F(EditorInTerminal, ATypedByteIsMarkedInYellowOrBoldUntilItsWindowIsSaved) {
+    struct Case {
+        std::vector<std::string> env;
+        std::vector<std::string> marks; // SGR params, one of which marks the byte
+    } cases[] = {{{}, {"33", "93"}}, {{"NO_COLOR=1"}, {"1"}}};
+    for (const Case& c : cases) {
+        TmuxSession t(80, 25, quillmor + " " + shell_quote(file), c.env);
+        ASSERT_TRUE(t.wait_for_text("000400")) << t.dump();
+        auto marked = [&](const std::vector<std::string>& rows) {
+            std::vector<std::string> row2 = {rows.size() > 2 ? rows[2] : ""};
+            for (const std::string& m : c.marks)
+                if (screen_has_sgr(row2, m)) return true;
+            return false;
+        };
+        EXPECT_FALSE(marked(t.screen(true))) << t.dump();
+        t.text("ab");
+        ASSERT_TRUE(t.wait_for([&](auto& s) { return marked(s); }, true)) << t.dump();
+        t.keys({"PageDown"});
+        ASSERT_TRUE(t.wait_for_text("Save patched Sector")) << t.dump();
+        t.keys({"Enter"});
+        t.keys({"PageUp"});
+        ASSERT_TRUE(t.wait_for([](auto& s) { return row_starts(s, 2, "▒  000000  ║ AB 01"); }))
+            << t.dump();
+        EXPECT_FALSE(marked(t.screen(true))) << t.dump();
+    }
+}
+
 TEST_F(EditorInTerminal, WithoutAFileNameAsksForOneAndEnterEndsAtOnce) {
     TmuxSession t(80, 25, quillmor + "; echo status=$?");
     ASSERT_TRUE(t.wait_for_text("Enter File to Edit: ")) << t.dump();
