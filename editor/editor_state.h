@@ -65,6 +65,10 @@ struct EditorState {
     uint16_t pattern_len; // number of bytes in pattern, 0 until one is entered
     uint8_t search_found; // the last search found a match
 
+    // Value inspector.
+    uint8_t inspector_view;  // the view F4 stepped to last; 0 (off) at start
+    char inspector_text[81]; // what the inspector row shows, as it was written last
+
     // Text screen layer.
     uint16_t video_segment;            // 0xB000 monochrome, 0xB800 colour; chosen once
     uint16_t text_attr;                // attribute of put_char and bios_put_char (low byte)

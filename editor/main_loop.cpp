@@ -13,6 +13,7 @@
 #include "screen_draw.h"
 #include "sector_window.h"
 #include "text_screen.h"
+#include "value_inspector.h"
 
 void start_editing() {
     init_screen();
@@ -55,10 +56,10 @@ struct ExtendedKey {
 
 // Every extended key the editor knows; any other does nothing.
 static const ExtendedKey extended_keys[] = {
-    {scan_f1, goto_offset_prompt}, {scan_f2, find_prompt},   {scan_f3, run_search},
-    {scan_f5, load_file_prompt},   {scan_f6, dos_shell},     {scan_up, cursor_up},
-    {scan_pgup, prev_sector},      {scan_left, cursor_left}, {scan_right, cursor_right},
-    {scan_down, cursor_down},      {scan_pgdn, next_sector},
+    {scan_f1, goto_offset_prompt}, {scan_f2, find_prompt},      {scan_f3, run_search},
+    {scan_f4, step_inspector},     {scan_f5, load_file_prompt}, {scan_f6, dos_shell},
+    {scan_up, cursor_up},          {scan_pgup, prev_sector},    {scan_left, cursor_left},
+    {scan_right, cursor_right},    {scan_down, cursor_down},    {scan_pgdn, next_sector},
 };
 
 void dispatch_key(uint8_t code) {
@@ -92,6 +93,7 @@ void main_loop() {
         ed.prompt_depth = 0; // between keys no prompt is open
         draw_screen();
         show_read_error();
+        show_inspector();
         ed.last_key = read_key();
         dispatch_key(static_cast<uint8_t>(ed.last_key));
     }

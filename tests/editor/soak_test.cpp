@@ -2,14 +2,15 @@
 // the editor waits for, the cursor stands on a cell it may stand on, the window is
 // where a window may be, and every file on disk holds exactly its original bytes
 // with the windows the user confirmed written in: nothing else, and never longer or
-// shorter. Now and then a burst of keys is typed ahead, as fast typing or a paste
-// delivers them; a question that shows in the middle of one must wait for a key typed
-// after it, so a burst's Enter that answered one would write a window nobody
-// confirmed. Seeded: QUILLMOR_SOAK_SEED and QUILLMOR_SOAK_KEYS repeat or lengthen a run.
+// shorter; the value inspector, when on, tells the cursor's byte. Now and then a burst of keys is
+// typed ahead, as fast typing or a paste delivers them; a question that shows in the middle of one
+// must wait for a key typed after it, so a burst's Enter that answered one would write a window
+// nobody confirmed. Seeded: QUILLMOR_SOAK_SEED and QUILLMOR_SOAK_KEYS repeat or lengthen a run.
 
 #include "editor_harness.h"
 #include "editor_state.h"
 #include "main_loop.h"
+#include "screen_draw.h"
 
 #include <cstdlib>
 #include <deque>
@@ -126,6 +127,23 @@ class Soak {
         if (ed.sector_offset % 256 != 0) fail("the window is not on a sector");
         if (ed.file_size > 0 && ed.sector_offset >= ed.file_size)
             fail("the window lies past the file");
+        if (!prompt) check_inspector();
+    }
+
+    // The inspector row, where it stands, tells the cursor's own byte, as edited, and
+    // no value for a byte past the end of the file.
+    void check_inspector() {
+        const std::string row = cells_text(23, 0, 80);
+        if (ed.inspector_view == 0 || !(row.starts_with("LE") || row.starts_with("BE"))) return;
+        int index = cell_index(ed.pane, ed.hw_col, ed.hw_row);
+        uint64_t pos = ed.sector_offset + static_cast<uint64_t>(index);
+        size_t at = row.find("offset ");
+        if (at != std::string::npos && std::stoull(row.substr(at + 7), nullptr, 16) != pos)
+            fail("the inspector tells another byte than the cursor's");
+        bool values = row[4] != ' ';
+        if (values && pos >= ed.file_size) fail("the inspector reads past the end of the file");
+        if (row.compare(2, 5, "  u8 ") == 0 && std::stoul(row.substr(7)) != ed.sector_buf[index])
+            fail("the inspector shows another value than the window's byte");
     }
 
     bool row22_starts(const char* text) const {
@@ -199,8 +217,7 @@ class Soak {
 
     int random_editor_key() {
         static const uint16_t moves[] = {K_UP, K_DOWN, K_LEFT, K_RIGHT, K_PGUP, K_PGDN};
-        static const uint16_t idle[] = {K_F4,  K_F7,  K_F10, K_HOME,
-                                        K_END, K_INS, K_DEL, ext_key(0x44)};
+        static const uint16_t idle[] = {K_F7, K_F10, K_HOME, K_END, K_INS, K_DEL, ext_key(0x44)};
         static const char digits[] = "0123456789abcdefABCDEF";
         int r = static_cast<int>(rng_() % 100);
         if (r < 40) return moves[pick(std::size(moves))];
@@ -215,6 +232,7 @@ class Soak {
         if (r < 93) return K_F3;
         if (r < 95) return K_F5;
         if (r < 96) return K_F6;
+        if (r < 98) return K_F4;
         return idle[pick(std::size(idle))];
     }
 
