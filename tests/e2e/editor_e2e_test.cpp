@@ -193,3 +193,22 @@ TEST_F(EditorInTerminal, ArrowsWalkAThreeSectorFileInBothPanes) {
         EXPECT_EQ(row.find("Save patched"), std::string::npos);
     EXPECT_EQ(read_file(three), counting_bytes(0x300));
 }
+
+TEST_F(EditorInTerminal, F4AndAlt4StepTheValueInspectorOnTheLastRowOf80x24) {
+    TmuxSession t(80, 24, quillmor + " " + shell_quote(file));
+    ASSERT_TRUE(t.wait_for_text("000400")) << t.dump();
+    EXPECT_EQ(t.screen()[23], std::string(80, ' '));
+    t.keys({"F4", "Right", "Right"}); // byte 1
+    ASSERT_TRUE(t.wait_for([](auto& s) {
+        return row_starts(s, 23, "LE  u8 1  s8 1  u16 513  s16 513  u32 67305985  s32 67305985");
+    })) << t.dump();
+    EXPECT_TRUE(row_has(t.last_screen(), 23, "offset 000001h = 1")) << t.dump();
+    EXPECT_EQ(t.cursor(), std::make_pair(16, 2)); // the cursor stays in the pane
+    t.keys({"M-4"});
+    ASSERT_TRUE(t.wait_for([](auto& s) {
+        return row_starts(s, 23, "LE  u64 578437695752307201  s64 578437695752307201");
+    })) << t.dump();
+    t.repeat(5, "F4"); // the other views, then off
+    ASSERT_TRUE(t.wait_for([](auto& s) { return s.size() == 24 && s[23] == std::string(80, ' '); }))
+        << t.dump();
+}
