@@ -14,7 +14,8 @@ static bool row_is_free() {
     size_t shown = strlen(ed.inspector_text);
     for (int col = 0; col < screen_cols; ++col) {
         const uint8_t* cell = video_cell(col, inspector_row);
-        uint8_t want = static_cast<size_t>(col) < shown ? static_cast<uint8_t>(ed.inspector_text[col]) : ' ';
+        uint8_t want =
+            static_cast<size_t>(col) < shown ? static_cast<uint8_t>(ed.inspector_text[col]) : ' ';
         if (cell[0] != want && cell[0] != ' ') return false;
         if (cell[1] != attr_prompt) return false;
     }

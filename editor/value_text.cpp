@@ -62,16 +62,17 @@ void integer_fields(RowText& row, const uint8_t* bytes, size_t have, size_t n, b
 // locale's decimal point.
 void float_fields(RowText& row, const uint8_t* bytes, size_t have, bool big) {
     if (have >= 4)
-        number_field(row, "f32", std::bit_cast<float>(static_cast<uint32_t>(read_value(bytes, 4, big))));
+        number_field(row, "f32",
+                     std::bit_cast<float>(static_cast<uint32_t>(read_value(bytes, 4, big))));
     if (have >= 8) number_field(row, "f64", std::bit_cast<double>(read_value(bytes, 8, big)));
 }
 
 // "offset 0001F3h = 499" at the row's end, at least two blanks after the fields.
 void offset_field(RowText& row, uint64_t offset) {
     char text[64];
-    int n = snprintf(text, sizeof text, "offset %06llXh = %llu",
-                     static_cast<unsigned long long>(offset),
-                     static_cast<unsigned long long>(offset));
+    int n =
+        snprintf(text, sizeof text, "offset %06llXh = %llu",
+                 static_cast<unsigned long long>(offset), static_cast<unsigned long long>(offset));
     size_t width = static_cast<size_t>(n);
     if (row.len + 2 + width > inspector_width) return;
     size_t start = inspector_width - width;

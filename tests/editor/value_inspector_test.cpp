@@ -76,9 +76,9 @@ TEST_F(Inspector, ReadsPastTheWindowButNotPastTheFile) {
     open_file(counting_bytes(0x108));
     run_keys({K_TAB, K_F4, K_F4}); // the 64-bit view, in the character pane
     for (int i = 0; i < 15; ++i) run_keys({K_DOWN, K_RIGHT}); // the window's last byte, 0xFF
-    EXPECT_EQ(last_shown().row_text(23),
-              row_with("LE  u64 433757350076154111  s64 433757350076154111",
-                       "offset 0000FFh = 255"));
+    EXPECT_EQ(
+        last_shown().row_text(23),
+        row_with("LE  u64 433757350076154111  s64 433757350076154111", "offset 0000FFh = 255"));
     run_keys({K_F4, K_F4, K_F4, K_F4, K_F4, K_F4}); // around to the small integers
     EXPECT_EQ(last_shown().row_text(23),
               row_of("LE  u8 255  s8 -1  u16 255  s16 255  u32 33620223  s32 33620223"));
