@@ -3,6 +3,8 @@
 
 #include "terminal.h"
 
+#include "key_codes.h"
+
 bool term_usable() {
     return false;
 }
@@ -14,7 +16,7 @@ bool term_is_monochrome() {
     return true;
 }
 uint16_t term_wait_key() {
-    return 27;
+    return key_esc;
 }
 uint16_t term_poll_key() {
     return 0;

@@ -1,5 +1,6 @@
 // Line input through the keyboard buffer: the first key of a dialog, then read_token
-// into a buffer of any room or read_hex_long, from any cursor cell. The keys go
+// into a buffer of any room or read_hex_long, from any cursor cell; or the first word
+// of a raw line, as the start-up prompt splits it. The keys go
 // straight into the buffer, so nothing waits; once they are used up, the backend
 // without a terminal answers every wait with Esc.
 
@@ -92,10 +93,26 @@ static void read_number_reply(const std::vector<uint16_t>& keys) {
     fuzz_check(found == want_found && value == want, "the number read");
 }
 
+// The start-up prompt's line as the backend hands it back, raw: its first word is split
+// by the same function as a dialog's reply.
+static void split_raw_line(FuzzInput& in, size_t cap) {
+    std::string line;
+    while (in.size > 0 && line.size() < 4 * line_room)
+        if (char c = static_cast<char>(in.byte()); c != 0) line += c;
+    std::unique_ptr<char[]> buf(new char[cap]);
+    const size_t n = first_word(line.c_str(), buf.get(), cap);
+    const std::string want = first_word(line, cap);
+    fuzz_check(n == want.size() && want == buf.get(), "the first word of a raw line");
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in{data, size};
     const uint8_t how = in.byte();
     const size_t cap = 1 + in.byte() % 128;
+    if (how & 8) {
+        split_raw_line(in, cap);
+        return 0;
+    }
     const uint8_t col = in.byte() % screen_cols, row = in.byte() % screen_rows;
     const std::vector<uint16_t> keys = keys_of(in, how & 4);
 

@@ -78,3 +78,37 @@ TEST(TerminalComesBack, AfterASignalAtTheFilePrompt) {
     ASSERT_TRUE(t.wait_for_text("status=143")) << t.dump();
     EXPECT_TRUE(t.wait_for_text("icanon echo")) << t.dump();
 }
+
+// Bracketed paste is the editor's own: a program run from F6, and the shell after the
+// editor ends, get pasted text as plain text, without the bracket codes.
+TEST(TerminalComesBack, WithoutBracketedPasteInTheShellEscapeAndAfterTheEnd) {
+    TempDir dir;
+    std::string file = dir.file("p.bin", counting_bytes(0x300));
+    TmuxSession t(80, 25, quillmor + " " + shell_quote(file) + "; cat -v; sleep 60",
+                  {"COMSPEC=/bin/sh"});
+    ASSERT_TRUE(t.wait_for_text("000300")) << t.dump();
+    t.keys({"F6"});
+    ASSERT_TRUE(t.wait_for_text("Enter 'exit' to return to Quillmor.")) << t.dump();
+    t.text("cat -v");
+    t.keys({"Enter"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    t.paste("in the shell\n");
+    ASSERT_TRUE(t.wait_for([](auto& s) {
+        int seen = 0;
+        for (const std::string& row : s) seen += row.rfind("in the shell", 0) == 0;
+        return seen == 2; // the echo, then what cat read
+    })) << t.dump();
+    t.keys({"C-d"});
+    t.text("exit");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for_text("000300")) << t.dump();
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.wait_for_text("Do you want to quit")) << t.dump();
+    t.keys({"Enter"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    t.paste("after the end\n");
+    ASSERT_TRUE(t.wait_for_text("after the end")) << t.dump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (const std::string& row : t.screen())
+        EXPECT_EQ(row.find("[200~"), std::string::npos) << t.dump();
+}
