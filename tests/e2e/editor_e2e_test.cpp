@@ -108,6 +108,8 @@ TEST_F(EditorInTerminal, ATypedByteIsMarkedInYellowOrBoldUntilItsWindowIsSaved) 
         t.keys({"PageDown"});
         ASSERT_TRUE(t.wait_for_text("Save patched Sector")) << t.dump();
         t.keys({"Enter"});
+        // The next window first: until then the screen still shows the marked byte.
+        ASSERT_TRUE(t.wait_for([](auto& s) { return row_starts(s, 2, "▒  000100"); })) << t.dump();
         t.keys({"PageUp"});
         ASSERT_TRUE(t.wait_for([](auto& s) { return row_starts(s, 2, "▒  000000  ║ AB 01"); }))
             << t.dump();
