@@ -57,7 +57,8 @@ DumpLine read_file_line(std::string_view line) {
     size_t digits = 0;
     while (digits < rest.size() && hex_value(rest[rest.size() - 1 - digits]) >= 0) ++digits;
     std::string_view before = rest.substr(0, rest.size() - digits);
-    if (digits == 0 || !before.ends_with(size_lead) || before.size() < file_lead.size() + size_lead.size())
+    if (digits == 0 || !before.ends_with(size_lead) ||
+        before.size() < file_lead.size() + size_lead.size())
         return malformed(bad_size);
     uint64_t size = 0;
     size_t used = 0;
@@ -108,7 +109,8 @@ DumpLine read_dump_line(std::string_view line, uint8_t* bytes) {
     if (line.ends_with('\r')) line.remove_suffix(1);
     size_t first = 0;
     while (first < line.size() && is_blank(line[first])) ++first;
-    if (first == line.size() || line == column_header) return {DumpLineKind::ignored, 0, 0, 0, nullptr};
+    if (first == line.size() || line == column_header)
+        return {DumpLineKind::ignored, 0, 0, 0, nullptr};
     if (line.starts_with(file_lead)) return read_file_line(line);
     uint64_t offset = 0;
     size_t digits = 0;
