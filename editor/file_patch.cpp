@@ -18,7 +18,7 @@
 namespace {
 
 const char line_too_long[] = "the line is longer than 8192 characters";
-static_assert(dump_line_max == 8192, "the phrase above names the limit");
+static_assert(dump_line_max == 8192); // the phrase above names the limit
 
 constexpr size_t input_chunk = 1 << 16; // bytes of input read at a time
 constexpr size_t window_size = 1 << 20; // bytes of the file read at a time to compare
