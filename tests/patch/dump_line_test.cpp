@@ -12,9 +12,9 @@ namespace {
 struct Case {
     std::string line;
     DumpLineKind kind;
-    uint64_t offset_or_size;     // bytes: the offset; size: the size
-    std::vector<uint8_t> bytes;  // bytes: what the row gives
-    const char* reason;          // malformed: the phrase
+    uint64_t offset_or_size;    // bytes: the offset; size: the size
+    std::vector<uint8_t> bytes; // bytes: what the row gives
+    const char* reason;         // malformed: the phrase
 };
 
 const std::vector<uint8_t> none;
@@ -42,8 +42,8 @@ const Case cases[] = {
     {"", ignored, 0, none, nullptr},
     {"   \t ", ignored, 0, none, nullptr},
     {"\r", ignored, 0, none, nullptr},
-    {"OFFSET  00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F  0123456789ABCDEF", ignored, 0,
-     none, nullptr},
+    {"OFFSET  00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F  0123456789ABCDEF", ignored, 0, none,
+     nullptr},
     // Our File: line; the name may hold anything, the size is read from the end.
     {"File: DEMO.TXT    Size: Bh Bytes", size, 0xB, none, nullptr},
     {"File: a    Size: 9h Bytes    Size: 1Fh Bytes", size, 0x1F, none, nullptr},
@@ -68,7 +68,10 @@ const Case cases[] = {
     // xxd's rows: groups of any even length, the character column after two blanks.
     {"00000000: 4445 4d4f 2046 494c 450d 0a00 0000 0000  DEMO FILE.......", bytes, 0, demo,
      nullptr},
-    {"00000010: 4142 43                                  ABC", bytes, 0x10, {0x41, 0x42, 0x43},
+    {"00000010: 4142 43                                  ABC",
+     bytes,
+     0x10,
+     {0x41, 0x42, 0x43},
      nullptr},
     {"00000010: 41 42 43  4142", bytes, 0x10, {0x41, 0x42, 0x43}, nullptr},
     {"00000020: 41424344  ", bytes, 0x20, {0x41, 0x42, 0x43, 0x44}, nullptr},

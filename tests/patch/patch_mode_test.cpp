@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <random>
-#include <sys/stat.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -19,8 +19,8 @@ const std::string quillmor = QUILLMOR_BIN;
 // Runs a bash command line with no terminal anywhere and LC_ALL=C unless the command sets
 // it; standard output and error captured unless the command redirects them itself.
 RunResult run_shell(const std::string& command, const std::string& where = ".") {
-    return run_command("cd " + shell_quote(where) + " && LC_ALL=C bash -c " +
-                       shell_quote(command) + " </dev/null");
+    return run_command("cd " + shell_quote(where) + " && LC_ALL=C bash -c " + shell_quote(command) +
+                       " </dev/null");
 }
 
 // The words that make every write to file fail and every other call go through.
@@ -108,8 +108,8 @@ TEST_F(PatchMode, AnEditedDumpWritesTheEditedBytesAndNoOthers) {
             row[at + rng() % 2] = digits[rng() % (sizeof digits - 1)];
             after[k] = static_cast<uint8_t>(digit_value(row[at]) << 4 | digit_value(row[at + 1]));
         }
-        RunResult r = patch(dir.path, file, input(joined(lines)),
-                            only_changes_writable(before, after));
+        RunResult r =
+            patch(dir.path, file, input(joined(lines)), only_changes_writable(before, after));
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.status, 0);
@@ -172,7 +172,8 @@ TEST_F(PatchMode, ABadInputIsRefusedWithItsLineAndNothingIsWritten) {
     edited[6].replace(8, 2, "01");
     std::vector<std::string> headless(rows.begin() + 2, rows.end()); // no File: size
     std::string larger_dump = // a dump of a longer file: its byte at 20h is the file's own
-        run_shell(shell_quote(quillmor) + " d " + shell_quote(dir.file("long.bin", counting_bytes(0x30))))
+        run_shell(shell_quote(quillmor) + " d " +
+                  shell_quote(dir.file("long.bin", counting_bytes(0x30))))
             .out;
     struct Case {
         std::string input, err;
@@ -180,7 +181,8 @@ TEST_F(PatchMode, ABadInputIsRefusedWithItsLineAndNothingIsWritten) {
         {"00000000: ff\n\nhello\n", "quillmor: line 3: not a line of a hex dump\n"},
         {"00000000: ff\nxyz", "quillmor: line 2: not a line of a hex dump\n"},
         {"00000000: ff\n00G0: 41\n", "quillmor: line 2: the offset is not a hex number\n"},
-        {"00000000: ff\n0 41\n", "quillmor: line 2: the offset is not followed by a colon or two blanks\n"},
+        {"00000000: ff\n0 41\n",
+         "quillmor: line 2: the offset is not followed by a colon or two blanks\n"},
         {"00000000: ff\n00000010: 414\n",
          "quillmor: line 2: a group of hex digits has an odd number of digits\n"},
         {"00000000: ff\n000010  41 42\n", "quillmor: line 2: the row ends before its 16th byte\n"},
@@ -191,7 +193,8 @@ TEST_F(PatchMode, ABadInputIsRefusedWithItsLineAndNothingIsWritten) {
         {"00000000: ff\n00000100: 00\n",
          "quillmor: t.bin: line 2: offset 100h is past the end of the file (20h bytes)\n"},
         {"00000000: ff\nfffffffffffffff0: " + std::string(34, '0') + "\n",
-         "quillmor: t.bin: line 2: offset FFFFFFFFFFFFFFF0h is past the end of the file (20h bytes)\n"},
+         "quillmor: t.bin: line 2: offset FFFFFFFFFFFFFFF0h is past the end of the file (20h "
+         "bytes)\n"},
         {"00000000: ff\n" + joined(edited),
          "quillmor: t.bin: line 8: offset 20h is past the end of the file (20h bytes)\n"},
         {"00000000: ff\n" + joined(headless),
@@ -273,8 +276,8 @@ TEST_F(PatchMode, AFileThatCannotBeOpenedForWritingIsAFailedOpen) {
 
 TEST_F(PatchMode, AnInputThatCannotBeReadIsReported) {
     std::string file = dir.file("t.bin", counting_bytes(0x20));
-    RunResult r = run_shell(shell_quote(quillmor) + " r " + shell_quote(file) + " <" +
-                            shell_quote(dir.path));
+    RunResult r =
+        run_shell(shell_quote(quillmor) + " r " + shell_quote(file) + " <" + shell_quote(dir.path));
     EXPECT_EQ(r.err, "quillmor: error reading the dump: Is a directory\n");
     EXPECT_EQ(r.status, 1);
 }
@@ -286,13 +289,14 @@ TEST_F(PatchMode, AFailedReadOrWriteOfTheFileIsReported) {
         bool written; // whether the bytes reached the file all the same
     } cases[] = {
         {"read=16-17", "quillmor: t.bin: error reading at offset 10h: Input/output error\n", false},
-        {"write=0x12-0x13",
-         "quillmor: t.bin: error writing at offset 12h: Input/output error\n", false},
+        {"write=0x12-0x13", "quillmor: t.bin: error writing at offset 12h: Input/output error\n",
+         false},
         {"corrupt=0x13-0x14",
          "quillmor: t.bin: error writing at offset 12h: the bytes read back differ from the bytes "
          "written\n",
          false},
-        {"sync", "quillmor: t.bin: the bytes written could not be made durable: Input/output error\n",
+        {"sync",
+         "quillmor: t.bin: the bytes written could not be made durable: Input/output error\n",
          true},
     };
     std::vector<uint8_t> data = counting_bytes(0x20);
