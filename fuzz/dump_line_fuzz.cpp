@@ -15,8 +15,8 @@
 static std::string xxd_row(uint64_t offset, const uint8_t* bytes, size_t n, size_t group_len,
                            bool upper) {
     char piece[24];
-    snprintf(piece, sizeof piece, upper ? "%08llX:" : "%08llx:",
-             static_cast<unsigned long long>(offset));
+    snprintf(piece, sizeof piece,
+             upper ? "%08llX:" : "%08llx:", static_cast<unsigned long long>(offset));
     std::string row = piece;
     for (size_t i = 0; i < n; ++i) {
         if (i == 0 || (group_len != 0 && i % group_len == 0)) row += ' ';
@@ -63,10 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string column = in.text();
     column = column.substr(0, column.find_first_of("\n\r"));
 
-    std::string row = (how & 0x40)
-                          ? our_row(offset, bytes, how & 0x80) + column
-                          : xxd_row(offset, bytes, n, group_lens[(how >> 2) % 5], how & 0x80) +
-                                "  " + column;
+    std::string row =
+        (how & 0x40)
+            ? our_row(offset, bytes, how & 0x80) + column
+            : xxd_row(offset, bytes, n, group_lens[(how >> 2) % 5], how & 0x80) + "  " + column;
     DumpLine got = read_line(row, room);
     size_t want_n = (how & 0x40) ? 16 : n;
     fuzz_check(got.kind == DumpLineKind::bytes, "a row made as laid out is read as one");
