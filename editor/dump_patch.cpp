@@ -19,12 +19,27 @@ const char not_hex[] = "the hex column holds a character that is not a hex digit
 const char odd_digits[] = "a group of hex digits has an odd number of digits";
 const char bad_size[] = "the File: line does not end in Size: <hex>h Bytes";
 
-// The digit's value, or -1 when c is not a hex digit.
+// Each character's value as a hex digit, -1 for the rest: one look-up a character, since
+// a dump of a large file is hundreds of megabytes of digits.
+struct HexValues {
+    int8_t of[256];
+};
+
+constexpr HexValues make_hex_values() {
+    HexValues t{};
+    for (int c = 0; c < 256; ++c) t.of[c] = -1;
+    for (int d = 0; d < 10; ++d) t.of['0' + d] = static_cast<int8_t>(d);
+    for (int d = 0; d < 6; ++d) {
+        t.of['A' + d] = static_cast<int8_t>(10 + d);
+        t.of['a' + d] = static_cast<int8_t>(10 + d);
+    }
+    return t;
+}
+
+constexpr HexValues hex_values = make_hex_values();
+
 int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
+    return hex_values.of[static_cast<unsigned char>(c)];
 }
 
 bool is_blank(char c) {
