@@ -2,9 +2,10 @@
 # QUILLMOR's patch mode against xxd -r, in the same run: xxd's dump of one file of random
 # bytes (64 MiB unless BENCH_PATCH_MIB says otherwise) read back into a file of the same
 # length, once into a copy of the file (nothing differs: we write nothing, xxd -r writes
-# everything) and once into a file of zeros (all but one byte in 256 differ, in short runs). Prints the best of 3
-# runs of each as MB/s of the file (1 MB = 10^6 bytes) and its ratio to xxd -r's. Ours
-# also makes its writes durable and reads them back; xxd -r leaves them in the cache.
+# everything) and once into a file of zeros (all but one byte in 256 differ, so the
+# changes are many short runs). Prints the best of 3 runs of each as MB/s of the file
+# (1 MB = 10^6 bytes) and its ratio to xxd -r's. Ours also makes its writes durable and
+# reads them back; xxd -r leaves them in the cache.
 set -euo pipefail
 quillmor="$BENCH_BUILD/quillmor"
 mib=${BENCH_PATCH_MIB:-64}
