@@ -15,6 +15,7 @@ const char offset_too_large[] = "the offset does not fit in 64 bits";
 const char no_separator[] = "the offset is not followed by a colon or two blanks";
 const char bad_pair[] = "a byte is not two hex digits";
 const char short_row[] = "the row ends before its 16th byte";
+const char long_row[] = "the row's 16 bytes are not followed by two blanks";
 const char not_hex[] = "the hex column holds a character that is not a hex digit";
 const char odd_digits[] = "a group of hex digits has an odd number of digits";
 const char bad_size[] = "the File: line does not end in Size: <hex>h Bytes";
@@ -81,8 +82,9 @@ DumpLine read_file_line(std::string_view line) {
     return {DumpLineKind::size, 0, size, 0, nullptr};
 }
 
-// Our row after the offset's two blanks: 16 pairs, each followed by a blank (the last one
-// also by the end of the line, for a character column of blanks that an editor cut off).
+// Our row after the offset's two blanks: 16 pairs, each followed by a blank, and one more
+// blank before the character column. The line may end after the last pair instead, where
+// an editor cut off a character column of blanks.
 DumpLine read_our_row(std::string_view hex, uint64_t offset, uint8_t* bytes) {
     for (size_t i = 0; i < row_bytes; ++i) {
         size_t at = 3 * i;
@@ -93,6 +95,7 @@ DumpLine read_our_row(std::string_view hex, uint64_t offset, uint8_t* bytes) {
         if (at + 2 < hex.size() && hex[at + 2] != ' ') return malformed(bad_pair);
         bytes[i] = static_cast<uint8_t>(high << 4 | low);
     }
+    if (hex.size() > 3 * row_bytes && hex[3 * row_bytes] != ' ') return malformed(long_row);
     return {DumpLineKind::bytes, offset, 0, row_bytes, nullptr};
 }
 

@@ -33,6 +33,7 @@ const char* const too_large = "the offset does not fit in 64 bits";
 const char* const no_separator = "the offset is not followed by a colon or two blanks";
 const char* const bad_pair = "a byte is not two hex digits";
 const char* const short_row = "the row ends before its 16th byte";
+const char* const long_row = "the row's 16 bytes are not followed by two blanks";
 const char* const not_hex = "the hex column holds a character that is not a hex digit";
 const char* const odd = "a group of hex digits has an odd number of digits";
 const char* const bad_size = "the File: line does not end in Size: <hex>h Bytes";
@@ -60,7 +61,10 @@ const Case cases[] = {
     {"FFFFFFFFFFFFFF00  " + demo_pairs + " ", bytes, 0xFFFFFFFFFFFFFF00, demo, nullptr},
     {"000000  " + demo_pairs.substr(0, 47), bytes, 0, demo, nullptr}, // blanks cut off
     {"1000  44 45 4d 4f 20 46 49 4c 45 0d 0a 00 00 00 00 00  x", bytes, 0x1000, demo, nullptr},
+    {"000000  " + demo_pairs + " ", bytes, 0, demo, nullptr},
     {"000000  44 45 4D", bad, 0, none, short_row},
+    {"000000  " + demo_pairs + "41  A", bad, 0, none, long_row},
+    {"000000  " + demo_pairs + "1", bad, 0, none, long_row},
     {"000000  44 45 4D 4F 20 46 49 4C 45 0D 0A 00 00 00 00 0", bad, 0, none, bad_pair},
     {"000000  44 45 4D 4F 20 46 49 4C 45 0D 0A 00 00 00 00 0G  ", bad, 0, none, bad_pair},
     {"000000  444 5 4D 4F 20 46 49 4C 45 0D 0A 00 00 00 00 00  ", bad, 0, none, bad_pair},
