@@ -53,6 +53,10 @@ int open_read_file(const char* path, const char** reason) {
     return open_checked(path, O_RDONLY, reason);
 }
 
+int open_update_file(const char* path, const char** reason) {
+    return open_checked(path, O_RDWR, reason);
+}
+
 uint64_t file_length(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0) return 0;
@@ -92,8 +96,7 @@ static bool write_failed(const char** reason, const char* why) {
 // The bytes just made durable, read back from the file: a disk, a driver or a file system
 // that took them and stores others is a failed write, never a success. The cached copy
 // is dropped first where the system allows, so that the read comes from what was stored.
-static bool read_back_matches(int fd, uint64_t pos, const void* buf, size_t n,
-                              const char** reason) {
+bool read_back(int fd, uint64_t pos, const void* buf, size_t n, const char** reason) {
     posix_fadvise(fd, static_cast<off_t>(pos), static_cast<off_t>(n), POSIX_FADV_DONTNEED);
     uint8_t back[4096];
     for (size_t done = 0; done < n;) {
@@ -108,7 +111,7 @@ static bool read_back_matches(int fd, uint64_t pos, const void* buf, size_t n,
     return true;
 }
 
-bool write_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason) {
+bool put_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason) {
     struct stat st;
     if (fstat(fd, &st) != 0) return write_failed(reason, strerror(errno));
     if (S_ISREG(st.st_mode) && st.st_nlink == 0)
@@ -123,8 +126,17 @@ bool write_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reas
         if (w == 0) return write_failed(reason, strerror(EIO));
         done += static_cast<size_t>(w);
     }
+    return true;
+}
+
+bool sync_writes(int fd, const char** reason) {
     if (fdatasync(fd) != 0) return write_failed(reason, strerror(errno));
-    return read_back_matches(fd, pos, buf, n, reason);
+    return true;
+}
+
+bool write_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason) {
+    return put_at(fd, pos, buf, n, reason) && sync_writes(fd, reason) &&
+           read_back(fd, pos, buf, n, reason);
 }
 
 void close_file(int fd) {

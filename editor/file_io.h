@@ -14,6 +14,9 @@ int open_edit_file(const char* path, char* access_mark, const char** reason);
 // Opens path for reading only (regular file or block device); -1 with *reason on failure.
 int open_read_file(const char* path, const char** reason);
 
+// Opens path for reading and writing, with no fallback; -1 with *reason on failure.
+int open_update_file(const char* path, const char** reason);
+
 // The length of the open file or block device, 0 when it cannot be told.
 uint64_t file_length(int fd);
 
@@ -28,5 +31,12 @@ size_t read_at(int fd, uint64_t pos, void* buf, size_t n, int* error = nullptr);
 // and when the bytes read back are not the bytes written. On failure *reason (when
 // given) says why.
 bool write_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason = nullptr);
+
+// write_at in its three steps, for a caller that writes many pieces and makes them durable
+// once: put_at writes with write_at's checks, sync_writes makes every piece durable, and
+// read_back then compares each piece with the file.
+bool put_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason = nullptr);
+bool sync_writes(int fd, const char** reason = nullptr);
+bool read_back(int fd, uint64_t pos, const void* buf, size_t n, const char** reason = nullptr);
 
 void close_file(int fd);

@@ -6,6 +6,7 @@
 #include "editor_state.h"
 #include "file_dump.h"
 #include "file_io.h"
+#include "file_patch.h"
 #include "key_input.h"
 #include "main_loop.h"
 #include "report_text.h"
@@ -52,12 +53,13 @@ static void report_open_failure(const char* path, const char* reason) {
     fprintf(stderr, "quillmor: %s: %s\n", name_for(STDERR_FILENO, path).c_str(), reason);
 }
 
-// Dump mode: only the option's first letter counts, d or D.
-static int dump_mode(const char* option, const char* name) {
-    if (option[0] != 'd' && option[0] != 'D') {
-        fputs("Wrong Option.\n", stdout);
-        return 1;
-    }
+static void report_read_failure(const char* name, uint64_t offset, int error) {
+    fprintf(stderr, "quillmor: %s: error reading at offset %llXh: %s\n",
+            name_for(STDERR_FILENO, name).c_str(), static_cast<unsigned long long>(offset),
+            strerror(error));
+}
+
+static int dump_mode(const char* name) {
     const char* reason = nullptr;
     int fd = open_read_file(name, &reason);
     if (fd < 0) {
@@ -72,12 +74,62 @@ static int dump_mode(const char* option, const char* name) {
         return 1;
     }
     if (end.read_errno != 0) {
-        fprintf(stderr, "quillmor: %s: error reading at offset %llXh: %s\n",
-                name_for(STDERR_FILENO, name).c_str(),
-                static_cast<unsigned long long>(end.failed_at), strerror(end.read_errno));
+        report_read_failure(name, end.failed_at, end.read_errno);
         return 1;
     }
     return 0;
+}
+
+// Why patching stopped, on standard error; the status.
+static int report_patch_end(const char* name, const PatchEnd& end) {
+    std::string shown = name_for(STDERR_FILENO, name);
+    auto offset = static_cast<unsigned long long>(end.offset);
+    auto line = static_cast<unsigned long long>(end.line);
+    switch (end.failure) {
+    case PatchFailure::none: return 0;
+    case PatchFailure::input_read:
+        fprintf(stderr, "quillmor: error reading the dump: %s\n", strerror(end.error));
+        break;
+    case PatchFailure::malformed:
+        fprintf(stderr, "quillmor: line %llu: %s\n", line, end.reason);
+        break;
+    case PatchFailure::past_end:
+        fprintf(stderr,
+                "quillmor: %s: line %llu: offset %llXh is past the end of the file (%llXh bytes)\n",
+                shown.c_str(), line, offset, static_cast<unsigned long long>(end.size));
+        break;
+    case PatchFailure::file_read: report_read_failure(name, end.offset, end.error); break;
+    case PatchFailure::write:
+        fprintf(stderr, "quillmor: %s: error writing at offset %llXh: %s\n", shown.c_str(), offset,
+                end.reason);
+        break;
+    case PatchFailure::sync:
+        fprintf(stderr, "quillmor: %s: the bytes written could not be made durable: %s\n",
+                shown.c_str(), end.reason);
+        break;
+    }
+    return 1;
+}
+
+// Patch mode: the dump on standard input written into the file, which must be writable.
+static int patch_mode(const char* name) {
+    const char* reason = nullptr;
+    int fd = open_update_file(name, &reason);
+    if (fd < 0) {
+        report_open_failure(name, reason);
+        return 1;
+    }
+    PatchEnd end = patch_file(fd, STDIN_FILENO);
+    close_file(fd);
+    return report_patch_end(name, end);
+}
+
+// With an option word only its first letter counts: d or D dumps, r or R patches.
+static int option_mode(const char* option, const char* name) {
+    if (option[0] == 'd' || option[0] == 'D') return dump_mode(name);
+    if (option[0] == 'r' || option[0] == 'R') return patch_mode(name);
+    fputs("Wrong Option.\n", stdout);
+    return 1;
 }
 
 // After the screen is given back: a write-back that failed makes the run a failure.
@@ -117,7 +169,7 @@ int main(int argc, char** argv) {
     // Only these words alone; a file of that name stays reachable as ./--help.
     if (words == 1 && strcmp(argv[1], "--help") == 0) return print_and_end(true);
     if (words == 1 && strcmp(argv[1], "--version") == 0) return print_and_end(false);
-    if (words == 2) return dump_mode(argv[1], argv[2]);
+    if (words == 2) return option_mode(argv[1], argv[2]);
     if (words == 1) {
         if (strlen(argv[1]) >= path_capacity) {
             report_open_failure(argv[1], strerror(ENAMETOOLONG));

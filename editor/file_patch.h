@@ -1,0 +1,33 @@
+// Patch mode: a hex dump read from an input (standard input for quillmor r) and its bytes
+// written into an open file, in place, at the offsets the dump gives. The file's length
+// never changes, and nothing is written until the whole input has been read and found
+// good. Only the bytes that differ from the file's are written; they are made durable
+// once and read back. Knows files through file_io and the dump's lines through
+// dump_patch; the program's entry chooses the messages and the exit status.
+#pragma once
+
+#include <cstdint>
+
+// Why patching stopped.
+enum class PatchFailure {
+    none,       // every byte the dump gives is now in the file
+    input_read, // reading the input failed; nothing was written
+    malformed,  // a line is not one of a hex dump; nothing was written
+    past_end,   // a byte lies at or past the end of the file; nothing was written
+    file_read,  // reading the file to compare failed; nothing was written
+    write,      // a write, or the read-back after it, failed; the bytes before may be written
+    sync,       // the writes could not be made durable
+};
+
+struct PatchEnd {
+    PatchFailure failure;
+    const char* reason; // malformed: the line's fault; write, sync: the write's
+    int error;          // input_read, file_read: the errno
+    uint64_t line;      // malformed, past_end: the input line, counted from 1
+    uint64_t offset;    // past_end: the first such byte's offset; file_read, write: where
+    uint64_t size;      // past_end: the file's length in bytes
+};
+
+// Reads the dump from the descriptor input to its end, then patches the file fd (open
+// for reading and writing).
+PatchEnd patch_file(int fd, int input);

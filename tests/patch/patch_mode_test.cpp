@@ -1,0 +1,337 @@
+// The real program in patch mode, started from a shell with a dump on its standard input:
+// our own dumps edited at random and xxd's, what it refuses, and which bytes it writes,
+// proved by making every write to the other bytes fail (see io_faults.h).
+
+#include "test_files.h"
+#include "test_process.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <random>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const std::string quillmor = QUILLMOR_BIN;
+
+// Runs a bash command line with no terminal anywhere and LC_ALL=C unless the command sets
+// it; standard output and error captured unless the command redirects them itself.
+RunResult run_shell(const std::string& command, const std::string& where = ".") {
+    return run_command("cd " + shell_quote(where) + " && LC_ALL=C bash -c " + shell_quote(command) +
+                       " </dev/null");
+}
+
+// The words that make every write to file fail and every other call go through.
+std::string faults_for(const std::string& file, const std::string& faults) {
+    if (faults.empty()) return "";
+    return "QUILLMOR_FAULT_PATH=" + shell_quote(file) + " QUILLMOR_FAULTS=" + shell_quote(faults) +
+           " LD_PRELOAD=" + shell_quote(IO_FAULTS_LIB) + " ASAN_OPTIONS=verify_asan_link_order=0 ";
+}
+
+// quillmor OPTION FILE < INPUT, in dir, with the faults given for FILE.
+RunResult patch(const std::string& dir, const std::string& file, const std::string& input,
+                const std::string& faults = "", const std::string& option = "r") {
+    return run_shell("cd " + shell_quote(dir) + " && " + faults_for(file, faults) +
+                     shell_quote(quillmor) + " " + shell_quote(option) + " " + shell_quote(file) +
+                     " <" + shell_quote(input));
+}
+
+// Faults that fail every write to a byte where before and after agree: a patch that
+// succeeds under them wrote only the bytes that changed.
+std::string only_changes_writable(const std::vector<uint8_t>& before,
+                                  const std::vector<uint8_t>& after) {
+    std::string faults;
+    for (size_t i = 0; i < before.size();) {
+        size_t j = i;
+        while (j < before.size() && before[j] == after[j]) ++j;
+        if (j > i) faults += "write=" + std::to_string(i) + "-" + std::to_string(j) + " ";
+        i = j + 1;
+    }
+    return faults;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    return text;
+}
+
+std::vector<uint8_t> every_byte_twice() {
+    std::vector<uint8_t> bytes(512);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
+    return bytes;
+}
+
+int digit_value(char c) {
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+
+class PatchMode : public ::testing::Test {
+  protected:
+    TempDir dir;
+    std::string input(const std::string& text) const { return dir.file("input.txt", text); }
+};
+
+// Random files dumped under both locales, random hex digits of the dump changed to random
+// digits of either case; the file must then hold exactly the changed bytes, written where
+// they changed and nowhere else.
+TEST_F(PatchMode, AnEditedDumpWritesTheEditedBytesAndNoOthers) {
+    std::mt19937_64 rng(20261222);
+    const size_t sizes[] = {1, 15, 16, 17, 255, 256, 300, 4097, 70001, 0x180009};
+    const char digits[] = "0123456789abcdefABCDEF";
+    for (size_t round = 0; round < std::size(sizes) * 2; ++round) {
+        size_t size = sizes[round / 2];
+        const char* locale = round % 2 ? "C.UTF-8" : "C";
+        SCOPED_TRACE(testing::Message() << "size " << size << " " << locale);
+        std::vector<uint8_t> before = pattern_bytes(size, static_cast<uint32_t>(round));
+        std::string file = dir.file("f.bin", before);
+        std::vector<std::string> lines =
+            lines_of(run_shell("LC_ALL=" + std::string(locale) + " " + shell_quote(quillmor) +
+                               " d " + shell_quote(file))
+                         .out);
+        std::vector<uint8_t> after = before;
+        for (int edit = 1 + static_cast<int>(rng() % 20); edit > 0; --edit) {
+            size_t k = rng() % size;
+            // The File: line and an empty one, then 19 lines a block: the column header,
+            // an empty line, 16 rows of "XXXXXX  " and "XX " pairs, an empty line.
+            std::string& row = lines[2 + k / 256 * 19 + 2 + k % 256 / 16];
+            size_t at = 8 + 3 * (k % 16);
+            row[at + rng() % 2] = digits[rng() % (sizeof digits - 1)];
+            after[k] = static_cast<uint8_t>(digit_value(row[at]) << 4 | digit_value(row[at + 1]));
+        }
+        RunResult r =
+            patch(dir.path, file, input(joined(lines)), only_changes_writable(before, after));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(read_file(file), after);
+    }
+}
+
+// The zeros that fill a short last block up are the dump's, not the file's.
+TEST_F(PatchMode, AnUnchangedDumpWritesNothing) {
+    for (size_t size : {0, 1, 100, 256, 0x10001}) {
+        SCOPED_TRACE(testing::Message() << "size " << size);
+        std::vector<uint8_t> data = pattern_bytes(size, static_cast<uint32_t>(size));
+        std::string file = dir.file("same.bin", data);
+        std::string faults = "write=0-" + std::to_string(size + 1);
+        for (const char* locale : {"C", "C.UTF-8"}) {
+            std::string in = dir / "dump.txt";
+            run_shell("LC_ALL=" + std::string(locale) + " " + shell_quote(quillmor) + " d " +
+                      shell_quote(file) + " >" + shell_quote(in));
+            RunResult r = patch(dir.path, file, in, faults);
+            EXPECT_EQ(r.err, "") << locale;
+            EXPECT_EQ(r.status, 0) << locale;
+        }
+        EXPECT_EQ(read_file(file), data);
+    }
+}
+
+TEST_F(PatchMode, XxdsDumpMakesAFileOfTheSameLengthEqual) {
+    if (run_shell("command -v xxd").status != 0) GTEST_SKIP() << "xxd is not installed";
+    std::string hex_text = "41 42 43 44  deadbeef 0123 4567 89ab cdef\n00000010: 4142  AB\n";
+    std::vector<uint8_t> hex_looking(hex_text.begin(), hex_text.end());
+    std::vector<std::vector<uint8_t>> contents = {pattern_bytes(1, 3), pattern_bytes(17, 4),
+                                                  pattern_bytes(4000, 5), every_byte_twice(),
+                                                  hex_looking};
+    for (const std::vector<uint8_t>& data : contents) {
+        for (const char* options : {"", "-u", "-c 7 -g 3", "-c 32 -g 1", "-g 0"}) {
+            SCOPED_TRACE(testing::Message() << data.size() << " bytes, xxd " << options);
+            std::string source = dir.file("source.bin", data);
+            std::vector<uint8_t> other(data.size());
+            for (size_t i = 0; i < other.size(); ++i) other[i] = static_cast<uint8_t>(~data[i]);
+            std::string file = dir.file("target.bin", other);
+            std::string in = dir / "xxd.txt";
+            run_shell("xxd " + std::string(options) + " " + shell_quote(source) + " >" +
+                      shell_quote(in));
+            RunResult r = patch(dir.path, file, in);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(read_file(file), data);
+        }
+    }
+}
+
+// Every input refused, with its message: each begins with a good line, and nothing may
+// have been written when the input is refused.
+TEST_F(PatchMode, ABadInputIsRefusedWithItsLineAndNothingIsWritten) {
+    std::vector<uint8_t> data = counting_bytes(0x20);
+    std::string file = dir.file("t.bin", data);
+    std::string own_dump = run_shell(shell_quote(quillmor) + " d t.bin", dir.path).out;
+    std::vector<std::string> rows = lines_of(own_dump);
+    std::vector<std::string> edited = rows; // a nonzero byte in the filler, at 20h
+    edited[6].replace(8, 2, "01");
+    std::vector<std::string> headless(rows.begin() + 2, rows.end()); // no File: size
+    std::string larger_dump = // a dump of a longer file: its byte at 20h is the file's own
+        run_shell(shell_quote(quillmor) + " d " +
+                  shell_quote(dir.file("long.bin", counting_bytes(0x30))))
+            .out;
+    struct Case {
+        std::string input, err;
+    } cases[] = {
+        {"00000000: ff\n\nhello\n", "quillmor: line 3: not a line of a hex dump\n"},
+        {"00000000: ff\nxyz", "quillmor: line 2: not a line of a hex dump\n"},
+        {"00000000: ff\n00G0: 41\n", "quillmor: line 2: the offset is not a hex number\n"},
+        {"00000000: ff\n0 41\n",
+         "quillmor: line 2: the offset is not followed by a colon or two blanks\n"},
+        {"00000000: ff\n00000010: 414\n",
+         "quillmor: line 2: a group of hex digits has an odd number of digits\n"},
+        {"00000000: ff\n000010  41 42\n", "quillmor: line 2: the row ends before its 16th byte\n"},
+        {"00000000: ff\n" + std::string(9000, '0') + "\n",
+         "quillmor: line 2: the line is longer than 8192 characters\n"},
+        {"00000000: ff\n0000001e: 41424344\n",
+         "quillmor: t.bin: line 2: offset 20h is past the end of the file (20h bytes)\n"},
+        {"00000000: ff\n00000100: 00\n",
+         "quillmor: t.bin: line 2: offset 100h is past the end of the file (20h bytes)\n"},
+        {"00000000: ff\nfffffffffffffff0: " + std::string(34, '0') + "\n",
+         "quillmor: t.bin: line 2: offset FFFFFFFFFFFFFFF0h is past the end of the file (20h "
+         "bytes)\n"},
+        {"00000000: ff\n" + joined(edited),
+         "quillmor: t.bin: line 8: offset 20h is past the end of the file (20h bytes)\n"},
+        {"00000000: ff\n" + joined(headless),
+         "quillmor: t.bin: line 6: offset 20h is past the end of the file (20h bytes)\n"},
+        {"00000000: ff\n" + larger_dump,
+         "quillmor: t.bin: line 8: offset 20h is past the end of the file (20h bytes)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        RunResult r = patch(dir.path, "t.bin", input(c.input));
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(read_file(file), data);
+    }
+}
+
+TEST_F(PatchMode, AnEmptyInputWritesNothing) {
+    std::string file = dir.file("t.bin", counting_bytes(0x20));
+    RunResult r = patch(dir.path, "t.bin", input(""), "write=0-32");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+}
+
+// A row that goes back over bytes given before overrides them: the last row to give a
+// byte decides it, and a byte given back its old value is not written.
+TEST_F(PatchMode, TheLastRowToGiveAByteDecidesIt) {
+    std::vector<uint8_t> data = counting_bytes(0x20);
+    struct Case {
+        std::string input;
+        std::vector<uint8_t> changed; // offset, byte, offset, byte ...
+    } cases[] = {
+        {"0: 41\n0: 00\n", {}},
+        {"0: 4142\n1: 43\n", {0, 0x41, 1, 0x43}},
+        {"10: ff\n0: 00ee\n10: 10\n1f: 00\n", {1, 0xEE, 0x1F, 0}},
+        {"18: aaaa\n8: bbbb\n", {8, 0xBB, 9, 0xBB, 0x18, 0xAA, 0x19, 0xAA}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::vector<uint8_t> after = data;
+        for (size_t i = 0; i < c.changed.size(); i += 2) after[c.changed[i]] = c.changed[i + 1];
+        std::string file = dir.file("t.bin", data);
+        RunResult r = patch(dir.path, "t.bin", input(c.input), only_changes_writable(data, after));
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(read_file(file), after);
+    }
+}
+
+TEST_F(PatchMode, OnlyTheFirstCharacterOfTheOptionCounts) {
+    for (const char* option : {"r", "R", "reverse", "Rx"}) {
+        std::string file = dir.file("t.bin", counting_bytes(0x20));
+        RunResult r = patch(dir.path, "t.bin", input("00000004: 6869\n"), "", option);
+        EXPECT_EQ(r.status, 0) << option;
+        EXPECT_EQ(read_file(file)[4], 0x68) << option;
+        EXPECT_EQ(read_file(file)[5], 0x69) << option;
+    }
+}
+
+TEST_F(PatchMode, AFileThatCannotBeOpenedForWritingIsAFailedOpen) {
+    std::string ro = dir.file("ro.bin", counting_bytes(0x20));
+    ASSERT_TRUE(make_unwritable(ro));
+    mkdir((dir / "sub").c_str(), 0700);
+    struct Case {
+        std::string name, reason;
+    } cases[] = {
+        {"missing.bin", "No such file or directory"},
+        {"sub", "Is a directory"},
+        {"ro.bin", geteuid() == 0 ? "Operation not permitted" : "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = patch(dir.path, c.name, input("00000000: ff\n"));
+        EXPECT_EQ(r.out, "Error opening File '" + c.name + "'\n");
+        EXPECT_EQ(r.err, "quillmor: " + c.name + ": " + c.reason + "\n");
+        EXPECT_EQ(r.status, 1);
+    }
+    EXPECT_EQ(read_file(ro), counting_bytes(0x20));
+}
+
+TEST_F(PatchMode, AnInputThatCannotBeReadIsReported) {
+    std::string file = dir.file("t.bin", counting_bytes(0x20));
+    RunResult r =
+        run_shell(shell_quote(quillmor) + " r " + shell_quote(file) + " <" + shell_quote(dir.path));
+    EXPECT_EQ(r.err, "quillmor: error reading the dump: Is a directory\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+// Reads and writes of the file that fail, and a write the system stores differently.
+TEST_F(PatchMode, AFailedReadOrWriteOfTheFileIsReported) {
+    struct Case {
+        std::string faults, err;
+        bool written; // whether the bytes reached the file all the same
+    } cases[] = {
+        {"read=16-17", "quillmor: t.bin: error reading at offset 10h: Input/output error\n", false},
+        {"write=0x12-0x13", "quillmor: t.bin: error writing at offset 12h: Input/output error\n",
+         false},
+        {"corrupt=0x13-0x14",
+         "quillmor: t.bin: error writing at offset 12h: the bytes read back differ from the bytes "
+         "written\n",
+         false},
+        {"sync",
+         "quillmor: t.bin: the bytes written could not be made durable: Input/output error\n",
+         true},
+    };
+    std::vector<uint8_t> data = counting_bytes(0x20);
+    std::vector<uint8_t> after = data;
+    after[0x12] = 0xAB;
+    after[0x13] = 0xCD;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults);
+        std::string file = dir.file("t.bin", data);
+        RunResult r = patch(dir.path, "t.bin", input("00000012: abcd\n"), c.faults);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(read_file(file) == after, c.written);
+    }
+}
+
+// A loop device over a file: a real block device, whose length comes from the device.
+TEST_F(PatchMode, ABlockDeviceIsPatchedLikeAFile) {
+    std::string backing = dir.file("disk.img", counting_bytes(0x20000));
+    RunResult loop = run_command("losetup --find --show " + shell_quote(backing));
+    if (loop.status != 0) GTEST_SKIP() << "no loop device here: " << loop.err;
+    std::string device = loop.out.substr(0, loop.out.find('\n'));
+    RunResult r = patch(dir.path, device, input("0001ff00: beef\n0001fffe: 0102\n"));
+    RunResult past = patch(dir.path, device, input("00020000: 00\n"));
+    run_command("losetup -d " + device);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(past.err, "quillmor: " + device +
+                            ": line 1: offset 20000h is past the end of the file (20000h bytes)\n");
+    std::vector<uint8_t> expected = counting_bytes(0x20000);
+    expected[0x1FF00] = 0xBE;
+    expected[0x1FF01] = 0xEF;
+    expected[0x1FFFE] = 0x01;
+    expected[0x1FFFF] = 0x02;
+    EXPECT_EQ(read_file(backing), expected);
+}
+
+} // namespace
