@@ -426,11 +426,11 @@ size_t dump_chunk(DumpRun& run, uint64_t offset) {
 // A large file is put together by several threads at once, each making whole slices
 // of it into text of its own, while the calling thread writes the slices out in the
 // file's order: the same reads and the same text as with one thread, only sooner.
-constexpr size_t slice_size = 4 * read_size; // bytes of the file in one slice
+constexpr size_t slice_size = 2 * read_size; // bytes of the file in one slice
 constexpr size_t slice_text_max = slice_size / dump_block_size * dump_block_text_max;
-constexpr uint64_t sliced_from = 4 << 20;       // below this, starting the threads does not pay
-constexpr unsigned most_workers = 16;           // more measured no faster
-constexpr unsigned slots_per_worker = 2;        // one slice written out while the next is made
+constexpr uint64_t sliced_from = 4 << 20; // below this, starting the threads does not pay
+constexpr unsigned most_workers = 8;     // more took more memory (two slices each) for little speed
+constexpr unsigned slots_per_worker = 2; // one slice written out while the next is made
 constexpr uint64_t slot_abandoned = UINT64_MAX; // taken, when the writer has stopped
 
 // One slice's text and how its reading ended; a worker fills it, the writer empties it.
