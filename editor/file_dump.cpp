@@ -1,7 +1,8 @@
 // The dump knows files through file_io and characters through cp437; it knows nothing
 // of the screen or the keyboard. It is built for throughput, since it is the one job a
 // user may run over gigabytes: large reads, tables made once, rows put together with
-// fixed-size copies and vector shuffles instead of printf, and large writes.
+// fixed-size copies and vector shuffles instead of printf, large writes, and for a
+// large file several threads that make its text while one writes it.
 #include "file_dump.h"
 
 #include "cp437.h"
@@ -425,7 +426,9 @@ size_t dump_chunk(DumpRun& run, uint64_t offset) {
 
 // A large file is put together by several threads at once, each making whole slices
 // of it into text of its own, while the calling thread writes the slices out in the
-// file's order: the same reads and the same text as with one thread, only sooner.
+// file's order: the same text and the same errors as with one thread, only sooner.
+// Workers may read slices past the one that fails or ends the file; none of their
+// text is written.
 constexpr size_t slice_size = 2 * read_size; // bytes of the file in one slice
 constexpr size_t slice_text_max = slice_size / dump_block_size * dump_block_text_max;
 constexpr uint64_t sliced_from = 4 << 20; // below this, starting the threads does not pay
