@@ -1,12 +1,15 @@
 // The dump knows files through file_io and characters through cp437; it knows nothing
 // of the screen or the keyboard. It is built for throughput, since it is the one job a
 // user may run over gigabytes: large reads, tables made once, rows put together with
-// fixed-size copies and vector shuffles instead of printf, and large writes.
+// fixed-size copies and vector shuffles instead of printf, large writes, and for a
+// large file several threads that make its text while one writes it.
 #include "file_dump.h"
 
 #include "cp437.h"
 #include "file_io.h"
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -15,8 +18,12 @@
 #include <ctime>
 #include <fcntl.h>
 #include <memory>
+#include <sched.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -373,24 +380,38 @@ void flush_text(DumpRun& run) {
     run.used = 0;
 }
 
+// What one read of the file gave: the bytes read, those shown (whole blocks, a short
+// last block zero-filled; a block cut short by an error is not shown), and the error
+// that stopped the read.
+struct ChunkRead {
+    size_t got;
+    size_t shown;
+    int error;
+};
+
+// Reads up to read_size bytes at offset into in (room for read_size).
+ChunkRead read_chunk(int fd, uint64_t offset, uint8_t* in) {
+    ChunkRead r{};
+    r.got = read_at(fd, offset, in, read_size, &r.error);
+    r.shown = r.got / dump_block_size * dump_block_size;
+    if (r.shown < r.got && r.error == 0) {
+        memset(in + r.got, 0, r.shown + dump_block_size - r.got);
+        r.shown += dump_block_size;
+    }
+    return r;
+}
+
 // Reads up to read_size bytes at offset and adds their blocks to the text, writing it
 // out whenever a chunk of out_size bytes is full. Returns the count read.
 size_t dump_chunk(DumpRun& run, uint64_t offset) {
     uint8_t* in = run.in.get();
-    int error = 0;
-    size_t got = read_at(run.fd, offset, in, read_size, &error);
-    if (error != 0) {
-        run.read_errno = error;
-        run.failed_at = offset + got;
-    }
-    size_t shown = got / dump_block_size * dump_block_size;
-    // A short last block is shown zero-filled; a block cut short by an error is not shown.
-    if (shown < got && run.read_errno == 0) {
-        memset(in + got, 0, shown + dump_block_size - got);
-        shown += dump_block_size;
+    ChunkRead r = read_chunk(run.fd, offset, in);
+    if (r.error != 0) {
+        run.read_errno = r.error;
+        run.failed_at = offset + r.got;
     }
     char* out = run.out.get();
-    for (size_t i = 0; i < shown && run.write_errno == 0; i += dump_block_size) {
+    for (size_t i = 0; i < r.shown && run.write_errno == 0; i += dump_block_size) {
         run.used += dump_sector(in + i, offset + i, run.utf8, out + run.used);
         if (run.used < run.out_size) continue;
         // Whole chunks leave; the text past the chunk waits for the next one.
@@ -400,7 +421,148 @@ size_t dump_chunk(DumpRun& run, uint64_t offset) {
         memcpy(out, out + run.out_size, over);
         run.used = over;
     }
-    return got;
+    return r.got;
+}
+
+// A large file is put together by several threads at once, each making whole slices
+// of it into text of its own, while the calling thread writes the slices out in the
+// file's order: the same text and the same errors as with one thread, only sooner.
+// Workers may read slices past the one that fails or ends the file; none of their
+// text is written.
+constexpr size_t slice_size = 2 * read_size; // bytes of the file in one slice
+constexpr size_t slice_text_max = slice_size / dump_block_size * dump_block_text_max;
+constexpr uint64_t sliced_from = 4 << 20; // below this, starting the threads does not pay
+constexpr unsigned most_workers = 8;     // more took more memory (two slices each) for little speed
+constexpr unsigned slots_per_worker = 2; // one slice written out while the next is made
+constexpr uint64_t slot_abandoned = UINT64_MAX; // taken, when the writer has stopped
+
+// One slice's text and how its reading ended; a worker fills it, the writer empties it.
+struct alignas(64) DumpSlice {
+    std::atomic<uint64_t> made;             // times the slot was filled
+    std::atomic<uint64_t> taken;            // times it was written out, or slot_abandoned
+    std::unique_ptr<char[], PageFree> text; // slice_text_max bytes
+    size_t used;                            // bytes of text
+    size_t got;                             // bytes of the file read; short at its end
+    int read_errno;                         // the error that stopped reading, else 0
+    uint64_t failed_at;                     // with read_errno, the offset where it failed
+};
+
+// The workers' common record: worker w makes slices w, w + workers, w + 2 workers, ...
+// into its own slots w * slots_per_worker and the next.
+struct SlicedDump {
+    int fd;                        // the file, open for reading
+    bool utf8;                     // character column as UTF-8 glyphs, else raw bytes
+    std::atomic<unsigned> workers; // 0 until all workers have started
+    std::unique_ptr<DumpSlice[]> slots;
+};
+
+DumpSlice& slice_slot(SlicedDump& d, unsigned workers, uint64_t k) {
+    uint64_t round = k / workers;
+    return d.slots[(k % workers) * slots_per_worker + round % slots_per_worker];
+}
+
+// Reads slice k into s and makes its text, read_size bytes at a time as one thread
+// reads them, stopping where the file or a read ends short.
+void make_slice(const SlicedDump& d, uint64_t k, uint8_t* in, DumpSlice& s) {
+    const uint64_t start = k * slice_size;
+    s.used = 0;
+    s.got = 0;
+    s.read_errno = 0;
+    for (size_t piece = 0; piece < slice_size; piece += read_size) {
+        ChunkRead r = read_chunk(d.fd, start + piece, in);
+        for (size_t i = 0; i < r.shown; i += dump_block_size)
+            s.used += dump_sector(in + i, start + piece + i, d.utf8, s.text.get() + s.used);
+        s.got += r.got;
+        if (r.error != 0) {
+            s.read_errno = r.error;
+            s.failed_at = start + piece + r.got;
+        }
+        if (r.got < read_size) return;
+    }
+}
+
+void slice_worker(SlicedDump& d, unsigned w) {
+    d.workers.wait(0, std::memory_order_acquire);
+    const unsigned workers = d.workers.load(std::memory_order_acquire);
+    auto in = page_buffer<uint8_t>(read_size);
+    for (uint64_t round = 0;; ++round) {
+        uint64_t k = w + round * workers;
+        DumpSlice& s = slice_slot(d, workers, k);
+        const uint64_t use = round / slots_per_worker;
+        for (uint64_t t; (t = s.taken.load(std::memory_order_acquire)) != use;) {
+            if (t == slot_abandoned) return;
+            s.taken.wait(t, std::memory_order_acquire);
+        }
+        make_slice(d, k, in.get(), s);
+        const bool last = s.got < slice_size; // no slice after it holds any of the file
+        s.made.store(use + 1, std::memory_order_release);
+        s.made.notify_one();
+        if (last) return;
+    }
+}
+
+// Writes the slices' text in order, until one ends the file or a write fails.
+void write_slices(DumpRun& run, SlicedDump& d, unsigned workers) {
+    uint64_t offset = 0;
+    for (uint64_t k = 0;; ++k) {
+        DumpSlice& s = slice_slot(d, workers, k);
+        const uint64_t use = k / workers / slots_per_worker;
+        for (uint64_t m; (m = s.made.load(std::memory_order_acquire)) != use + 1;)
+            s.made.wait(m, std::memory_order_acquire);
+        for (size_t at = 0; at < s.used && run.write_errno == 0; at += run.out_size)
+            run.write_errno = write_out(s.text.get() + at, std::min(run.out_size, s.used - at));
+        offset += s.got;
+        if (s.read_errno != 0) {
+            run.read_errno = s.read_errno;
+            run.failed_at = s.failed_at;
+        }
+        const bool last = s.got < slice_size || run.write_errno != 0;
+        s.taken.store(use + 1, std::memory_order_release);
+        s.taken.notify_one();
+        if (last) return;
+        if (run.progress.shown) show_progress(run.progress, offset);
+    }
+}
+
+// The processors this process may run on.
+unsigned usable_cpus() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return static_cast<unsigned>(CPU_COUNT(&set));
+}
+
+// How many threads should make the text of a file of size bytes; 0 for none, when the
+// calling thread does best alone.
+unsigned slice_workers(int fd, uint64_t size) {
+    struct stat st;
+    if (size < sliced_from || fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)))
+        return 0;
+    unsigned workers = std::min(usable_cpus() - 1, most_workers);
+    return workers >= 2 ? workers : 0;
+}
+
+// The dump after its header with wanted workers; returns false, having read nothing,
+// when not one of them could be started.
+bool dump_in_slices(DumpRun& run, unsigned wanted) {
+    SlicedDump d{run.fd, run.utf8, {0}, std::make_unique<DumpSlice[]>(wanted * slots_per_worker)};
+    for (unsigned i = 0; i < wanted * slots_per_worker; ++i)
+        d.slots[i].text = page_buffer<char>(slice_text_max);
+    std::vector<std::thread> threads;
+    try {
+        for (unsigned w = 0; w < wanted; ++w) threads.emplace_back(slice_worker, std::ref(d), w);
+    } catch (const std::system_error&) {
+        // Fewer threads than wanted make the same text.
+    }
+    const auto workers = static_cast<unsigned>(threads.size());
+    d.workers.store(workers, std::memory_order_release);
+    d.workers.notify_all();
+    if (workers != 0) write_slices(run, d, workers);
+    for (unsigned i = 0; i < wanted * slots_per_worker; ++i) {
+        d.slots[i].taken.store(slot_abandoned, std::memory_order_release);
+        d.slots[i].taken.notify_all();
+    }
+    for (std::thread& t : threads) t.join();
+    return workers != 0;
 }
 
 void dump_whole(DumpRun& run, const char* name) {
@@ -410,6 +572,13 @@ void dump_whole(DumpRun& run, const char* name) {
     run.progress.size = size;
     run.progress.start_ns = now_ns();
     run.progress.next_ns = run.progress.start_ns + progress_every_ns;
+    if (run.write_errno == 0) {
+        unsigned workers = slice_workers(run.fd, size);
+        if (workers != 0 && dump_in_slices(run, workers)) {
+            if (run.progress.shown) erase_progress(run.progress);
+            return;
+        }
+    }
     uint64_t offset = 0;
     while (run.write_errno == 0) {
         size_t got = dump_chunk(run, offset);

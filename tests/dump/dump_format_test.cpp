@@ -181,3 +181,39 @@ TEST_P(DumpRows, OneWideGlyphAmongTextIsShownWhereverItStands) {
         }
     }
 }
+
+// The character column holds glyphs of one, two and three bytes; every byte value at
+// every place of a row, among neighbours of each length and of the dot, is laid out.
+TEST_P(DumpRows, EveryByteValueAtEveryPlaceAmongEachKindOfNeighbour) {
+    const uint8_t neighbours[] = {'a', 0x00, 0xFF, 0x84, 0xB0, 0x7F}; // 1, dot, 1, 2, 3, 3 bytes
+    for (uint8_t neighbour : neighbours) {
+        for (int place = 0; place < 16; ++place) {
+            // Block h holds the values 16 h to 16 h + 15, one a row, at the same place.
+            for (int h = 0; h < 16; ++h) {
+                std::vector<uint8_t> block(256, neighbour);
+                for (int r = 0; r < 16; ++r)
+                    block[16 * r + place] = static_cast<uint8_t>(16 * h + r);
+                for (bool utf8 : {false, true}) {
+                    ASSERT_EQ(sector_text(block, 0, utf8), expected_blocks(block, 0, utf8))
+                        << "neighbour " << int(neighbour) << " place " << place << " values from "
+                        << 16 * h << (utf8 ? " UTF-8" : " raw");
+                }
+            }
+        }
+    }
+}
+
+// Random blocks at offsets of every width, the same as laid out in both character columns.
+TEST_P(DumpRows, RandomBlocksAtOffsetsOfEveryWidth) {
+    for (uint32_t seed = 1; seed <= 400; ++seed) {
+        std::vector<uint8_t> block = pattern_bytes(256, seed);
+        std::vector<uint8_t> draw = pattern_bytes(8, seed + 1000);
+        uint64_t offset = 0;
+        for (uint8_t b : draw) offset = offset << 8 | b;
+        offset = (offset >> (seed % 57)) & ~uint64_t{0xFF};
+        for (bool utf8 : {false, true}) {
+            ASSERT_EQ(sector_text(block, offset, utf8), expected_blocks(block, offset, utf8))
+                << "seed " << seed << " offset " << std::hex << offset;
+        }
+    }
+}

@@ -92,6 +92,59 @@ TEST_F(DumpMode, ThroughAPipeTheTextIsTheSame) {
     }
 }
 
+// From some megabytes up, several threads make the text while one writes it; the text is
+// the same, also where its last slice and its last block are short.
+TEST_F(DumpMode, LargeFilesGiveTheSameText) {
+    for (size_t size : {size_t{0x3FFF00}, size_t{0x4A0123}}) {
+        std::vector<uint8_t> data = pattern_bytes(size, static_cast<uint32_t>(size));
+        std::string path = dir.file("large.bin", data);
+        std::string out = dir.path + "/out.txt";
+        for (const char* locale : {"C", "C.UTF-8"}) {
+            const std::string want = expected_dump(path, data, strcmp(locale, "C") != 0);
+            for (const char* to : {" >", " | cat >"}) {
+                SCOPED_TRACE(testing::Message() << "size " << size << " " << locale << to);
+                RunResult r =
+                    run_shell("LC_ALL=" + std::string(locale) + " " + shell_quote(quillmor) +
+                              " d " + shell_quote(path) + to + shell_quote(out));
+                EXPECT_TRUE(read_text(out) == want);
+                EXPECT_EQ(r.err, "");
+                EXPECT_EQ(r.status, 0);
+            }
+        }
+    }
+}
+
+// A read that fails ends the text after the last whole block before it, wherever in a
+// large file it falls: in the first slice, at the start of one, in the middle, at the
+// last byte.
+TEST_F(DumpMode, AReadErrorMidwayEndsTheTextAtTheBlockBeforeIt) {
+    const size_t size = 0x4A0123;
+    std::vector<uint8_t> data = pattern_bytes(size, 5);
+    std::string path = dir.file("faulty.bin", data);
+    std::string out = dir.path + "/out.txt";
+    for (size_t at : {size_t{0x1234}, size_t{0x40000}, size_t{0x27A5F3}, size - 1}) {
+        std::vector<uint8_t> before(data.begin(), data.begin() + at / 256 * 256);
+        for (const char* locale : {"C", "C.UTF-8"}) {
+            SCOPED_TRACE(testing::Message() << "at " << std::hex << at << " " << locale);
+            char faults[64];
+            snprintf(faults, sizeof faults, "read=0x%zx-0x%zx", at, at + 1);
+            RunResult r = run_shell(
+                "QUILLMOR_FAULT_PATH=" + shell_quote(path) + " QUILLMOR_FAULTS=" + faults +
+                " LD_PRELOAD=" + shell_quote(IO_FAULTS_LIB) +
+                " ASAN_OPTIONS=verify_asan_link_order=0 LC_ALL=" + locale + " " +
+                shell_quote(quillmor) + " d " + shell_quote(path) + " >" + shell_quote(out));
+            const bool utf8 = strcmp(locale, "C") != 0;
+            EXPECT_TRUE(read_text(out) ==
+                        expected_header(path, size) + expected_blocks(before, 0, utf8));
+            char offset[24];
+            snprintf(offset, sizeof offset, "%zXh", at);
+            EXPECT_EQ(r.err, "quillmor: " + path + ": error reading at offset " + offset +
+                                 ": Input/output error\n");
+            EXPECT_EQ(r.status, 1);
+        }
+    }
+}
+
 TEST_F(DumpMode, AnEmptyFileGivesOnlyItsHeader) {
     std::string path = dir.file("empty.bin", std::string());
     EXPECT_EQ(dump("D", path).out, "File: " + path + "    Size: 0h Bytes\n\n");
@@ -147,7 +200,7 @@ TEST_F(DumpMode, WhatCannotBeOpenedIsAFailedOpen) {
 }
 
 TEST_F(DumpMode, AWriteErrorIsReported) {
-    for (size_t size : {10, 3 << 20}) {
+    for (size_t size : {10, 3 << 20, 9 << 20}) {
         std::string path = dir.file("full.bin", pattern_bytes(size));
         RunResult r = run_shell(shell_quote(quillmor) + " d " + shell_quote(path) + " >/dev/full");
         EXPECT_NE(r.status, 0) << size;
@@ -164,24 +217,28 @@ TEST_F(DumpMode, AReadErrorIsReported) {
 }
 
 TEST_F(DumpMode, AClosedPipeEndsTheDumpQuietly) {
-    std::vector<uint8_t> data = pattern_bytes(4 << 20);
-    std::string path = dir.file("long.bin", data);
-    std::vector<uint8_t> first_blocks(data.begin(), data.begin() + 512);
-    std::string head =
-        (expected_header(path, data.size()) + expected_blocks(first_blocks, 0, false))
-            .substr(0, 1000);
-    std::string report = dir / "status";
-    // As a shell runs it, and with SIGPIPE ignored, when the write itself fails.
-    for (const char* pipe_signal : {"", "trap '' PIPE; "}) {
-        RunResult r =
-            run_shell(std::string(pipe_signal) + shell_quote(quillmor) + " d " + shell_quote(path) +
-                      " | head -c 1000; echo ${PIPESTATUS[0]} >" + shell_quote(report));
-        EXPECT_EQ(r.out, head);
-        EXPECT_EQ(r.err, "") << pipe_signal;
-        std::string status = read_text(report);
-        EXPECT_TRUE(status == "0\n" || status == "141\n") << pipe_signal << status;
-        if (*pipe_signal) {
-            EXPECT_EQ(status, "0\n");
+    // A file made by one thread and one made by several.
+    for (size_t size : {size_t{1} << 20, size_t{6} << 20}) {
+        std::vector<uint8_t> data = pattern_bytes(size);
+        std::string path = dir.file("long.bin", data);
+        std::vector<uint8_t> first_blocks(data.begin(), data.begin() + 512);
+        std::string head =
+            (expected_header(path, data.size()) + expected_blocks(first_blocks, 0, false))
+                .substr(0, 1000);
+        std::string report = dir / "status";
+        // As a shell runs it, and with SIGPIPE ignored, when the write itself fails.
+        for (const char* pipe_signal : {"", "trap '' PIPE; "}) {
+            SCOPED_TRACE(testing::Message() << "size " << size << " " << pipe_signal);
+            RunResult r = run_shell(std::string(pipe_signal) + shell_quote(quillmor) + " d " +
+                                    shell_quote(path) + " | head -c 1000; echo ${PIPESTATUS[0]} >" +
+                                    shell_quote(report));
+            EXPECT_EQ(r.out, head);
+            EXPECT_EQ(r.err, "");
+            std::string status = read_text(report);
+            EXPECT_TRUE(status == "0\n" || status == "141\n") << status;
+            if (*pipe_signal) {
+                EXPECT_EQ(status, "0\n");
+            }
         }
     }
 }
