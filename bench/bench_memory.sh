@@ -32,8 +32,11 @@ pid=$(pgrep -P "$(tmux_ display -p '#{pane_pid}')" -x quillmor || tmux_ display 
 tmux_ send-keys PageDown; tmux_ send-keys -l 'c0ffee'; tmux_ send-keys PageDown
 wait_for "Save patched Sector"
 tmux_ send-keys Escape
-tmux_ send-keys F1; tmux_ send-keys -l '1000000'; tmux_ send-keys Enter # the sector at 4 GiB
-wait_for "000000  ║ 00 00"
+sleep 0.3 # an Esc right before F1's sequence would read as Alt and a key
+tmux_ send-keys F1
+wait_for "Enter Offset/100H:"
+tmux_ send-keys -l '1000000'; tmux_ send-keys Enter # the sector at 4 GiB
+wait_for "100000000║ 00 00" # offsets of nine digits end at column 10
 tmux_ send-keys Tab F2; tmux_ send-keys -l "$marker"; tmux_ send-keys Enter
 wait_for "Found."
 peak_kib=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
