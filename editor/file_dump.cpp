@@ -2,7 +2,8 @@
 // of the screen or the keyboard. It is built for throughput, since it is the one job a
 // user may run over gigabytes: large reads, tables made once, rows put together with
 // fixed-size copies and vector shuffles instead of printf, large writes, and for a
-// large file several threads that make its text while one writes it.
+// large file (unless the text goes into a pipe) several threads that make its text
+// while one writes it.
 #include "file_dump.h"
 
 #include "cp437.h"
@@ -531,12 +532,21 @@ unsigned usable_cpus() {
     return static_cast<unsigned>(CPU_COUNT(&set));
 }
 
+// Whether standard output is a pipe or a socket: its reader takes the text more slowly
+// than one thread makes it, and text written from the cache of the thread that made it
+// goes through faster than the slices of other threads.
+bool output_is_a_stream() {
+    struct stat st;
+    return fstat(STDOUT_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
 // How many threads should make the text of a file of size bytes; 0 for none, when the
 // calling thread does best alone.
 unsigned slice_workers(int fd, uint64_t size) {
     struct stat st;
     if (size < sliced_from || fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)))
         return 0;
+    if (output_is_a_stream()) return 0;
     unsigned workers = std::min(usable_cpus() - 1, most_workers);
     return workers >= 2 ? workers : 0;
 }

@@ -217,7 +217,8 @@ TEST_F(DumpMode, AReadErrorIsReported) {
 }
 
 TEST_F(DumpMode, AClosedPipeEndsTheDumpQuietly) {
-    // A file made by one thread and one made by several.
+    // Sizes below and above the one from which a file to a file is made by several
+    // threads; into a pipe, both are made by one.
     for (size_t size : {size_t{1} << 20, size_t{6} << 20}) {
         std::vector<uint8_t> data = pattern_bytes(size);
         std::string path = dir.file("long.bin", data);
