@@ -8,13 +8,13 @@
 #include "editor_state.h"
 #include "file_io.h"
 #include "key_input.h"
+#include "monotonic_clock.h"
 #include "screen_draw.h"
 #include "sector_window.h"
 #include "text_screen.h"
 
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -243,12 +243,6 @@ constexpr uint64_t search_step = 16 << 20;        // a few hundredths of a secon
 constexpr uint64_t progress_every_ns = 250000000; // the row is rewritten four times a second
 static bool search_stopped;                       // the last search_file was stopped by Esc
 
-static uint64_t now_ns() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
-}
-
 // Takes every key typed since the last look; true when Esc was among them. The others
 // are dropped: they were typed at a search that had not ended, not at what comes next.
 static bool esc_typed() {
@@ -344,14 +338,14 @@ void find_prompt() {
     else
         con_puts("Enter ASCII String to find:\n");
     if (input_cancelled()) return end_prompt();
-    if (read_token(ed.input_buf, sizeof ed.input_buf) == 0) return end_prompt();
+    size_t n = read_token(ed.input_buf, sizeof ed.input_buf);
+    if (n == 0) return end_prompt();
     if (ed.pane == 'h') {
         ed.pattern_len =
             static_cast<uint16_t>(parse_byte_list(ed.input_buf, ed.pattern, sizeof ed.pattern));
     } else {
         // Read aside, so that an abandoned reply leaves the last pattern as it was.
         static_assert(sizeof EditorState::input_buf <= sizeof EditorState::pattern); // it fits
-        size_t n = strlen(ed.input_buf);
         memcpy(ed.pattern, ed.input_buf, n);
         ed.pattern_len = static_cast<uint16_t>(n);
     }

@@ -8,6 +8,7 @@
 
 #include "cp437.h"
 #include "file_io.h"
+#include "monotonic_clock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,9 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <memory>
+#include <new>
 #include <sched.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -252,10 +253,10 @@ char* put_rows_plain(const DumpTables& t, const uint8_t* block, const char* pref
     return p;
 }
 
-// A failed write's errno, or 0 when all n bytes reached standard output.
-int write_out(const char* p, size_t n) {
+// A failed write's errno, or 0 when all n bytes reached fd.
+int write_out(int fd, const char* p, size_t n) {
     while (n > 0) {
-        ssize_t w = write(STDOUT_FILENO, p, n);
+        ssize_t w = write(fd, p, n);
         if (w < 0 && errno == EINTR) continue;
         if (w < 0) return errno;
         if (w == 0) return EIO;
@@ -280,7 +281,9 @@ struct PageFree {
 };
 template <typename T> std::unique_ptr<T[], PageFree> page_buffer(size_t n) {
     size_t bytes = (n * sizeof(T) + page_size - 1) / page_size * page_size;
-    return std::unique_ptr<T[], PageFree>(static_cast<T*>(aligned_alloc(page_size, bytes)));
+    void* p = aligned_alloc(page_size, bytes);
+    if (p == nullptr) throw std::bad_alloc();
+    return std::unique_ptr<T[], PageFree>(static_cast<T*>(p));
 }
 
 // The largest pipe an unprivileged process may ask for, 0 when the system does not say.
@@ -308,12 +311,6 @@ size_t prepare_output() {
     return size / 4 > static_cast<int>(flush_size) ? static_cast<size_t>(size / 4) : flush_size;
 }
 
-uint64_t now_ns() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
-}
-
 constexpr uint64_t progress_every_ns = 100000000; // at most ten lines a second
 
 // The line on standard error that tells a person how far a long dump has come, when
@@ -325,16 +322,6 @@ struct DumpProgress {
     uint64_t next_ns;  // when the line may next be written
     size_t line_len;   // characters of the line on the terminal now, to blank them at the end
 };
-
-void write_err(const char* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(STDERR_FILENO, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return; // a progress line is worth no error of its own
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-}
 
 void show_progress(DumpProgress& pr, uint64_t done) {
     uint64_t now = now_ns();
@@ -348,7 +335,8 @@ void show_progress(DumpProgress& pr, uint64_t done) {
                  static_cast<unsigned>(pr.size == 0 ? 100 : done * 100 / pr.size),
                  static_cast<double>(done) / 1e6 / seconds);
     if (n <= 0) return;
-    write_err(line, static_cast<size_t>(n));
+    write_out(STDERR_FILENO, line,
+              static_cast<size_t>(n)); // a progress line is worth no error of its own
     pr.line_len = static_cast<size_t>(n) - 1;
 }
 
@@ -359,7 +347,7 @@ void erase_progress(const DumpProgress& pr) {
     memset(blank, ' ', n + 2);
     blank[0] = '\r';
     blank[n + 1] = '\r';
-    write_err(blank, n + 2);
+    write_out(STDERR_FILENO, blank, n + 2);
 }
 
 // One dump on its way from the file to standard output.
@@ -377,7 +365,7 @@ struct DumpRun {
 };
 
 void flush_text(DumpRun& run) {
-    if (run.write_errno == 0) run.write_errno = write_out(run.out.get(), run.used);
+    if (run.write_errno == 0) run.write_errno = write_out(STDOUT_FILENO, run.out.get(), run.used);
     run.used = 0;
 }
 
@@ -511,7 +499,8 @@ void write_slices(DumpRun& run, SlicedDump& d, unsigned workers) {
         for (uint64_t m; (m = s.made.load(std::memory_order_acquire)) != use + 1;)
             s.made.wait(m, std::memory_order_acquire);
         for (size_t at = 0; at < s.used && run.write_errno == 0; at += run.out_size)
-            run.write_errno = write_out(s.text.get() + at, std::min(run.out_size, s.used - at));
+            run.write_errno =
+                write_out(STDOUT_FILENO, s.text.get() + at, std::min(run.out_size, s.used - at));
         offset += s.got;
         if (s.read_errno != 0) {
             run.read_errno = s.read_errno;
@@ -578,7 +567,7 @@ bool dump_in_slices(DumpRun& run, unsigned wanted) {
 void dump_whole(DumpRun& run, const char* name) {
     uint64_t size = file_length(run.fd);
     std::string header = dump_header(name, size);
-    run.write_errno = write_out(header.data(), header.size());
+    run.write_errno = write_out(STDOUT_FILENO, header.data(), header.size());
     run.progress.size = size;
     run.progress.start_ns = now_ns();
     run.progress.next_ns = run.progress.start_ns + progress_every_ns;

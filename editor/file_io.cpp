@@ -116,7 +116,8 @@ bool put_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason
     if (fstat(fd, &st) != 0) return write_failed(reason, strerror(errno));
     if (S_ISREG(st.st_mode) && st.st_nlink == 0)
         return write_failed(reason, file_removed); // the bytes would go nowhere
-    if (pos + n > file_length(fd)) return write_failed(reason, file_shrank);
+    uint64_t length = S_ISBLK(st.st_mode) ? file_length(fd) : static_cast<uint64_t>(st.st_size);
+    if (pos + n > length) return write_failed(reason, file_shrank);
     size_t done = 0;
     while (done < n) {
         ssize_t w = pwrite(fd, static_cast<const char*>(buf) + done, n - done,

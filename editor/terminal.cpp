@@ -560,6 +560,8 @@ static std::string shown_on_stderr(const char* name) {
 }
 
 bool term_usable() {
+    static bool usable = false; // once found usable, TERM's entry is not read again for it
+    if (usable) return true;
     const char* term = getenv("TERM");
     int err = 0;
     if (term == nullptr || term[0] == 0 || setupterm(term, STDOUT_FILENO, &err) != OK) {
@@ -575,6 +577,7 @@ bool term_usable() {
                 shown_on_stderr(term).c_str());
         return false;
     }
+    usable = true;
     return true;
 }
 
