@@ -221,83 +221,12 @@ __attribute__((target("ssse3"))) char* put_rows_ssse3(const uint8_t* block, cons
 }
 
 // Rows with AVX2, two at a time: the first row in the low half of each register, the
-// second in the high half, with the SSSE3 shuffles in both halves at once.
-//
-// The UTF-8 column without a look-up per byte. Every glyph of 0x7F to 0xFE is two or
-// three bytes of UTF-8, and each three-byte one starts with E2, so two bytes tell it:
-// the lead of a two-byte glyph (C2 to DF) or the middle of a three-byte one (80 to 9F),
-// and its last byte. Both come from 128-entry tables, looked up sixteen entries at a
-// time: step k shuffles the index less 16 k, which is negative (and so gives zero) for
-// the bytes below step k's sixteen, and the steps' tables hold the differences to the
-// step before, so that the XOR of all steps is the entry itself. Every other byte is
-// one character, itself or a dot. A row is then three planes, first, middle and last
-// byte of each glyph, zero where a glyph is shorter; and each four glyphs are packed by
-// one shuffle chosen by their four lengths.
-struct GlyphShuffles {
-    alignas(32) int8_t lead_steps[8][32]; // the step tables, in both halves
-    alignas(32) int8_t last_steps[8][32];
-    alignas(16) int8_t pack[256][16];     // by four lengths less one, two bits each
-    uint8_t packed_len[256];              // the bytes each pack shuffle keeps
-    bool usable;                          // false if a glyph does not fit the scheme above
-};
-
-constexpr uint8_t first_wide = 0x7F;
-constexpr int8_t three_byte_below = -0x60; // a middle byte reads as less, a lead as more
-
-GlyphShuffles make_glyph_shuffles() {
-    GlyphShuffles s{};
-    s.usable = true;
-    uint8_t lead[128], last[128];
-    for (int i = 0; i < 128; ++i) {
-        char u[4];
-        int len = cp437_to_utf8(static_cast<uint8_t>(first_wide + i), u);
-        auto first = static_cast<uint8_t>(u[0]);
-        auto middle = static_cast<uint8_t>(u[1]);
-        if (len == 2 && first >= 0xC2 && first <= 0xDF) {
-            lead[i] = first;
-            last[i] = middle;
-        } else if (len == 3 && first == 0xE2 && middle < 0xA0) {
-            lead[i] = middle;
-            last[i] = static_cast<uint8_t>(u[2]);
-        } else {
-            s.usable = false;
-            return s;
-        }
-    }
-    for (int k = 0; k < 8; ++k) {
-        for (int j = 0; j < 32; ++j) {
-            int i = 16 * k + j % 16;
-            s.lead_steps[k][j] = static_cast<int8_t>(k == 0 ? lead[i] : lead[i] ^ lead[i - 16]);
-            s.last_steps[k][j] = static_cast<int8_t>(k == 0 ? last[i] : last[i] ^ last[i - 16]);
-        }
-    }
-    // The four glyphs' planes lie in one register as first bytes 0-3, middle 4-7, last 8-11.
-    for (int code = 0; code < 256; ++code) {
-        int n = 0;
-        memset(s.pack[code], -128, 16);
-        for (int g = 0; g < 4; ++g) {
-            int len = ((code >> (2 * g)) & 3) + 1;
-            if (len == 4) len = 3; // never asked for
-            if (len == 3) s.pack[code][n++] = static_cast<int8_t>(g);
-            if (len >= 2) s.pack[code][n++] = static_cast<int8_t>(4 + g);
-            s.pack[code][n++] = static_cast<int8_t>(8 + g);
-        }
-        s.packed_len[code] = static_cast<uint8_t>(n);
-    }
-    return s;
-}
-
-const GlyphShuffles& glyph_shuffles() {
-    static const GlyphShuffles s = make_glyph_shuffles();
-    return s;
-}
+// second in the high half, with the SSSE3 shuffles in both halves at once. The UTF-8
+// column stays the table loop: it runs on the integer units beside the shuffles, and
+// every vector packing of the glyphs tried was slower.
 
 // Functions of the AVX2 rows: inlined whole, so that their registers stay registers.
 #define AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
-
-AVX2_INLINE __m256i load32(const void* p) {
-    return _mm256_load_si256(static_cast<const __m256i*>(p));
-}
 
 AVX2_INLINE __m256i both_halves(const void* p) {
     return _mm256_broadcastsi128_si256(load16(p));
@@ -357,106 +286,11 @@ AVX2_INLINE __m256i raw_chars_avx2(__m256i v) {
     return _mm256_blendv_epi8(v, _mm256_set1_epi8('.'), dot);
 }
 
-// 0x7F to 0xFE as 0 to 127, every other byte as a negative index.
-AVX2_INLINE __m256i wide_index(__m256i v) {
-    return _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(first_wide)));
-}
-
-// Both rows' glyphs: four groups of four glyphs in each half, as the pack shuffles take them.
-struct GlyphsAvx2 {
-    __m256i group0, group1, group2, group3;
-};
-
-AVX2_INLINE GlyphsAvx2 make_glyphs_avx2(const GlyphShuffles& s, __m256i v, uint32_t* codes) {
-    // The steps are independent of each other and summed as a tree, not one after another.
-    const __m256i index = wide_index(v);
-    __m256i lead_of[8], last_of[8];
-#pragma GCC unroll 8
-    for (int k = 0; k < 8; ++k) {
-        __m256i step = _mm256_subs_epi8(index, _mm256_set1_epi8(static_cast<char>(16 * k)));
-        lead_of[k] = _mm256_shuffle_epi8(load32(s.lead_steps[k]), step);
-        last_of[k] = _mm256_shuffle_epi8(load32(s.last_steps[k]), step);
-    }
-#pragma GCC unroll 4
-    for (int w = 1; w < 8; w *= 2) {
-        for (int k = 0; k < 8; k += 2 * w) {
-            lead_of[k] = _mm256_xor_si256(lead_of[k], lead_of[k + w]);
-            last_of[k] = _mm256_xor_si256(last_of[k], last_of[k + w]);
-        }
-    }
-    __m256i lead = lead_of[0];
-    __m256i last = last_of[0];
-    // A one-byte character is the byte or a dot; every wide glyph's last byte is greater.
-    __m256i dot = _mm256_cmpgt_epi8(_mm256_set1_epi8(0x20), v); // below 0x20, or 0x80 and up
-    __m256i one = _mm256_blendv_epi8(v, _mm256_set1_epi8('.'), dot);
-    last = _mm256_max_epu8(last, one);
-    __m256i three = _mm256_cmpgt_epi8(_mm256_set1_epi8(three_byte_below), lead);
-    __m256i first = _mm256_and_si256(three, _mm256_set1_epi8(static_cast<char>(0xE2)));
-    // Length less one: 0, 1 or 2; four of them make a group's pack code.
-    __m256i narrow = _mm256_cmpeq_epi8(lead, _mm256_setzero_si256());
-    __m256i len1 = _mm256_sub_epi8(_mm256_add_epi8(narrow, _mm256_set1_epi8(1)), three);
-    __m256i pairs = _mm256_maddubs_epi16(len1, _mm256_set1_epi16(1 | 4 << 8));
-    __m256i code = _mm256_madd_epi16(pairs, _mm256_set1_epi32(1 | 16 << 16));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(codes), code);
-    // Per group: first bytes in 0-3, middle bytes in 4-7, last bytes in 8-11.
-    __m256i fm_low = _mm256_unpacklo_epi32(first, lead);
-    __m256i fm_high = _mm256_unpackhi_epi32(first, lead);
-    return {_mm256_unpacklo_epi64(fm_low, last),
-            _mm256_unpackhi_epi64(fm_low, _mm256_slli_si256(last, 4)),
-            _mm256_unpacklo_epi64(fm_high, _mm256_srli_si256(last, 8)),
-            _mm256_unpackhi_epi64(fm_high, _mm256_srli_si256(last, 4))};
-}
-
-AVX2_INLINE char* put_group(const GlyphShuffles& s, __m128i group, uint32_t code, char* p) {
-    store16(p, _mm_shuffle_epi8(group, load16(s.pack[code])));
-    return p + s.packed_len[code];
-}
-
-// A row's character column, made ahead of the row: the place and the length.
-struct ColumnText {
-    alignas(32) char text[block_rows][64];
-    uint32_t len[block_rows];
-};
-
-template <int half>
-AVX2_INLINE void pack_glyphs_avx2(const GlyphShuffles& s, const GlyphsAvx2& glyphs,
-                                  const uint32_t* codes, ColumnText& column, size_t r) {
-    char* p = column.text[r + half];
-    p = put_group(s, half_of<half>(glyphs.group0), codes[4 * half], p);
-    p = put_group(s, half_of<half>(glyphs.group1), codes[4 * half + 1], p);
-    p = put_group(s, half_of<half>(glyphs.group2), codes[4 * half + 2], p);
-    p = put_group(s, half_of<half>(glyphs.group3), codes[4 * half + 3], p);
-    column.len[r + half] = static_cast<uint32_t>(p - column.text[r + half]);
-}
-
-// The UTF-8 columns of all 16 rows, before any row is written: no row's glyphs then wait
-// for the place where the row before ended.
-__attribute__((target("avx2"))) void make_columns_avx2(const uint8_t* block, ColumnText& column) {
-    const GlyphShuffles& s = glyph_shuffles();
-    alignas(32) uint32_t codes[8];
-    for (size_t r = 0; r < block_rows; r += 2) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + r * row_bytes));
-        // Text and runs of zeros, the most common rows, are the same in both encodings.
-        if (_mm256_movemask_epi8(wide_index(v)) != -1) {
-            const GlyphsAvx2 glyphs = make_glyphs_avx2(s, v, codes);
-            pack_glyphs_avx2<0>(s, glyphs, codes, column, r);
-            pack_glyphs_avx2<1>(s, glyphs, codes, column, r);
-        } else {
-            const __m256i chars = raw_chars_avx2(v);
-            store16(column.text[r], half_of<0>(chars));
-            store16(column.text[r + 1], half_of<1>(chars));
-            column.len[r] = column.len[r + 1] = row_bytes;
-        }
-    }
-}
-
-template <int half>
-AVX2_INLINE char* put_column_avx2(const ColumnText& column, size_t r, char* p) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), load32(column.text[r + half]));
-    store16(p + 32, load16(column.text[r + half] + 32));
-    p += column.len[r + half];
-    *p = '\n';
-    return p + 1;
+// True when a byte of either row shows as more than one byte of UTF-8: 0x7F to 0xFE.
+AVX2_INLINE bool has_wide_glyphs_avx2(__m256i v) {
+    // 0x7F to 0xFE become 0 to 127, every other byte a negative number.
+    __m256i index = _mm256_sub_epi8(v, _mm256_set1_epi8(0x7F));
+    return _mm256_movemask_epi8(index) != -1;
 }
 
 // Each row's "X0  " after its prefix, as one four-byte store.
@@ -476,18 +310,21 @@ RowTails make_row_tails() {
 const RowTails row_tails = make_row_tails();
 
 __attribute__((target("avx2"))) char* put_rows_avx2(const uint8_t* block, const char* prefix_text,
-                                                     size_t prefix_len, bool utf8, char* p) {
+                                                    size_t prefix_len, bool utf8, char* p) {
+    const DumpTables& t = tables();
     const __m128i prefix = load16(prefix_text);
-    ColumnText column;
-    if (utf8) make_columns_avx2(block, column);
     for (size_t r = 0; r < block_rows; r += 2) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + r * row_bytes));
+        const uint8_t* rows = block + r * row_bytes;
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows));
         const PairsAvx2 pairs = make_pairs_avx2(v);
-        if (utf8) {
+        // Text and runs of zeros, the most common rows, are the same in both encodings.
+        if (utf8 && has_wide_glyphs_avx2(v)) {
             p = put_offset_and_pairs_avx2<0>(prefix, prefix_len, row_tails.tail[r], pairs, p);
-            p = put_column_avx2<0>(column, r, p);
+            p = put_glyphs(t, rows, p);
+            *p++ = '\n';
             p = put_offset_and_pairs_avx2<1>(prefix, prefix_len, row_tails.tail[r + 1], pairs, p);
-            p = put_column_avx2<1>(column, r, p);
+            p = put_glyphs(t, rows + row_bytes, p);
+            *p++ = '\n';
         } else {
             const __m256i chars = raw_chars_avx2(v);
             p = put_offset_and_pairs_avx2<0>(prefix, prefix_len, row_tails.tail[r], pairs, p);
@@ -508,7 +345,7 @@ bool processor_has(RowBuilder how) {
     switch (how) {
     case RowBuilder::plain: return true;
     case RowBuilder::ssse3: return __builtin_cpu_supports("ssse3");
-    case RowBuilder::avx2: return __builtin_cpu_supports("avx2") && glyph_shuffles().usable;
+    case RowBuilder::avx2: return __builtin_cpu_supports("avx2");
     }
     return false;
 }

@@ -1,7 +1,7 @@
 // The rows of one dump block: offsets, digit pairs and the character column, put
 // together three ways that give the same text: plain table look-ups, SSSE3 shuffles,
-// and AVX2, which makes two rows at a time and the UTF-8 column without a look-up per
-// byte. The widest the processor has is picked at start-up. This layer knows bytes and
+// and AVX2 shuffles two rows at a time. The widest the processor has is picked at
+// start-up. This layer knows bytes and
 // text only; the block's header, reading and writing are the dump's.
 #pragma once
 
@@ -13,7 +13,7 @@ enum class RowBuilder { plain, ssse3, avx2 };
 
 // Writes the 16 rows for the 256 bytes at block, the first of which lies at file offset
 // offset (a multiple of 256), into p and returns the end of the text. utf8 chooses the
-// character column: CP437 glyphs as UTF-8, or the raw bytes. Stores may reach 32 bytes
+// character column: CP437 glyphs as UTF-8, or the raw bytes. Stores may reach 16 bytes
 // past the returned end.
 char* put_block_rows(const uint8_t* block, uint64_t offset, bool utf8, char* p);
 

@@ -12,9 +12,8 @@ constexpr size_t dump_block_size = 256; // bytes shown by one block of the dump:
 // Room dump_sector needs for one block: the column header and its empty line, 16 rows
 // with offsets of up to 16 digits and three UTF-8 bytes per character, the closing empty
 // line, and slack for the wide stores the formatter makes past its end.
-constexpr size_t dump_block_slack = 32;
-constexpr size_t dump_block_text_max =
-    75 + 16 * (16 + 2 + 48 + 1 + 48 + 1) + 1 + dump_block_slack;
+constexpr size_t dump_block_slack = 16;
+constexpr size_t dump_block_text_max = 75 + 16 * (16 + 2 + 48 + 1 + 48 + 1) + 1 + dump_block_slack;
 
 // The line "File: NAME    Size: XXh Bytes" and an empty line; name as typed, size in
 // upper-case hex without leading zeros.
