@@ -1,18 +1,17 @@
 // The dump knows files through file_io and characters through cp437; it knows nothing
 // of the screen or the keyboard. It is built for throughput, since it is the one job a
-// user may run over gigabytes: large reads, tables made once, rows put together with
-// fixed-size copies and vector shuffles instead of printf, large writes, and for a
-// large file (unless the text goes into a pipe) several threads that make its text
-// while one writes it.
+// user may run over gigabytes: large reads, rows made by the fastest builder the
+// processor has (dump_rows), large writes, and for a large file (unless the text goes
+// into a pipe) several threads that make its text while one writes it.
 #include "file_dump.h"
 
 #include "cp437.h"
+#include "dump_rows.h"
 #include "file_io.h"
 #include "monotonic_clock.h"
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,231 +26,11 @@
 #include <unistd.h>
 #include <vector>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 namespace {
 
-constexpr char hex_digits[] = "0123456789ABCDEF";
 constexpr char column_header[] =
     "OFFSET  00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F  0123456789ABCDEF\n\n";
 constexpr size_t column_header_len = sizeof column_header - 1;
-constexpr size_t row_bytes = 16;
-constexpr size_t block_rows = dump_block_size / row_bytes;
-
-// Every byte's text, made once: its digit pair, its character raw and as UTF-8.
-struct DumpTables {
-    char pair[256][4];   // two digits and two blanks; the second blank is the gap before
-                         // the character column when the byte ends a row
-    char raw[256];       // the byte itself from 0x20 to 0xFE, else '.'
-    uint32_t glyph[256]; // UTF-8 of the byte's CP437 glyph (or '.') in its first three
-                         // bytes in memory, its length in the fourth: one load for both
-};
-
-// Where a glyph's length lies when its four bytes are read as one number.
-constexpr int glyph_len_shift = std::endian::native == std::endian::little ? 24 : 0;
-
-bool shown_as_dot(int b) {
-    return b < 0x20 || b == 0xFF;
-}
-
-DumpTables make_tables() {
-    DumpTables t{};
-    for (int b = 0; b < 256; ++b) {
-        t.pair[b][0] = hex_digits[b >> 4];
-        t.pair[b][1] = hex_digits[b & 15];
-        t.pair[b][2] = ' ';
-        t.pair[b][3] = ' ';
-        t.raw[b] = shown_as_dot(b) ? '.' : static_cast<char>(b);
-        char glyph[4] = {'.', 0, 0, 1};
-        if (!shown_as_dot(b))
-            glyph[3] = static_cast<char>(cp437_to_utf8(static_cast<uint8_t>(b), glyph));
-        memcpy(&t.glyph[b], glyph, 4);
-    }
-    return t;
-}
-
-const DumpTables& tables() {
-    static const DumpTables t = make_tables();
-    return t;
-}
-
-// The offset's digits above the last two, at least four of them, so that a row's
-// offset is this prefix, the row's digit and '0'. Returns the number of digits.
-size_t offset_prefix(uint64_t offset, char* out) {
-    uint64_t high = offset >> 8;
-    size_t n = 4;
-    while (n < 14 && (high >> (4 * n)) != 0) ++n;
-    for (size_t i = 0; i < n; ++i) out[n - 1 - i] = hex_digits[(high >> (4 * i)) & 15];
-    return n;
-}
-
-// A row's offset: the block's prefix (stored 16 bytes wide), the row's digit and '0',
-// then two blanks.
-char* put_row_offset(const char* prefix, size_t prefix_len, size_t r, char* p) {
-    memcpy(p, prefix, 16);
-    p += prefix_len;
-    memcpy(p, "00  ", 4);
-    p[0] = hex_digits[r];
-    return p + 4;
-}
-
-// The 16 digit pairs and the blank that follows them.
-char* put_pairs(const DumpTables& t, const uint8_t* row, char* p) {
-    for (size_t i = 0; i < row_bytes; ++i) memcpy(p + 3 * i, t.pair[row[i]], 4);
-    return p + 3 * row_bytes + 1;
-}
-
-char* put_raw_chars(const DumpTables& t, const uint8_t* row, char* p) {
-    for (size_t i = 0; i < row_bytes; ++i) p[i] = t.raw[row[i]];
-    return p + row_bytes;
-}
-
-char* put_glyphs(const DumpTables& t, const uint8_t* row, char* p) {
-    uint8_t bytes[row_bytes]; // a copy the stores through p cannot alias
-    memcpy(bytes, row, row_bytes);
-#pragma GCC unroll 16 // whole: the sixteen loads then run ahead of the stores (a third faster)
-    for (uint8_t b : bytes) {
-        uint32_t glyph = t.glyph[b];
-        memcpy(p, &glyph, 4);
-        p += (glyph >> glyph_len_shift) & 0xFF;
-    }
-    return p;
-}
-
-char* put_row_plain(const DumpTables& t, const uint8_t* row, bool utf8, char* p) {
-    uint8_t bytes[row_bytes]; // a copy the stores through p cannot alias
-    memcpy(bytes, row, row_bytes);
-    p = put_pairs(t, bytes, p);
-    return utf8 ? put_glyphs(t, bytes, p) : put_raw_chars(t, bytes, p);
-}
-
-#if defined(__x86_64__)
-// Rows with SSSE3, where the processor has it: the 32 digits of a row come from a
-// shuffle of the digit table, and three more shuffles spread them into the 48 places
-// of "XX XX ...".
-
-// Which of the row's 32 digits goes to place i of the pairs, -1 for a blank.
-constexpr int digit_at(int i) {
-    return i % 3 == 2 ? -1 : i / 3 * 2 + i % 3;
-}
-
-struct PairShuffles {
-    alignas(16) int8_t from_low[3][16];  // digits 0..15 (bytes 0..7), -128 for none
-    alignas(16) int8_t from_high[3][16]; // digits 16..31 (bytes 8..15)
-    alignas(16) char blanks[3][16];
-};
-
-constexpr PairShuffles make_pair_shuffles() {
-    PairShuffles s{};
-    for (int q = 0; q < 3; ++q) {
-        for (int i = 0; i < 16; ++i) {
-            int d = digit_at(16 * q + i);
-            s.from_low[q][i] = static_cast<int8_t>(d >= 0 && d < 16 ? d : -128);
-            s.from_high[q][i] = static_cast<int8_t>(d >= 16 ? d - 16 : -128);
-            s.blanks[q][i] = d < 0 ? ' ' : 0;
-        }
-    }
-    return s;
-}
-
-constexpr PairShuffles pair_shuffles = make_pair_shuffles();
-
-constexpr bool from_one_half(const int8_t (&shuffle)[16]) {
-    for (int8_t i : shuffle)
-        if (i != -128) return false;
-    return true;
-}
-static_assert(from_one_half(pair_shuffles.from_high[0]) &&
-              from_one_half(pair_shuffles.from_low[2]));
-
-__m128i load16(const void* p) {
-    return _mm_loadu_si128(static_cast<const __m128i*>(p));
-}
-
-__attribute__((target("ssse3"))) char* put_pairs_ssse3(__m128i v, char* p) {
-    const __m128i digits = load16(hex_digits);
-    const __m128i nibble = _mm_set1_epi8(0x0F);
-    __m128i high = _mm_shuffle_epi8(digits, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
-    __m128i low = _mm_shuffle_epi8(digits, _mm_and_si128(v, nibble));
-    __m128i first = _mm_unpacklo_epi8(high, low);
-    __m128i second = _mm_unpackhi_epi8(high, low);
-    // The first 16 places hold digits of bytes 0 to 5 only, the last 16 of bytes 10 to 15.
-    __m128i part0 = _mm_shuffle_epi8(first, load16(pair_shuffles.from_low[0]));
-    __m128i part1 = _mm_or_si128(_mm_shuffle_epi8(first, load16(pair_shuffles.from_low[1])),
-                                 _mm_shuffle_epi8(second, load16(pair_shuffles.from_high[1])));
-    __m128i part2 = _mm_shuffle_epi8(second, load16(pair_shuffles.from_high[2]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
-                     _mm_or_si128(part0, load16(pair_shuffles.blanks[0])));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16),
-                     _mm_or_si128(part1, load16(pair_shuffles.blanks[1])));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32),
-                     _mm_or_si128(part2, load16(pair_shuffles.blanks[2])));
-    p[48] = ' ';
-    return p + 49;
-}
-
-// The raw characters: a dot where the byte is below 0x20 or 0xFF.
-char* put_raw_chars_sse2(__m128i v, char* p) {
-    __m128i biased = _mm_xor_si128(v, _mm_set1_epi8(static_cast<char>(0x80))); // signed compare
-    __m128i control = _mm_cmplt_epi8(biased, _mm_set1_epi8(static_cast<char>(0x20 ^ 0x80)));
-    __m128i dot = _mm_or_si128(control, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xFF))));
-    __m128i text = _mm_or_si128(_mm_andnot_si128(dot, v), _mm_and_si128(dot, _mm_set1_epi8('.')));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), text);
-    return p + row_bytes;
-}
-
-// True when a byte of the row shows as more than one byte of UTF-8: 0x7F to 0xFE.
-bool has_wide_glyphs(__m128i v) {
-    __m128i biased = _mm_xor_si128(v, _mm_set1_epi8(static_cast<char>(0x80))); // 0x7F -> -1
-    __m128i from_7f = _mm_cmpgt_epi8(biased, _mm_set1_epi8(-2));
-    __m128i ff = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xFF)));
-    return _mm_movemask_epi8(_mm_andnot_si128(ff, from_7f)) != 0;
-}
-
-__attribute__((target("ssse3"))) char* put_row_ssse3(const DumpTables& t, const uint8_t* row,
-                                                     bool utf8, char* p) {
-    __m128i v = load16(row);
-    p = put_pairs_ssse3(v, p);
-    // Text and runs of zeros, the most common rows, are the same in both encodings.
-    if (utf8 && has_wide_glyphs(v)) return put_glyphs(t, row, p);
-    return put_raw_chars_sse2(v, p);
-}
-
-// The block's 16 rows in one routine, so that each row's code is inlined.
-__attribute__((target("ssse3"))) char* put_rows_ssse3(const DumpTables& t, const uint8_t* block,
-                                                      const char* prefix, size_t prefix_len,
-                                                      bool utf8, char* p) {
-    for (size_t r = 0; r < block_rows; ++r) {
-        p = put_row_ssse3(t, block + r * row_bytes, utf8, put_row_offset(prefix, prefix_len, r, p));
-        *p++ = '\n';
-    }
-    return p;
-}
-
-bool vector_rows_possible() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3");
-}
-
-bool vector_rows = vector_rows_possible();
-#else
-bool vector_rows_possible() {
-    return false;
-}
-
-constexpr bool vector_rows = false;
-#endif
-
-char* put_rows_plain(const DumpTables& t, const uint8_t* block, const char* prefix,
-                     size_t prefix_len, bool utf8, char* p) {
-    for (size_t r = 0; r < block_rows; ++r) {
-        p = put_row_plain(t, block + r * row_bytes, utf8, put_row_offset(prefix, prefix_len, r, p));
-        *p++ = '\n';
-    }
-    return p;
-}
 
 // A failed write's errno, or 0 when all n bytes reached fd.
 int write_out(int fd, const char* p, size_t n) {
@@ -592,33 +371,15 @@ void dump_whole(DumpRun& run, const char* name) {
 } // namespace
 
 std::string dump_header(const char* name, uint64_t size) {
-    char digits[16];
-    size_t n = 0;
-    do {
-        digits[n++] = hex_digits[size & 15];
-        size >>= 4;
-    } while (size != 0);
-    std::string header = "File: ";
-    header += name;
-    header += "    Size: ";
-    while (n > 0) header += digits[--n];
-    header += "h Bytes\n\n";
-    return header;
+    char digits[24];
+    snprintf(digits, sizeof digits, "%llX", static_cast<unsigned long long>(size));
+    return std::string("File: ") + name + "    Size: " + digits + "h Bytes\n\n";
 }
 
 size_t dump_sector(const uint8_t* block, uint64_t offset, bool utf8, char* out) {
-    const DumpTables& t = tables();
-    char prefix[16] = {};
-    size_t prefix_len = offset_prefix(offset, prefix);
     char* p = out;
     memcpy(p, column_header, column_header_len);
-    p += column_header_len;
-#if defined(__x86_64__)
-    if (vector_rows)
-        p = put_rows_ssse3(t, block, prefix, prefix_len, utf8, p);
-    else
-#endif
-        p = put_rows_plain(t, block, prefix, prefix_len, utf8, p);
+    p = put_block_rows(block, offset, utf8, p + column_header_len);
     *p++ = '\n';
     return static_cast<size_t>(p - out);
 }
@@ -632,15 +393,6 @@ std::string dump_blocks(const uint8_t* data, size_t len, uint64_t start, bool ut
         text.append(out, dump_sector(block, start + i, utf8, out));
     }
     return text;
-}
-
-bool use_dump_vector_rows(bool wanted) {
-#if defined(__x86_64__)
-    vector_rows = wanted && vector_rows_possible();
-    return vector_rows;
-#else
-    return wanted && vector_rows_possible();
-#endif
 }
 
 DumpEnd dump_file(int fd, const char* name) {

@@ -11,8 +11,9 @@ constexpr size_t dump_block_size = 256; // bytes shown by one block of the dump:
 
 // Room dump_sector needs for one block: the column header and its empty line, 16 rows
 // with offsets of up to 16 digits and three UTF-8 bytes per character, the closing empty
-// line, and 16 bytes of slack for the wide stores the formatter makes past its end.
-constexpr size_t dump_block_text_max = 75 + 16 * (16 + 2 + 48 + 1 + 48 + 1) + 1 + 16;
+// line, and slack for the wide stores the formatter makes past its end.
+constexpr size_t dump_block_slack = 16;
+constexpr size_t dump_block_text_max = 75 + 16 * (16 + 2 + 48 + 1 + 48 + 1) + 1 + dump_block_slack;
 
 // The line "File: NAME    Size: XXh Bytes" and an empty line; name as typed, size in
 // upper-case hex without leading zeros.
@@ -27,11 +28,6 @@ size_t dump_sector(const uint8_t* block, uint64_t offset, bool utf8, char* out);
 // The blocks for len bytes of data whose first byte lies at offset start (a multiple of
 // 256); a short last block is filled up with zeros. No header.
 std::string dump_blocks(const uint8_t* data, size_t len, uint64_t start, bool utf8);
-
-// Chooses how dump_sector puts rows together: with the processor's vector instructions
-// where it has them (the default), or with plain table look-ups. Both give the same
-// text; returns whether vector instructions are now in use.
-bool use_dump_vector_rows(bool wanted);
 
 // How a dump ended: both errors 0 when the whole file went out.
 struct DumpEnd {

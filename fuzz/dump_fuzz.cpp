@@ -3,6 +3,7 @@
 // other and with text made the slow way, one printf at a time.
 
 #include "cp437.h"
+#include "dump_rows.h"
 #include "file_dump.h"
 #include "fuzz_support.h"
 
@@ -42,17 +43,17 @@ static std::string expected_block(const uint8_t* block, uint64_t offset, bool ut
 static std::string formatted_block(const uint8_t* block, uint64_t offset, bool utf8) {
     std::unique_ptr<char[]> out(new char[dump_block_text_max]);
     const size_t n = dump_sector(block, offset, utf8, out.get());
-    fuzz_check(n + 16 <= dump_block_text_max, "block text within its room");
+    fuzz_check(n + dump_block_slack <= dump_block_text_max, "block text within its room");
     return std::string(out.get(), n);
 }
 
-// Both row builders, where the processor has vector instructions; else the plain one.
+// Every row builder the processor has must give the plain builder's text.
 template <typename Format> static std::string both_ways(Format format) {
-    const bool vector = use_dump_vector_rows(true);
+    use_row_builder(RowBuilder::plain);
     const std::string text = format();
-    use_dump_vector_rows(false);
-    fuzz_check(!vector || format() == text, "vector and plain rows agree");
-    use_dump_vector_rows(true);
+    for (RowBuilder how : {RowBuilder::ssse3, RowBuilder::avx2})
+        if (use_row_builder(how)) fuzz_check(format() == text, "vector and plain rows agree");
+    use_row_builder(widest_row_builder());
     return text;
 }
 

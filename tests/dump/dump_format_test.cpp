@@ -1,6 +1,7 @@
 // The dump's formatters: the header line, one block, and the blocks of any length of
 // data, compared byte for byte with text built from the layout.
 
+#include "dump_rows.h"
 #include "expected_dump.h"
 #include "file_dump.h"
 #include "test_files.h"
@@ -26,19 +27,20 @@ static std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-// The formatter's tests run twice: rows put together with vector instructions (where
-// the processor has them) and with plain tables.
-class DumpRows : public ::testing::TestWithParam<bool> {
+// The formatter's tests run once for every row builder: plain tables, and each set of
+// vector instructions the processor has.
+class DumpRows : public ::testing::TestWithParam<RowBuilder> {
   protected:
     void SetUp() override {
-        if (use_dump_vector_rows(GetParam()) != GetParam())
-            GTEST_SKIP() << "this processor has no vector instructions for the rows";
+        if (!use_row_builder(GetParam()))
+            GTEST_SKIP() << "this processor lacks the instructions of this row builder";
     }
-    void TearDown() override { use_dump_vector_rows(true); }
+    void TearDown() override { use_row_builder(widest_row_builder()); }
 };
 
-INSTANTIATE_TEST_SUITE_P(BothWays, DumpRows, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "vector" : "plain"; });
+INSTANTIATE_TEST_SUITE_P(EveryBuilder, DumpRows,
+                         ::testing::Values(RowBuilder::plain, RowBuilder::ssse3, RowBuilder::avx2),
+                         [](const auto& info) { return row_builder_name(info.param); });
 
 static std::vector<uint8_t> demo_block() {
     const char demo[] = "DEMO FILE\r\n";
