@@ -3,7 +3,7 @@
 // user may run over gigabytes: large reads, tables made once, rows put together with
 // fixed-size copies and vector shuffles instead of printf, large writes, and for a
 // large file (unless the text goes into a pipe) several threads that make its text
-// while one writes it.
+// while one writes it, and into a pipe the pages of text themselves instead of copies.
 #include "file_dump.h"
 
 #include "cp437.h"
@@ -21,7 +21,9 @@
 #include <memory>
 #include <new>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -266,6 +268,63 @@ int write_out(int fd, const char* p, size_t n) {
     return 0;
 }
 
+// Into a pipe the text goes by vmsplice: the pipe takes the pages themselves, so that the
+// reader's copy out of them is the only one, instead of waiting on the pipe's lock
+// while the writer copies in (1.5x the throughput of write). The pipe holds the pages,
+// not their bytes: a page handed over is never written again, so that a reader that
+// splices them onward still sees the text as it was. The text is made in fresh memory
+// of huge pages, unmapped when all is handed over; small pages cost a fault and a
+// clearing each, and measured slower than write.
+constexpr size_t largest_huge_page = 4 << 20; // with larger ones, the dump writes
+
+// The size of the huge pages anonymous memory gets when it asks, 0 when it gets none.
+size_t huge_page_size() {
+    const char* dir = "/sys/kernel/mm/transparent_hugepage/";
+    char line[128] = {};
+    FILE* f = fopen((std::string(dir) + "enabled").c_str(), "r");
+    if (f == nullptr) return 0;
+    bool given = fgets(line, sizeof line, f) != nullptr &&
+                 (strstr(line, "[always]") != nullptr || strstr(line, "[madvise]") != nullptr);
+    fclose(f);
+    f = fopen((std::string(dir) + "hpage_pmd_size").c_str(), "r");
+    if (f == nullptr) return 0;
+    unsigned long long n = 0;
+    if (fscanf(f, "%llu", &n) != 1) n = 0;
+    fclose(f);
+    return given && n <= largest_huge_page ? static_cast<size_t>(n) : 0;
+}
+
+// One fresh huge page of size bytes, or null when there is no memory for it. It is
+// mapped twice as large and cut down, since only memory on a boundary of its size can
+// be a huge page.
+char* huge_page_memory(size_t size) {
+    void* p = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    char* start = static_cast<char*>(p);
+    size_t before = (size - reinterpret_cast<uintptr_t>(start) % size) % size;
+    if (before != 0) munmap(start, before);
+    munmap(start + before + size, size - before);
+    madvise(start + before, size, MADV_HUGEPAGE); // without it the text is only slower
+    return start + before;
+}
+
+// A failed vmsplice's errno, or 0 when all n bytes reached the pipe fd. Where the
+// system refuses vmsplice for the pipe, the rest goes by write.
+int splice_out(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        iovec v{const_cast<char*>(p), n};
+        ssize_t w = vmsplice(fd, &v, 1, 0);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && (errno == EINVAL || errno == ENOSYS || errno == EPERM))
+            return write_out(fd, p, n);
+        if (w < 0) return errno;
+        if (w == 0) return EIO;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return 0;
+}
+
 // The dump keeps its own buffers instead of the editor's 256-byte window. A read of 256
 // blocks still fits the processor's cache with its text (larger reads measured slower);
 // the text leaves in writes of a quarter megabyte, or of a pipe's whole size.
@@ -296,14 +355,18 @@ size_t pipe_max_size() {
     return n < largest_pipe ? static_cast<size_t>(n) : largest_pipe;
 }
 
+bool output_is_a_pipe() {
+    struct stat st;
+    return fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
 // When standard output is a pipe, makes it as large as the system allows, so that
 // writer and reader wake each other far less often than with 64 KiB; returns the number
 // of bytes to write at a time: a quarter of the pipe, which the dump refills as soon as
 // the reader has taken it (whole-pipe writes wait for an empty pipe and measured slower),
 // or flush_size for anything else.
 size_t prepare_output() {
-    struct stat st;
-    if (fstat(STDOUT_FILENO, &st) != 0 || !S_ISFIFO(st.st_mode)) return flush_size;
+    if (!output_is_a_pipe()) return flush_size;
     // The per-user pipe budget may refuse the largest size; a smaller one may still do.
     for (size_t size = pipe_max_size(); size > (64 << 10); size /= 2)
         if (fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(size)) >= 0) break;
@@ -355,17 +418,68 @@ struct DumpRun {
     int fd;                                  // the file, open for reading
     bool utf8;                               // character column as UTF-8 glyphs, else raw bytes
     std::unique_ptr<uint8_t[], PageFree> in; // the last read, read_size bytes
-    std::unique_ptr<char[], PageFree> out;   // text not yet written
+    std::unique_ptr<char[], PageFree> out;   // text not yet written, when it goes by write()
     size_t out_size;                         // bytes of text written at a time
-    size_t used;                             // bytes of text waiting in out
+    char* text;                              // where the text not yet handed over begins
+    size_t used;                             // bytes of text waiting at text
+    size_t room;                             // bytes of text made before they are handed over
+    char* mapped;       // with handed pages, the fresh memory the text is made in, else null
+    size_t mapped_size; // its length in bytes
     int read_errno;        // the error that stopped reading, 0 at the end of the file
     int write_errno;       // the error that stopped writing, 0 while all went out
     uint64_t failed_at;    // the file offset where reading failed
     DumpProgress progress; // the line on standard error
 };
 
+size_t page_round_up(size_t n) {
+    return (n + page_size - 1) / page_size * page_size;
+}
+
+// Where the text goes next, the used bytes waiting at offset from of the mapping moved
+// onto the next page not handed over, and how much of it to make before the next
+// hand-over: whole pages, with room for one more block past them. When less than a
+// page would be left, the text moves to a fresh mapping and the old one goes; the pipe
+// keeps the pages it holds.
+void make_room(DumpRun& run, size_t from) {
+    size_t base = page_round_up(from);
+    if (base + page_size + dump_block_text_max > run.mapped_size) {
+        char* fresh = huge_page_memory(run.mapped_size);
+        if (fresh == nullptr) { // no more text is made, and none goes out
+            if (run.write_errno == 0) run.write_errno = ENOMEM;
+            run.room = 0;
+            return;
+        }
+        memcpy(fresh, run.mapped + from, run.used);
+        munmap(run.mapped, run.mapped_size);
+        run.mapped = fresh;
+        base = 0;
+    } else {
+        memmove(run.mapped + base, run.mapped + from, run.used);
+    }
+    run.text = run.mapped + base;
+    size_t left = (run.mapped_size - base - dump_block_text_max) / page_size * page_size;
+    run.room = std::min(run.out_size, left);
+}
+
+void send_text(DumpRun& run, size_t n) {
+    if (run.write_errno == 0)
+        run.write_errno = run.mapped != nullptr ? splice_out(STDOUT_FILENO, run.text, n)
+                                                : write_out(STDOUT_FILENO, run.text, n);
+}
+
+// Sends the first n bytes of the text out; the rest waits for the next hand-over.
+void hand_over(DumpRun& run, size_t n) {
+    send_text(run, n);
+    run.used -= n;
+    if (run.mapped != nullptr)
+        make_room(run, static_cast<size_t>(run.text - run.mapped) + n);
+    else
+        memcpy(run.text, run.text + n, run.used);
+}
+
+// The last of the text: nothing is made after it.
 void flush_text(DumpRun& run) {
-    if (run.write_errno == 0) run.write_errno = write_out(STDOUT_FILENO, run.out.get(), run.used);
+    send_text(run, run.used);
     run.used = 0;
 }
 
@@ -399,16 +513,10 @@ size_t dump_chunk(DumpRun& run, uint64_t offset) {
         run.read_errno = r.error;
         run.failed_at = offset + r.got;
     }
-    char* out = run.out.get();
     for (size_t i = 0; i < r.shown && run.write_errno == 0; i += dump_block_size) {
-        run.used += dump_sector(in + i, offset + i, run.utf8, out + run.used);
-        if (run.used < run.out_size) continue;
+        run.used += dump_sector(in + i, offset + i, run.utf8, run.text + run.used);
         // Whole chunks leave; the text past the chunk waits for the next one.
-        size_t over = run.used - run.out_size;
-        run.used = run.out_size;
-        flush_text(run);
-        memcpy(out, out + run.out_size, over);
-        run.used = over;
+        if (run.used >= run.room) hand_over(run, run.room);
     }
     return r.got;
 }
@@ -650,8 +758,17 @@ DumpEnd dump_file(int fd, const char* name) {
     run.utf8 = cp437_utf8_locale;
     run.out_size = prepare_output();
     run.in = page_buffer<uint8_t>(read_size);
-    run.out = page_buffer<char>(run.out_size + dump_block_text_max);
+    run.mapped_size = output_is_a_pipe() ? huge_page_size() : 0;
+    if (run.mapped_size != 0) run.mapped = huge_page_memory(run.mapped_size);
+    if (run.mapped != nullptr) {
+        make_room(run, 0);
+    } else {
+        run.out = page_buffer<char>(run.out_size + dump_block_text_max);
+        run.text = run.out.get();
+        run.room = run.out_size;
+    }
     run.progress.shown = isatty(STDERR_FILENO) && !isatty(STDOUT_FILENO);
     dump_whole(run, name);
+    if (run.mapped != nullptr) munmap(run.mapped, run.mapped_size);
     return {run.write_errno, run.read_errno, run.failed_at};
 }

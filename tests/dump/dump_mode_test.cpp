@@ -9,8 +9,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -28,6 +31,56 @@ RunResult run_shell(const std::string& command) {
 RunResult dump(const std::string& option, const std::string& file, const char* locale = "C") {
     return run_shell("LC_ALL=" + std::string(locale) + " " + shell_quote(quillmor) + " " +
                      shell_quote(option) + " " + shell_quote(file));
+}
+
+// What a reader sees that splices the text of `quillmor d path` onward without copying
+// it, into pipes it holds until the dump has ended and only then reads: a page the dump
+// has handed to its pipe must keep its bytes while the dump goes on. status gets the
+// exit status, -1 when the program did not run to its end.
+std::string read_spliced_onward(const std::string& path, int* status) {
+    *status = -1;
+    int out[2];
+    if (pipe(out) != 0) return "";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        const char* env[] = {"LC_ALL=C", nullptr};
+        execle(quillmor.c_str(), quillmor.c_str(), "d", path.c_str(), nullptr, env);
+        _exit(127);
+    }
+    close(out[1]);
+    std::vector<int> held; // both ends of each pipe the text was spliced into, in order
+    for (bool full = true;;) { // whether the last of them takes no more
+        pollfd ready{out[0], POLLIN, 0};
+        poll(&ready, 1, -1);
+        const bool fresh = full;
+        if (fresh) {
+            int hold[2];
+            if (pipe(hold) != 0) break;
+            fcntl(hold[1], F_SETPIPE_SZ, 1 << 20); // fewer pipes where it is granted
+            held.insert(held.end(), hold, hold + 2);
+        }
+        ssize_t n = splice(out[0], nullptr, held.back(), nullptr, 1 << 20, SPLICE_F_NONBLOCK);
+        full = n < 0 && errno == EAGAIN && !fresh;
+        if (n <= 0 && !full) break; // the end, or a failure
+    }
+    close(out[0]);
+    int wait_status = 0;
+    if (waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status))
+        *status = WEXITSTATUS(wait_status);
+    std::string text;
+    for (size_t i = 0; i < held.size(); i += 2) {
+        close(held[i + 1]);
+        char buf[1 << 16];
+        for (ssize_t n; (n = read(held[i], buf, sizeof buf)) > 0;)
+            text.append(buf, static_cast<size_t>(n));
+        close(held[i]);
+    }
+    return text;
 }
 
 class DumpMode : public ::testing::Test {
@@ -90,6 +143,17 @@ TEST_F(DumpMode, ThroughAPipeTheTextIsTheSame) {
             EXPECT_EQ(r.status, 0);
         }
     }
+}
+
+// A reader that passes the pipe's pages on without copying them, and reads them only
+// after the dump has ended, still gets the text the dump made.
+TEST_F(DumpMode, TextSplicedOnwardKeepsItsBytes) {
+    std::vector<uint8_t> data = pattern_bytes(0x180123, 12); // some 9 MB of text
+    std::string path = dir.file("spliced.bin", data);
+    int status = 0;
+    std::string text = read_spliced_onward(path, &status);
+    EXPECT_TRUE(text == expected_dump(path, data, false)) << text.size() << " bytes";
+    EXPECT_EQ(status, 0);
 }
 
 // From some megabytes up, several threads make the text while one writes it; the text is
