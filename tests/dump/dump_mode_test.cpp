@@ -282,27 +282,28 @@ TEST_F(DumpMode, AReadErrorIsReported) {
 
 TEST_F(DumpMode, AClosedPipeEndsTheDumpQuietly) {
     // Sizes below and above the one from which a file to a file is made by several
-    // threads; into a pipe, both are made by one.
+    // threads; into a pipe, both are made by one. The reader goes away within the
+    // first block, or some megabytes into the text.
     for (size_t size : {size_t{1} << 20, size_t{6} << 20}) {
         std::vector<uint8_t> data = pattern_bytes(size);
         std::string path = dir.file("long.bin", data);
-        std::vector<uint8_t> first_blocks(data.begin(), data.begin() + 512);
-        std::string head =
-            (expected_header(path, data.size()) + expected_blocks(first_blocks, 0, false))
-                .substr(0, 1000);
+        const std::string whole = expected_dump(path, data, false);
         std::string report = dir / "status";
-        // As a shell runs it, and with SIGPIPE ignored, when the write itself fails.
-        for (const char* pipe_signal : {"", "trap '' PIPE; "}) {
-            SCOPED_TRACE(testing::Message() << "size " << size << " " << pipe_signal);
-            RunResult r = run_shell(std::string(pipe_signal) + shell_quote(quillmor) + " d " +
-                                    shell_quote(path) + " | head -c 1000; echo ${PIPESTATUS[0]} >" +
-                                    shell_quote(report));
-            EXPECT_EQ(r.out, head);
-            EXPECT_EQ(r.err, "");
-            std::string status = read_text(report);
-            EXPECT_TRUE(status == "0\n" || status == "141\n") << status;
-            if (*pipe_signal) {
-                EXPECT_EQ(status, "0\n");
+        for (size_t taken : {1000, 3000000}) {
+            // As a shell runs it, and with SIGPIPE ignored, when the write itself fails.
+            for (const char* pipe_signal : {"", "trap '' PIPE; "}) {
+                SCOPED_TRACE(testing::Message()
+                             << "size " << size << " taken " << taken << " " << pipe_signal);
+                RunResult r = run_shell(std::string(pipe_signal) + shell_quote(quillmor) + " d " +
+                                        shell_quote(path) + " | head -c " + std::to_string(taken) +
+                                        "; echo ${PIPESTATUS[0]} >" + shell_quote(report));
+                EXPECT_TRUE(r.out == whole.substr(0, taken));
+                EXPECT_EQ(r.err, "");
+                std::string status = read_text(report);
+                EXPECT_TRUE(status == "0\n" || status == "141\n") << status;
+                if (*pipe_signal) {
+                    EXPECT_EQ(status, "0\n");
+                }
             }
         }
     }
