@@ -423,8 +423,8 @@ struct DumpRun {
     char* text;                              // where the text not yet handed over begins
     size_t used;                             // bytes of text waiting at text
     size_t room;                             // bytes of text made before they are handed over
-    char* mapped;       // with handed pages, the fresh memory the text is made in, else null
-    size_t mapped_size; // its length in bytes
+    char* mapped;          // with handed pages, the fresh memory the text is made in, else null
+    size_t mapped_size;    // its length in bytes
     int read_errno;        // the error that stopped reading, 0 at the end of the file
     int write_errno;       // the error that stopped writing, 0 while all went out
     uint64_t failed_at;    // the file offset where reading failed

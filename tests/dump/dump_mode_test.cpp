@@ -53,7 +53,7 @@ std::string read_spliced_onward(const std::string& path, int* status) {
         _exit(127);
     }
     close(out[1]);
-    std::vector<int> held; // both ends of each pipe the text was spliced into, in order
+    std::vector<int> held;     // both ends of each pipe the text was spliced into, in order
     for (bool full = true;;) { // whether the last of them takes no more
         pollfd ready{out[0], POLLIN, 0};
         poll(&ready, 1, -1);
