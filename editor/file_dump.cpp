@@ -279,14 +279,13 @@ constexpr size_t largest_huge_page = 4 << 20; // with larger ones, the dump writ
 
 // The size of the huge pages anonymous memory gets when it asks, 0 when it gets none.
 size_t huge_page_size() {
-    const char* dir = "/sys/kernel/mm/transparent_hugepage/";
     char line[128] = {};
-    FILE* f = fopen((std::string(dir) + "enabled").c_str(), "r");
+    FILE* f = fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
     if (f == nullptr) return 0;
     bool given = fgets(line, sizeof line, f) != nullptr &&
                  (strstr(line, "[always]") != nullptr || strstr(line, "[madvise]") != nullptr);
     fclose(f);
-    f = fopen((std::string(dir) + "hpage_pmd_size").c_str(), "r");
+    f = fopen("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size", "r");
     if (f == nullptr) return 0;
     unsigned long long n = 0;
     if (fscanf(f, "%llu", &n) != 1) n = 0;
