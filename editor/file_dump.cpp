@@ -22,6 +22,7 @@
 #include <new>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <system_error>
@@ -279,6 +280,7 @@ constexpr size_t largest_huge_page = 4 << 20; // with larger ones, the dump writ
 
 // The size of the huge pages anonymous memory gets when it asks, 0 when it gets none.
 size_t huge_page_size() {
+    if (prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0) == 1) return 0;
     char line[128] = {};
     FILE* f = fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
     if (f == nullptr) return 0;
@@ -424,15 +426,12 @@ struct DumpRun {
     size_t room;                             // bytes of text made before they are handed over
     char* mapped;          // with handed pages, the fresh memory the text is made in, else null
     size_t mapped_size;    // its length in bytes
+    size_t page;           // the system's memory page in bytes: the pipe holds pages of text
     int read_errno;        // the error that stopped reading, 0 at the end of the file
     int write_errno;       // the error that stopped writing, 0 while all went out
     uint64_t failed_at;    // the file offset where reading failed
     DumpProgress progress; // the line on standard error
 };
-
-size_t page_round_up(size_t n) {
-    return (n + page_size - 1) / page_size * page_size;
-}
 
 // Where the text goes next, the used bytes waiting at offset from of the mapping moved
 // onto the next page not handed over, and how much of it to make before the next
@@ -440,8 +439,8 @@ size_t page_round_up(size_t n) {
 // page would be left, the text moves to a fresh mapping and the old one goes; the pipe
 // keeps the pages it holds.
 void make_room(DumpRun& run, size_t from) {
-    size_t base = page_round_up(from);
-    if (base + page_size + dump_block_text_max > run.mapped_size) {
+    size_t base = (from + run.page - 1) / run.page * run.page;
+    if (base + run.page + dump_block_text_max > run.mapped_size) {
         char* fresh = huge_page_memory(run.mapped_size);
         if (fresh == nullptr) { // no more text is made, and none goes out
             if (run.write_errno == 0) run.write_errno = ENOMEM;
@@ -456,8 +455,8 @@ void make_room(DumpRun& run, size_t from) {
         memmove(run.mapped + base, run.mapped + from, run.used);
     }
     run.text = run.mapped + base;
-    size_t left = (run.mapped_size - base - dump_block_text_max) / page_size * page_size;
-    run.room = std::min(run.out_size, left);
+    run.room = std::min(run.out_size, run.mapped_size - base - dump_block_text_max);
+    run.room = run.room / run.page * run.page;
 }
 
 void send_text(DumpRun& run, size_t n) {
@@ -758,6 +757,7 @@ DumpEnd dump_file(int fd, const char* name) {
     run.out_size = prepare_output();
     run.in = page_buffer<uint8_t>(read_size);
     run.mapped_size = output_is_a_pipe() ? huge_page_size() : 0;
+    run.page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     if (run.mapped_size != 0) run.mapped = huge_page_memory(run.mapped_size);
     if (run.mapped != nullptr) {
         make_room(run, 0);

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -127,22 +128,30 @@ TEST_F(DumpMode, SizesAroundBlocksAndReads) {
 }
 
 // Into a pipe the dump writes in pieces of the pipe's size, which it raises first; the
-// text is the same, across many pieces and with a reader slower than the writer.
+// text is the same, across many pieces and with a reader slower than the writer. Where
+// the program may have huge pages the pipe gets the pages of text, else writes; the
+// programs started here inherit the choice.
 TEST_F(DumpMode, ThroughAPipeTheTextIsTheSame) {
     std::vector<uint8_t> data = pattern_bytes(0x180123, 11); // some 9 MB of text, 8.5 MB raw
     std::string path = dir.file("piped.bin", data);
     std::string out = dir.path + "/out.txt";
-    for (const char* locale : {"C", "C.UTF-8"}) {
-        for (const char* reader : {"cat", "dd bs=1000 status=none"}) {
-            SCOPED_TRACE(testing::Message() << locale << " | " << reader);
-            RunResult r = run_shell("LC_ALL=" + std::string(locale) + " " + shell_quote(quillmor) +
-                                    " d " + shell_quote(path) + " | " + reader + " >" +
-                                    shell_quote(out) + "; exit ${PIPESTATUS[0]}");
-            EXPECT_EQ(read_text(out), expected_dump(path, data, strcmp(locale, "C") != 0));
-            EXPECT_EQ(r.err, "");
-            EXPECT_EQ(r.status, 0);
+    for (int no_huge_pages : {0, 1}) {
+        ASSERT_EQ(prctl(PR_SET_THP_DISABLE, no_huge_pages, 0, 0, 0), 0);
+        for (const char* locale : {"C", "C.UTF-8"}) {
+            for (const char* reader : {"cat", "dd bs=1000 status=none"}) {
+                SCOPED_TRACE(testing::Message()
+                             << locale << " | " << reader << " no huge pages " << no_huge_pages);
+                RunResult r =
+                    run_shell("LC_ALL=" + std::string(locale) + " " + shell_quote(quillmor) +
+                              " d " + shell_quote(path) + " | " + reader + " >" + shell_quote(out) +
+                              "; exit ${PIPESTATUS[0]}");
+                EXPECT_EQ(read_text(out), expected_dump(path, data, strcmp(locale, "C") != 0));
+                EXPECT_EQ(r.err, "");
+                EXPECT_EQ(r.status, 0);
+            }
         }
     }
+    prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
 }
 
 // A reader that passes the pipe's pages on without copying them, and reads them only
