@@ -269,13 +269,13 @@ int write_out(int fd, const char* p, size_t n) {
     return 0;
 }
 
-// Into a pipe the text goes by vmsplice: the pipe takes the pages themselves, so that the
-// reader's copy out of them is the only one, instead of waiting on the pipe's lock
-// while the writer copies in (1.3x to 2x the throughput of write). The pipe holds the pages,
-// not their bytes: a page handed over is never written again, so that a reader that
-// splices them onward still sees the text as it was. The text is made in fresh memory
-// of huge pages, unmapped when all is handed over; small pages cost a fault and a
-// clearing each, and measured slower than write.
+// Into a pipe the text goes by vmsplice: the pipe takes the pages themselves, so that
+// the reader's copy out of them is the only one, instead of waiting on the pipe's lock
+// while the writer copies in (1.3x to 2x the throughput of write). The pipe holds the
+// pages, not their bytes: a page handed over is never written again, so that a reader
+// that splices them onward still sees the text as it was. The text is made in fresh
+// memory of huge pages, unmapped when all is handed over; small pages cost a fault and
+// a clearing each, and measured slower than write.
 constexpr size_t largest_huge_page = 4 << 20; // with larger ones, the dump writes
 
 // The size of the huge pages anonymous memory gets when it asks, 0 when it gets none.
