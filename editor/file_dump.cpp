@@ -3,7 +3,8 @@
 // user may run over gigabytes: large reads, tables made once, rows put together with
 // fixed-size copies and vector shuffles instead of printf, large writes, and for a
 // large file (unless the text goes into a pipe) several threads that make its text
-// while one writes it, and into a pipe the pages of text themselves instead of copies.
+// while one writes it, and into a pipe the pages of text themselves instead of copies,
+// with a thread that makes the fresh pages ready.
 #include "file_dump.h"
 
 #include "cp437.h"
