@@ -310,7 +310,7 @@ char* huge_page_memory(size_t size) {
     return start + before;
 }
 
-// Clearing the fresh pages is the largest part of their cost; a thread of its own
+// Clearing the fresh pages costs more than all else about them; a thread of its own
 // makes each one ready while the dump fills the one before it (1.2x the throughput of
 // the dump clearing them itself).
 struct PageMaker {
