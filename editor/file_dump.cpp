@@ -311,8 +311,8 @@ char* huge_page_memory(size_t size) {
 }
 
 // Clearing the fresh pages costs more than all else about them; a thread of its own
-// makes each one ready while the dump fills the one before it (1.1x to 1.5x the throughput of
-// the dump clearing them itself).
+// makes each one ready while the dump fills the one before it (1.1x to 1.5x the
+// throughput of the dump clearing them itself).
 struct PageMaker {
     size_t size;                // bytes of one huge page
     std::atomic<char*> ready;   // the next page, once made; null while it is being made
