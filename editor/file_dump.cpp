@@ -1,8 +1,10 @@
 // The dump knows files through file_io and characters through cp437; it knows nothing
 // of the screen or the keyboard. It is built for throughput, since it is the one job a
 // user may run over gigabytes: large reads, rows made by the fastest builder the
-// processor has (dump_rows), large writes, and for a large file (unless the text goes
-// into a pipe) several threads that make its text while one writes it.
+// processor has (dump_rows), large writes, for a large file (unless the text goes into
+// a pipe) several threads that make its text while one writes it, and into a pipe the
+// pages of text themselves instead of copies, with a thread that makes the fresh pages
+// ready.
 #include "file_dump.h"
 
 #include "cp437.h"
@@ -20,7 +22,10 @@
 #include <memory>
 #include <new>
 #include <sched.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -37,6 +42,113 @@ int write_out(int fd, const char* p, size_t n) {
     while (n > 0) {
         ssize_t w = write(fd, p, n);
         if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return errno;
+        if (w == 0) return EIO;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return 0;
+}
+
+// Into a pipe the text goes by vmsplice: the pipe takes the pages themselves, so that
+// the reader's copy out of them is the only one, instead of waiting on the pipe's lock
+// while the writer copies in (1.3x to 2x the throughput of write). The pipe holds the
+// pages, not their bytes: a page handed over is never written again, so that a reader
+// that splices them onward still sees the text as it was. The text is made in fresh
+// memory of huge pages, unmapped when all is handed over; small pages cost a fault and
+// a clearing each, and measured slower than write.
+constexpr size_t largest_huge_page = 4 << 20; // with larger ones, the dump writes
+
+// The size of the huge pages anonymous memory gets when it asks, 0 when it gets none.
+size_t huge_page_size() {
+    if (prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0) == 1) return 0;
+    char line[128] = {};
+    FILE* f = fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+    if (f == nullptr) return 0;
+    bool given = fgets(line, sizeof line, f) != nullptr &&
+                 (strstr(line, "[always]") != nullptr || strstr(line, "[madvise]") != nullptr);
+    fclose(f);
+    f = fopen("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size", "r");
+    if (f == nullptr) return 0;
+    unsigned long long n = 0;
+    if (fscanf(f, "%llu", &n) != 1) n = 0;
+    fclose(f);
+    return given && n <= largest_huge_page ? static_cast<size_t>(n) : 0;
+}
+
+// One fresh huge page of size bytes, or null when there is no memory for it. It is
+// mapped twice as large and cut down, since only memory on a boundary of its size can
+// be a huge page.
+char* huge_page_memory(size_t size) {
+    void* p = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    char* start = static_cast<char*>(p);
+    size_t before = (size - reinterpret_cast<uintptr_t>(start) % size) % size;
+    if (before != 0) munmap(start, before);
+    munmap(start + before + size, size - before);
+    madvise(start + before, size, MADV_HUGEPAGE); // without it the text is only slower
+    return start + before;
+}
+
+// Clearing the fresh pages costs more than all else about them; a thread of its own
+// makes each one ready while the dump fills the one before it (1.1x to 1.5x the
+// throughput of the dump clearing them itself).
+struct PageMaker {
+    size_t size;                // bytes of one huge page
+    std::atomic<char*> ready;   // the next page, once made; null while it is being made
+    std::atomic<bool> stopping; // the dump has ended: make no more
+};
+
+char no_memory; // ready holds its address when a page could not be had
+
+void make_pages(PageMaker& m) {
+    for (;;) {
+        for (char* p; (p = m.ready.load(std::memory_order_acquire)) != nullptr &&
+                      !m.stopping.load(std::memory_order_acquire);)
+            m.ready.wait(p, std::memory_order_acquire);
+        if (m.stopping.load(std::memory_order_acquire)) return;
+        char* p = huge_page_memory(m.size);
+        if (p != nullptr) madvise(p, m.size, MADV_POPULATE_WRITE); // else the dump faults them in
+        m.ready.store(p != nullptr ? p : &no_memory, std::memory_order_release);
+        m.ready.notify_one();
+    }
+}
+
+// The next fresh page from the maker, or made here without one; null when there is no
+// memory for it.
+char* take_page(PageMaker* m, size_t size) {
+    if (m == nullptr) return huge_page_memory(size);
+    char* p;
+    while ((p = m->ready.exchange(nullptr, std::memory_order_acq_rel)) == nullptr)
+        m->ready.wait(nullptr, std::memory_order_acquire);
+    m->ready.notify_one();
+    return p != &no_memory ? p : nullptr;
+}
+
+void free_ready_page(PageMaker& m) {
+    char* p = m.ready.exchange(nullptr, std::memory_order_acq_rel);
+    if (p != nullptr && p != &no_memory) munmap(p, m.size);
+}
+
+// Ends the maker's thread: taking its page wakes it if it waits for that, and it may
+// have finished one more before it saw the end.
+void stop_pages(PageMaker& m, std::thread& maker) {
+    m.stopping.store(true, std::memory_order_release);
+    free_ready_page(m);
+    m.ready.notify_one();
+    maker.join();
+    free_ready_page(m);
+}
+
+// A failed vmsplice's errno, or 0 when all n bytes reached the pipe fd. Where the
+// system refuses vmsplice for the pipe, the rest goes by write.
+int splice_out(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        iovec v{const_cast<char*>(p), n};
+        ssize_t w = vmsplice(fd, &v, 1, 0);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && (errno == EINVAL || errno == ENOSYS || errno == EPERM))
+            return write_out(fd, p, n);
         if (w < 0) return errno;
         if (w == 0) return EIO;
         p += w;
@@ -75,14 +187,18 @@ size_t pipe_max_size() {
     return n < largest_pipe ? static_cast<size_t>(n) : largest_pipe;
 }
 
+bool output_is_a_pipe() {
+    struct stat st;
+    return fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
 // When standard output is a pipe, makes it as large as the system allows, so that
 // writer and reader wake each other far less often than with 64 KiB; returns the number
 // of bytes to write at a time: a quarter of the pipe, which the dump refills as soon as
 // the reader has taken it (whole-pipe writes wait for an empty pipe and measured slower),
 // or flush_size for anything else.
 size_t prepare_output() {
-    struct stat st;
-    if (fstat(STDOUT_FILENO, &st) != 0 || !S_ISFIFO(st.st_mode)) return flush_size;
+    if (!output_is_a_pipe()) return flush_size;
     // The per-user pipe budget may refuse the largest size; a smaller one may still do.
     for (size_t size = pipe_max_size(); size > (64 << 10); size /= 2)
         if (fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(size)) >= 0) break;
@@ -134,17 +250,66 @@ struct DumpRun {
     int fd;                                  // the file, open for reading
     bool utf8;                               // character column as UTF-8 glyphs, else raw bytes
     std::unique_ptr<uint8_t[], PageFree> in; // the last read, read_size bytes
-    std::unique_ptr<char[], PageFree> out;   // text not yet written
+    std::unique_ptr<char[], PageFree> out;   // text not yet written, when it goes by write()
     size_t out_size;                         // bytes of text written at a time
-    size_t used;                             // bytes of text waiting in out
+    char* text;                              // where the text not yet handed over begins
+    size_t used;                             // bytes of text waiting at text
+    size_t room;                             // bytes of text made before they are handed over
+    char* mapped;          // with handed pages, the fresh memory the text is made in, else null
+    PageMaker* maker;      // the thread that makes the next of them, null when there is none
+    size_t mapped_size;    // its length in bytes
+    size_t page;           // the system's memory page in bytes: the pipe holds pages of text
     int read_errno;        // the error that stopped reading, 0 at the end of the file
     int write_errno;       // the error that stopped writing, 0 while all went out
     uint64_t failed_at;    // the file offset where reading failed
     DumpProgress progress; // the line on standard error
 };
 
+// Where the text goes next, the used bytes waiting at offset from of the mapping moved
+// onto the next page not handed over, and how much of it to make before the next
+// hand-over: whole pages, with room for one more block past them. When less than a
+// page would be left, the text moves to a fresh mapping and the old one goes; the pipe
+// keeps the pages it holds.
+void make_room(DumpRun& run, size_t from) {
+    size_t base = (from + run.page - 1) / run.page * run.page;
+    if (base + run.page + dump_block_text_max > run.mapped_size) {
+        char* fresh = take_page(run.maker, run.mapped_size);
+        if (fresh == nullptr) { // no more text is made, and none goes out
+            if (run.write_errno == 0) run.write_errno = ENOMEM;
+            run.room = 0;
+            return;
+        }
+        memcpy(fresh, run.mapped + from, run.used);
+        munmap(run.mapped, run.mapped_size);
+        run.mapped = fresh;
+        base = 0;
+    } else {
+        memmove(run.mapped + base, run.mapped + from, run.used);
+    }
+    run.text = run.mapped + base;
+    run.room = std::min(run.out_size, run.mapped_size - base - dump_block_text_max);
+    run.room = run.room / run.page * run.page;
+}
+
+void send_text(DumpRun& run, size_t n) {
+    if (run.write_errno == 0)
+        run.write_errno = run.mapped != nullptr ? splice_out(STDOUT_FILENO, run.text, n)
+                                                : write_out(STDOUT_FILENO, run.text, n);
+}
+
+// Sends the first n bytes of the text out; the rest waits for the next hand-over.
+void hand_over(DumpRun& run, size_t n) {
+    send_text(run, n);
+    run.used -= n;
+    if (run.mapped != nullptr)
+        make_room(run, static_cast<size_t>(run.text - run.mapped) + n);
+    else
+        memcpy(run.text, run.text + n, run.used);
+}
+
+// The last of the text: nothing is made after it.
 void flush_text(DumpRun& run) {
-    if (run.write_errno == 0) run.write_errno = write_out(STDOUT_FILENO, run.out.get(), run.used);
+    send_text(run, run.used);
     run.used = 0;
 }
 
@@ -178,16 +343,10 @@ size_t dump_chunk(DumpRun& run, uint64_t offset) {
         run.read_errno = r.error;
         run.failed_at = offset + r.got;
     }
-    char* out = run.out.get();
     for (size_t i = 0; i < r.shown && run.write_errno == 0; i += dump_block_size) {
-        run.used += dump_sector(in + i, offset + i, run.utf8, out + run.used);
-        if (run.used < run.out_size) continue;
+        run.used += dump_sector(in + i, offset + i, run.utf8, run.text + run.used);
         // Whole chunks leave; the text past the chunk waits for the next one.
-        size_t over = run.used - run.out_size;
-        run.used = run.out_size;
-        flush_text(run);
-        memcpy(out, out + run.out_size, over);
-        run.used = over;
+        if (run.used >= run.room) hand_over(run, run.room);
     }
     return r.got;
 }
@@ -402,8 +561,29 @@ DumpEnd dump_file(int fd, const char* name) {
     run.utf8 = cp437_utf8_locale;
     run.out_size = prepare_output();
     run.in = page_buffer<uint8_t>(read_size);
-    run.out = page_buffer<char>(run.out_size + dump_block_text_max);
+    run.mapped_size = output_is_a_pipe() ? huge_page_size() : 0;
+    run.page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    if (run.mapped_size != 0) run.mapped = huge_page_memory(run.mapped_size);
+    if (run.mapped != nullptr) {
+        make_room(run, 0);
+    } else {
+        run.out = page_buffer<char>(run.out_size + dump_block_text_max);
+        run.text = run.out.get();
+        run.room = run.out_size;
+    }
     run.progress.shown = isatty(STDERR_FILENO) && !isatty(STDOUT_FILENO);
+    PageMaker pages{run.mapped_size, {nullptr}, {false}};
+    std::thread maker;
+    if (run.mapped != nullptr) {
+        try {
+            maker = std::thread(make_pages, std::ref(pages));
+            run.maker = &pages;
+        } catch (const std::system_error&) {
+            // The dump then makes its pages itself.
+        }
+    }
     dump_whole(run, name);
+    if (run.maker != nullptr) stop_pages(pages, maker);
+    if (run.mapped != nullptr) munmap(run.mapped, run.mapped_size);
     return {run.write_errno, run.read_errno, run.failed_at};
 }

@@ -17,7 +17,8 @@ static const std::string vembro_page = source_root + "/man/vembro.1";
 
 // Literals the programs use but never show: terminfo capabilities and the terminal
 // families and modes asked for, the character set names asked of the locale, a stream
-// mode, CPU features, devices and system files, and the letters by how common they are.
+// mode, CPU features, devices, system files and the settings read from them, and the
+// letters by how common they are.
 static const std::set<std::string> not_shown = {
     "Ss",
     "Se",
@@ -45,6 +46,10 @@ static const std::set<std::string> not_shown = {
     "avx2",
     "/dev/null",
     "/proc/sys/fs/pipe-max-size",
+    "/sys/kernel/mm/transparent_hugepage/enabled",
+    "/sys/kernel/mm/transparent_hugepage/hpage_pmd_size",
+    "[always]",
+    "[madvise]",
     "etaoinshrdlcumwfgypbvkjxqz",
 };
 

@@ -9,8 +9,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -28,6 +32,56 @@ RunResult run_shell(const std::string& command) {
 RunResult dump(const std::string& option, const std::string& file, const char* locale = "C") {
     return run_shell("LC_ALL=" + std::string(locale) + " " + shell_quote(quillmor) + " " +
                      shell_quote(option) + " " + shell_quote(file));
+}
+
+// What a reader sees that splices the text of `quillmor d path` onward without copying
+// it, into pipes it holds until the dump has ended and only then reads: a page the dump
+// has handed to its pipe must keep its bytes while the dump goes on. status gets the
+// exit status, -1 when the program did not run to its end.
+std::string read_spliced_onward(const std::string& path, int* status) {
+    *status = -1;
+    int out[2];
+    if (pipe(out) != 0) return "";
+    pid_t pid = fork();
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        const char* env[] = {"LC_ALL=C", nullptr};
+        execle(quillmor.c_str(), quillmor.c_str(), "d", path.c_str(), nullptr, env);
+        _exit(127);
+    }
+    close(out[1]);
+    std::vector<int> held;     // both ends of each pipe the text was spliced into, in order
+    for (bool full = true;;) { // whether the last of them takes no more
+        pollfd ready{out[0], POLLIN, 0};
+        poll(&ready, 1, -1);
+        const bool fresh = full;
+        if (fresh) {
+            int hold[2];
+            if (pipe(hold) != 0) break;
+            fcntl(hold[1], F_SETPIPE_SZ, 1 << 20); // fewer pipes where it is granted
+            held.insert(held.end(), hold, hold + 2);
+        }
+        ssize_t n = splice(out[0], nullptr, held.back(), nullptr, 1 << 20, SPLICE_F_NONBLOCK);
+        full = n < 0 && errno == EAGAIN && !fresh;
+        if (n <= 0 && !full) break; // the end, or a failure
+    }
+    close(out[0]);
+    int wait_status = 0;
+    if (waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status))
+        *status = WEXITSTATUS(wait_status);
+    std::string text;
+    for (size_t i = 0; i < held.size(); i += 2) {
+        close(held[i + 1]);
+        char buf[1 << 16];
+        for (ssize_t n; (n = read(held[i], buf, sizeof buf)) > 0;)
+            text.append(buf, static_cast<size_t>(n));
+        close(held[i]);
+    }
+    return text;
 }
 
 class DumpMode : public ::testing::Test {
@@ -74,22 +128,41 @@ TEST_F(DumpMode, SizesAroundBlocksAndReads) {
 }
 
 // Into a pipe the dump writes in pieces of the pipe's size, which it raises first; the
-// text is the same, across many pieces and with a reader slower than the writer.
+// text is the same, across many pieces and with a reader slower than the writer. Where
+// the program may have huge pages the pipe gets the pages of text, else writes; the
+// programs started here inherit the choice.
 TEST_F(DumpMode, ThroughAPipeTheTextIsTheSame) {
     std::vector<uint8_t> data = pattern_bytes(0x180123, 11); // some 9 MB of text, 8.5 MB raw
     std::string path = dir.file("piped.bin", data);
     std::string out = dir.path + "/out.txt";
-    for (const char* locale : {"C", "C.UTF-8"}) {
-        for (const char* reader : {"cat", "dd bs=1000 status=none"}) {
-            SCOPED_TRACE(testing::Message() << locale << " | " << reader);
-            RunResult r = run_shell("LC_ALL=" + std::string(locale) + " " + shell_quote(quillmor) +
-                                    " d " + shell_quote(path) + " | " + reader + " >" +
-                                    shell_quote(out) + "; exit ${PIPESTATUS[0]}");
-            EXPECT_EQ(read_text(out), expected_dump(path, data, strcmp(locale, "C") != 0));
-            EXPECT_EQ(r.err, "");
-            EXPECT_EQ(r.status, 0);
+    for (int no_huge_pages : {0, 1}) {
+        ASSERT_EQ(prctl(PR_SET_THP_DISABLE, no_huge_pages, 0, 0, 0), 0);
+        for (const char* locale : {"C", "C.UTF-8"}) {
+            for (const char* reader : {"cat", "dd bs=1000 status=none"}) {
+                SCOPED_TRACE(testing::Message()
+                             << locale << " | " << reader << " no huge pages " << no_huge_pages);
+                RunResult r =
+                    run_shell("LC_ALL=" + std::string(locale) + " " + shell_quote(quillmor) +
+                              " d " + shell_quote(path) + " | " + reader + " >" + shell_quote(out) +
+                              "; exit ${PIPESTATUS[0]}");
+                EXPECT_EQ(read_text(out), expected_dump(path, data, strcmp(locale, "C") != 0));
+                EXPECT_EQ(r.err, "");
+                EXPECT_EQ(r.status, 0);
+            }
         }
     }
+    prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
+}
+
+// A reader that passes the pipe's pages on without copying them, and reads them only
+// after the dump has ended, still gets the text the dump made.
+TEST_F(DumpMode, TextSplicedOnwardKeepsItsBytes) {
+    std::vector<uint8_t> data = pattern_bytes(0x180123, 12); // some 9 MB of text
+    std::string path = dir.file("spliced.bin", data);
+    int status = 0;
+    std::string text = read_spliced_onward(path, &status);
+    EXPECT_TRUE(text == expected_dump(path, data, false)) << text.size() << " bytes";
+    EXPECT_EQ(status, 0);
 }
 
 // From some megabytes up, several threads make the text while one writes it; the text is
@@ -218,27 +291,28 @@ TEST_F(DumpMode, AReadErrorIsReported) {
 
 TEST_F(DumpMode, AClosedPipeEndsTheDumpQuietly) {
     // Sizes below and above the one from which a file to a file is made by several
-    // threads; into a pipe, both are made by one.
+    // threads; into a pipe, both are made by one. The reader goes away within the
+    // first block, or some megabytes into the text.
     for (size_t size : {size_t{1} << 20, size_t{6} << 20}) {
         std::vector<uint8_t> data = pattern_bytes(size);
         std::string path = dir.file("long.bin", data);
-        std::vector<uint8_t> first_blocks(data.begin(), data.begin() + 512);
-        std::string head =
-            (expected_header(path, data.size()) + expected_blocks(first_blocks, 0, false))
-                .substr(0, 1000);
+        const std::string whole = expected_dump(path, data, false);
         std::string report = dir / "status";
-        // As a shell runs it, and with SIGPIPE ignored, when the write itself fails.
-        for (const char* pipe_signal : {"", "trap '' PIPE; "}) {
-            SCOPED_TRACE(testing::Message() << "size " << size << " " << pipe_signal);
-            RunResult r = run_shell(std::string(pipe_signal) + shell_quote(quillmor) + " d " +
-                                    shell_quote(path) + " | head -c 1000; echo ${PIPESTATUS[0]} >" +
-                                    shell_quote(report));
-            EXPECT_EQ(r.out, head);
-            EXPECT_EQ(r.err, "");
-            std::string status = read_text(report);
-            EXPECT_TRUE(status == "0\n" || status == "141\n") << status;
-            if (*pipe_signal) {
-                EXPECT_EQ(status, "0\n");
+        for (size_t taken : {1000, 3000000}) {
+            // As a shell runs it, and with SIGPIPE ignored, when the write itself fails.
+            for (const char* pipe_signal : {"", "trap '' PIPE; "}) {
+                SCOPED_TRACE(testing::Message()
+                             << "size " << size << " taken " << taken << " " << pipe_signal);
+                RunResult r = run_shell(std::string(pipe_signal) + shell_quote(quillmor) + " d " +
+                                        shell_quote(path) + " | head -c " + std::to_string(taken) +
+                                        "; echo ${PIPESTATUS[0]} >" + shell_quote(report));
+                EXPECT_TRUE(r.out == whole.substr(0, taken));
+                EXPECT_EQ(r.err, "");
+                std::string status = read_text(report);
+                EXPECT_TRUE(status == "0\n" || status == "141\n") << status;
+                if (*pipe_signal) {
+                    EXPECT_EQ(status, "0\n");
+                }
             }
         }
     }
