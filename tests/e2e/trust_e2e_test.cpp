@@ -258,8 +258,8 @@ TEST_P(TrustInTerminal, TheFileHoldsWhatWasConfirmedAndTheTerminalComesBack) {
         if (e == "COMSPEC=HIDE_CURSOR") e = "COMSPEC=" + hider;
         settings += shell_quote(e) + " ";
     }
-    std::string editor = (settings.empty() ? "" : "env " + settings) + quillmor +
-                         (c.at_prompt ? "" : " " + shell_quote(file));
+    std::string editor = (settings.empty() ? "" : "env " + settings) + quillmor;
+    if (!c.at_prompt) editor.append(" ").append(shell_quote(file));
     std::string after = "echo status=$?; stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo "
                         "-e -icanon -e -echo | tr '\\n' ' '; echo";
     std::unique_ptr<TmuxSession> t;

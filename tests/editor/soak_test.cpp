@@ -39,7 +39,9 @@ class Soak {
         uint32_t n = 0;
         for (size_t size : sizes) {
             ++n;
-            std::string path = dir_.file("f" + std::to_string(n) + ".bin", pattern_bytes(size, n));
+            std::string name = "f";
+            name.append(std::to_string(n)).append(".bin"); // GCC 12 warns wrongly on "f" + ...
+            std::string path = dir_.file(name, pattern_bytes(size, n));
             files_.push_back({path, read_file(path), true});
         }
         std::string ro = dir_.file("readonly.bin", pattern_bytes(600, 99));
