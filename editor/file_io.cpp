@@ -85,19 +85,23 @@ size_t read_at(int fd, uint64_t pos, void* buf, size_t n, int* error) {
 // Why a write fails when the system gives no errno of its own.
 static const char file_removed[] = "the file was removed";
 static const char file_shrank[] = "the file is shorter than the window's end";
-static const char read_back_differs[] = "the bytes read back differ from the bytes written";
-static const char read_back_short[] = "the bytes written could not be read back";
 
 static bool write_failed(const char** reason, const char* why) {
     if (reason != nullptr) *reason = why;
     return false;
 }
 
-// The bytes just made durable, read back from the file: a disk, a driver or a file system
-// that took them and stores others is a failed write, never a success. The cached copy
-// is dropped first where the system allows, so that the read comes from what was stored.
-bool read_back(int fd, uint64_t pos, const void* buf, size_t n, const char** reason) {
+// Drops the cached copy of the bytes where the system allows, so that the next read comes
+// from what was stored.
+static void drop_cached(int fd, uint64_t pos, size_t n) {
     posix_fadvise(fd, static_cast<off_t>(pos), static_cast<off_t>(n), POSIX_FADV_DONTNEED);
+}
+
+// The bytes just made durable, read back from the file: a disk, a driver or a file system
+// that took them and stores others is a failed write, never a success.
+
+bool read_back(int fd, uint64_t pos, const void* buf, size_t n, const char** reason) {
+    drop_cached(fd, pos, n);
     uint8_t back[4096];
     for (size_t done = 0; done < n;) {
         size_t piece = n - done < sizeof back ? n - done : sizeof back;
@@ -109,6 +113,11 @@ bool read_back(int fd, uint64_t pos, const void* buf, size_t n, const char** rea
         done += piece;
     }
     return true;
+}
+
+size_t read_stored(int fd, uint64_t pos, void* buf, size_t n, int* error) {
+    drop_cached(fd, pos, n);
+    return read_at(fd, pos, buf, n, error);
 }
 
 bool put_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason) {

@@ -218,7 +218,54 @@ bool settle_overlaps(PatchRun& run) {
     return true;
 }
 
-// Writes every run, makes them durable at once, and reads each back.
+// Where the window that begins at run i's byte done ends: at the end of the last run
+// bytes that lie within window_size of that byte, so that the space after it is not read.
+uint64_t window_end(const std::vector<Run>& runs, size_t i, size_t done) {
+    uint64_t limit = runs[i].offset + done + window_size;
+    uint64_t end = 0;
+    for (size_t k = i; k < runs.size() && runs[k].offset < limit; ++k)
+        end = std::min(runs[k].offset + runs[k].len, limit);
+    return end;
+}
+
+// Reads the runs back, once they are durable, a window at a time where runs lie: one read
+// of what the window stores, then each run in it compared, a run longer than the window
+// window by window. A read cut short in the space between two runs lost no run's bytes:
+// the next window begins at the next run.
+bool read_back_runs(PatchRun& run) {
+    const Changes& c = run.changes;
+    std::vector<uint8_t> back(window_size);
+    size_t i = 0, done = 0; // the run to compare next, and how many of its bytes compared
+    while (i < c.runs.size()) {
+        uint64_t base = c.runs[i].offset + done;
+        uint64_t end = window_end(c.runs, i, done);
+        int error = 0;
+        uint64_t got = base + read_stored(run.file.fd, base, back.data(), end - base, &error);
+        for (; i < c.runs.size() && c.runs[i].offset < end; ++i, done = 0) {
+            const Run& r = c.runs[i];
+            uint64_t from = r.offset + done, to = std::min(r.offset + r.len, end);
+            uint64_t held = std::min(to, got); // the run's bytes read back in this window
+            run.end.offset = r.offset;
+            if (from < held && memcmp(back.data() + (from - base), c.bytes.data() + r.start + done,
+                                      held - from) != 0) {
+                run.end.reason = read_back_differs;
+                return fail(run, PatchFailure::write);
+            }
+            if (to > got && from > got) break;
+            if (to > got) {
+                run.end.reason = error != 0 ? strerror(error) : read_back_short;
+                return fail(run, PatchFailure::write);
+            }
+            if (to < r.offset + r.len) { // the rest of the run is the next window's
+                done = to - r.offset;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+// Writes every run, makes them durable at once, and reads them back.
 bool write_changes(PatchRun& run) {
     const Changes& c = run.changes;
     int fd = run.file.fd;
@@ -229,12 +276,7 @@ bool write_changes(PatchRun& run) {
     }
     if (c.runs.empty()) return true;
     if (!sync_writes(fd, &run.end.reason)) return fail(run, PatchFailure::sync);
-    for (const Run& r : c.runs) {
-        run.end.offset = r.offset;
-        if (!read_back(fd, r.offset, c.bytes.data() + r.start, r.len, &run.end.reason))
-            return fail(run, PatchFailure::write);
-    }
-    return true;
+    return read_back_runs(run);
 }
 
 } // namespace
