@@ -3,12 +3,12 @@
 # bytes (64 MiB unless BENCH_PATCH_MIB says otherwise) read back into a file of the same
 # length, once into a copy of the file (nothing differs: we write nothing, xxd -r writes
 # everything) and once into a file of zeros (all but one byte in 256 differ, so the
-# changes are runs of some 256 bytes). A third case reads the dump of the file's first 4 MiB (unless
-# BENCH_PATCH_SCATTERED_MIB says otherwise) into a copy of those bytes with every other
-# byte inverted: half a million one-byte runs per MiB, each written and read back.
-# Prints the best of 3 runs of each as MB/s of the file (1 MB = 10^6 bytes) and its ratio
-# to xxd -r's. Ours also makes its writes durable and reads them back; xxd -r leaves them
-# in the cache.
+# changes are runs of some 256 bytes). A third case reads the dump of the file's first
+# 4 MiB (BENCH_PATCH_SCATTERED_MIB) into a copy of those bytes with every other byte
+# inverted: half a million one-byte runs a MiB, each written and read back. Prints the
+# best of 3 runs of each as MB/s of the file (1 MB = 10^6 bytes) and its ratio to
+# xxd -r's. Ours also makes its writes durable and reads them back; xxd -r leaves them in
+# the cache.
 set -euo pipefail
 quillmor="$BENCH_BUILD/quillmor"
 mib=${BENCH_PATCH_MIB:-64}

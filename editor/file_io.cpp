@@ -100,7 +100,6 @@ static void drop_cached(int fd, uint64_t pos, size_t n) {
 
 // The bytes just made durable, read back from the file: a disk, a driver or a file system
 // that took them and stores others is a failed write, never a success.
-
 bool read_back(int fd, uint64_t pos, const void* buf, size_t n, const char** reason) {
     drop_cached(fd, pos, n);
     uint8_t back[4096];
@@ -122,9 +121,9 @@ size_t read_stored(int fd, uint64_t pos, void* buf, size_t n, int* error) {
 }
 
 // What put_at checks before every write: the file's type, links and length. Only these
-// are asked for: a stat that reads the file's times makes the next write stamp a time of
-// its own into the file's inode, which costs more than a short write itself. Returns
-// false, with errno, when the system cannot tell.
+// are asked for: where the system keeps fine-grained file times, a stat that reads them
+// makes the next write stamp a time of its own into the file's inode, which costs more
+// than a short write itself. Returns false, with errno, when the system cannot tell.
 static bool write_stat(int fd, mode_t* mode, uint64_t* links, uint64_t* length) {
     const unsigned wanted = STATX_TYPE | STATX_NLINK | STATX_SIZE;
     struct statx sx;

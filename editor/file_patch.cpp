@@ -250,8 +250,8 @@ bool read_back_runs(PatchRun& run) {
                 run.end.reason = read_back_differs;
                 return fail(run, PatchFailure::write);
             }
-            if (to > got && from > got) break;
             if (to > got) {
+                if (from > got) break; // cut short before this run: the next window reads it
                 run.end.reason = error != 0 ? strerror(error) : read_back_short;
                 return fail(run, PatchFailure::write);
             }
