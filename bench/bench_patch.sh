@@ -25,17 +25,17 @@ target="$BENCH_WORK/patch-target.bin"
 
 # The scattered case: its own smaller file and dump, and the file with every other byte
 # inverted (one byte a line, the odd lines' hex digits turned into their complements).
-part="$BENCH_WORK/patch-part.bin"
-part_bytes=$((scattered_mib << 20))
-head -c "$part_bytes" "$file" >"$part"
-part_text="$BENCH_WORK/patch-part.xxd"
-xxd "$part" >"$part_text"
+small="$BENCH_WORK/patch-small.bin"
+small_bytes=$((scattered_mib << 20))
+head -c "$small_bytes" "$file" >"$small"
+small_text="$BENCH_WORK/patch-small.xxd"
+xxd "$small" >"$small_text"
 scattered="$BENCH_WORK/patch-scattered.bin"
-xxd -p -c 1 "$part" | sed '1~2y/0123456789abcdef/fedcba9876543210/' | xxd -r -p >"$scattered"
+xxd -p -c 1 "$small" | sed '1~2y/0123456789abcdef/fedcba9876543210/' | xxd -r -p >"$scattered"
 
-declare -A case_bytes=([same]=$bytes [zeros]=$bytes [scattered]=$part_bytes)
-declare -A case_text=([same]=$text [zeros]=$text [scattered]=$part_text)
-declare -A case_source=([same]=$file [zeros]=$file [scattered]=$part)
+declare -A case_bytes=([same]=$bytes [zeros]=$bytes [scattered]=$small_bytes)
+declare -A case_text=([same]=$text [zeros]=$text [scattered]=$small_text)
+declare -A case_source=([same]=$file [zeros]=$file [scattered]=$small)
 cases=(same zeros scattered)
 
 prepare() { # case: the target as it is before each run
