@@ -3,12 +3,16 @@
 # bytes (64 MiB unless BENCH_PATCH_MIB says otherwise) read back into a file of the same
 # length, once into a copy of the file (nothing differs: we write nothing, xxd -r writes
 # everything) and once into a file of zeros (all but one byte in 256 differ, so the
-# changes are many short runs). Prints the best of 3 runs of each as MB/s of the file
-# (1 MB = 10^6 bytes) and its ratio to xxd -r's. Ours also makes its writes durable and
-# reads them back; xxd -r leaves them in the cache.
+# changes are runs of some 256 bytes). A third case reads the dump of the file's first
+# 4 MiB (BENCH_PATCH_SCATTERED_MIB) into a copy of those bytes with every other byte
+# inverted: half a million one-byte runs a MiB, each written and read back. Prints the
+# best of 3 runs of each as MB/s of the file (1 MB = 10^6 bytes) and its ratio to
+# xxd -r's. Ours also makes its writes durable and reads them back; xxd -r leaves them in
+# the cache.
 set -euo pipefail
 quillmor="$BENCH_BUILD/quillmor"
 mib=${BENCH_PATCH_MIB:-64}
+scattered_mib=${BENCH_PATCH_SCATTERED_MIB:-4}
 runs=3
 command -v xxd >/dev/null || { echo "bench_patch: xxd is not installed" >&2; exit 1; }
 
@@ -19,10 +23,26 @@ text="$BENCH_WORK/patch.xxd"
 xxd "$file" >"$text"
 target="$BENCH_WORK/patch-target.bin"
 
+# The scattered case: its own smaller file and dump, and the file with every other byte
+# inverted (one byte a line, the odd lines' hex digits turned into their complements).
+small="$BENCH_WORK/patch-small.bin"
+small_bytes=$((scattered_mib << 20))
+head -c "$small_bytes" "$file" >"$small"
+small_text="$BENCH_WORK/patch-small.xxd"
+xxd "$small" >"$small_text"
+scattered="$BENCH_WORK/patch-scattered.bin"
+xxd -p -c 1 "$small" | sed '1~2y/0123456789abcdef/fedcba9876543210/' | xxd -r -p >"$scattered"
+
+declare -A case_bytes=([same]=$bytes [zeros]=$bytes [scattered]=$small_bytes)
+declare -A case_text=([same]=$text [zeros]=$text [scattered]=$small_text)
+declare -A case_source=([same]=$file [zeros]=$file [scattered]=$small)
+cases=(same zeros scattered)
+
 prepare() { # case: the target as it is before each run
     case $1 in
     same) cp "$file" "$target" ;;
     zeros) head -c "$bytes" /dev/zero >"$target" ;;
+    scattered) cp "$scattered" "$target" ;;
     esac
 }
 
@@ -30,27 +50,34 @@ prepare() { # case: the target as it is before each run
 # checked, since a figure for a patch that went wrong means nothing.
 declare -A best
 for ((r = 0; r < runs; r++)); do
-    for case in same zeros; do
+    for case in "${cases[@]}"; do
         for tool in ours xxd; do
             prepare "$case"
+            in=${case_text[$case]}
             start=$(date +%s%N)
-            if [ "$tool" = ours ]; then "$quillmor" r "$target" <"$text"; else xxd -r "$text" "$target"; fi
+            if [ "$tool" = ours ]; then "$quillmor" r "$target" <"$in"; else xxd -r "$in" "$target"; fi
             ns=$(($(date +%s%N) - start))
-            cmp -s "$file" "$target" || { echo "bench_patch: $tool left the file wrong" >&2; exit 1; }
+            cmp -s "${case_source[$case]}" "$target" ||
+                { echo "bench_patch: $tool left the file wrong" >&2; exit 1; }
             key="$case/$tool"
             if [ -z "${best[$key]:-}" ] || [ "$ns" -lt "${best[$key]}" ]; then best[$key]=$ns; fi
         done
     done
 done
 
-echo "xxd's dump of a $mib MiB random file read back into a file, best of $runs runs"
-printf '%-26s %-12s %10s %9s\n' target tool "MB/s" "vs xxd -r"
-for case in same zeros; do
-    label=$([ "$case" = same ] && echo "a copy (nothing differs)" || echo "zeros (nearly all differ)")
+echo "xxd's dump of a random file read back into a file, best of $runs runs"
+printf '%-36s %-12s %10s %9s\n' target tool "MB/s" "vs xxd -r"
+for case in "${cases[@]}"; do
+    case $case in
+    same) label="$mib MiB, a copy (nothing differs)" ;;
+    zeros) label="$mib MiB, zeros (nearly all differ)" ;;
+    scattered) label="$scattered_mib MiB, every other byte differs" ;;
+    esac
     for tool in ours xxd; do
         ns=${best[$case/$tool]}
         name=$([ "$tool" = ours ] && echo "quillmor r" || echo "xxd -r")
-        awk -v label="$label" -v name="$name" -v b="$bytes" -v ns="$ns" -v peer="${best[$case/xxd]}" \
-            'BEGIN { printf "%-26s %-12s %10.1f %8.2fx\n", label, name, b / ns * 1000, peer / ns }'
+        awk -v label="$label" -v name="$name" -v b="${case_bytes[$case]}" -v ns="$ns" \
+            -v peer="${best[$case/xxd]}" \
+            'BEGIN { printf "%-36s %-12s %10.1f %8.2fx\n", label, name, b / ns * 1000, peer / ns }'
     done
 done

@@ -57,14 +57,15 @@ int open_update_file(const char* path, const char** reason) {
     return open_checked(path, O_RDWR, reason);
 }
 
+static uint64_t device_length(int fd) {
+    uint64_t bytes = 0;
+    return ioctl(fd, BLKGETSIZE64, &bytes) == 0 ? bytes : 0;
+}
+
 uint64_t file_length(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0) return 0;
-    if (S_ISBLK(st.st_mode)) {
-        uint64_t bytes = 0;
-        return ioctl(fd, BLKGETSIZE64, &bytes) == 0 ? bytes : 0;
-    }
-    return static_cast<uint64_t>(st.st_size);
+    return S_ISBLK(st.st_mode) ? device_length(fd) : static_cast<uint64_t>(st.st_size);
 }
 
 size_t read_at(int fd, uint64_t pos, void* buf, size_t n, int* error) {
@@ -85,19 +86,22 @@ size_t read_at(int fd, uint64_t pos, void* buf, size_t n, int* error) {
 // Why a write fails when the system gives no errno of its own.
 static const char file_removed[] = "the file was removed";
 static const char file_shrank[] = "the file is shorter than the window's end";
-static const char read_back_differs[] = "the bytes read back differ from the bytes written";
-static const char read_back_short[] = "the bytes written could not be read back";
 
 static bool write_failed(const char** reason, const char* why) {
     if (reason != nullptr) *reason = why;
     return false;
 }
 
-// The bytes just made durable, read back from the file: a disk, a driver or a file system
-// that took them and stores others is a failed write, never a success. The cached copy
-// is dropped first where the system allows, so that the read comes from what was stored.
-bool read_back(int fd, uint64_t pos, const void* buf, size_t n, const char** reason) {
+// Drops the cached copy of the bytes where the system allows, so that the next read comes
+// from what was stored.
+static void drop_cached(int fd, uint64_t pos, size_t n) {
     posix_fadvise(fd, static_cast<off_t>(pos), static_cast<off_t>(n), POSIX_FADV_DONTNEED);
+}
+
+// The bytes just made durable, read back from the file: a disk, a driver or a file system
+// that took them and stores others is a failed write, never a success.
+bool read_back(int fd, uint64_t pos, const void* buf, size_t n, const char** reason) {
+    drop_cached(fd, pos, n);
     uint8_t back[4096];
     for (size_t done = 0; done < n;) {
         size_t piece = n - done < sizeof back ? n - done : sizeof back;
@@ -111,12 +115,39 @@ bool read_back(int fd, uint64_t pos, const void* buf, size_t n, const char** rea
     return true;
 }
 
+size_t read_stored(int fd, uint64_t pos, void* buf, size_t n, int* error) {
+    drop_cached(fd, pos, n);
+    return read_at(fd, pos, buf, n, error);
+}
+
+// What put_at checks before every write: the file's type, links and length. Only these
+// are asked for: where the system keeps fine-grained file times, a stat that reads them
+// makes the next write stamp a time of its own into the file's inode, which costs more
+// than a short write itself. Returns false, with errno, when the system cannot tell.
+static bool write_stat(int fd, mode_t* mode, uint64_t* links, uint64_t* length) {
+    const unsigned wanted = STATX_TYPE | STATX_NLINK | STATX_SIZE;
+    struct statx sx;
+    if (statx(fd, "", AT_EMPTY_PATH, wanted, &sx) == 0 && (sx.stx_mask & wanted) == wanted) {
+        *mode = sx.stx_mode;
+        *links = sx.stx_nlink;
+        *length = sx.stx_size;
+        return true;
+    }
+    struct stat st; // a system without statx, or one that left a field out
+    if (fstat(fd, &st) != 0) return false;
+    *mode = st.st_mode;
+    *links = st.st_nlink;
+    *length = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
 bool put_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason) {
-    struct stat st;
-    if (fstat(fd, &st) != 0) return write_failed(reason, strerror(errno));
-    if (S_ISREG(st.st_mode) && st.st_nlink == 0)
+    mode_t mode = 0;
+    uint64_t links = 0, length = 0;
+    if (!write_stat(fd, &mode, &links, &length)) return write_failed(reason, strerror(errno));
+    if (S_ISREG(mode) && links == 0)
         return write_failed(reason, file_removed); // the bytes would go nowhere
-    uint64_t length = S_ISBLK(st.st_mode) ? file_length(fd) : static_cast<uint64_t>(st.st_size);
+    if (S_ISBLK(mode)) length = device_length(fd);
     if (pos + n > length) return write_failed(reason, file_shrank);
     size_t done = 0;
     while (done < n) {

@@ -39,4 +39,11 @@ bool put_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason
 bool sync_writes(int fd, const char** reason = nullptr);
 bool read_back(int fd, uint64_t pos, const void* buf, size_t n, const char** reason = nullptr);
 
+// For a caller that reads many pieces back at once: read_at of what the file stores at
+// pos, its cached copy dropped first where the system allows, and the reasons read_back
+// gives when the bytes that come back are not all those written.
+size_t read_stored(int fd, uint64_t pos, void* buf, size_t n, int* error = nullptr);
+inline constexpr char read_back_differs[] = "the bytes read back differ from the bytes written";
+inline constexpr char read_back_short[] = "the bytes written could not be read back";
+
 void close_file(int fd);

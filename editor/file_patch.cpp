@@ -21,7 +21,6 @@ const char line_too_long[] = "the line is longer than 8192 characters";
 static_assert(dump_line_max == 8192); // the phrase above names the limit
 
 constexpr size_t input_chunk = 1 << 16; // bytes of input read at a time
-constexpr size_t window_size = 1 << 20; // bytes of the file read at a time to compare
 
 // The input, a line at a time.
 struct LineReader {
@@ -65,7 +64,7 @@ LineRead next_line(LineReader& in, std::string_view* line) {
 struct FileWindow {
     int fd;                     // the file
     uint64_t length;            // its length in bytes
-    std::vector<uint8_t> bytes; // window_size bytes of it
+    std::vector<uint8_t> bytes; // patch_window bytes of it
     uint64_t base;              // the offset of bytes[0]
     size_t held;                // how many of bytes hold the file's; 0 before the first read
     int error;                  // the errno of a failed read
@@ -75,8 +74,8 @@ struct FileWindow {
 // Reads the file's byte at pos (below its length) into *b; false when the read fails.
 bool file_byte(FileWindow& w, uint64_t pos, uint8_t* b) {
     if (pos - w.base >= w.held) { // also when pos lies before the window
-        w.base = pos / window_size * window_size;
-        size_t want = static_cast<size_t>(std::min<uint64_t>(window_size, w.length - w.base));
+        w.base = pos / patch_window * patch_window;
+        size_t want = static_cast<size_t>(std::min<uint64_t>(patch_window, w.length - w.base));
         w.held = read_at(w.fd, w.base, w.bytes.data(), want, &w.error);
         if (pos - w.base >= w.held) {
             if (w.error == 0) w.error = EIO; // the file became shorter since its length was taken
@@ -218,7 +217,54 @@ bool settle_overlaps(PatchRun& run) {
     return true;
 }
 
-// Writes every run, makes them durable at once, and reads each back.
+// Where the window that begins at run i's byte done ends: at the end of the last run
+// bytes that lie within patch_window of that byte, so that the space after it is not read.
+uint64_t window_end(const std::vector<Run>& runs, size_t i, size_t done) {
+    uint64_t limit = runs[i].offset + done + patch_window;
+    uint64_t end = 0;
+    for (size_t k = i; k < runs.size() && runs[k].offset < limit; ++k)
+        end = std::min(runs[k].offset + runs[k].len, limit);
+    return end;
+}
+
+// Reads the runs back, once they are durable, a window at a time where runs lie: one read
+// of what the window stores, then each run in it compared, a run longer than the window
+// window by window. A read cut short in the space between two runs lost no run's bytes:
+// the next window begins at the next run.
+bool read_back_runs(PatchRun& run) {
+    const Changes& c = run.changes;
+    std::vector<uint8_t> back(patch_window);
+    size_t i = 0, done = 0; // the run to compare next, and how many of its bytes compared
+    while (i < c.runs.size()) {
+        uint64_t base = c.runs[i].offset + done;
+        uint64_t end = window_end(c.runs, i, done);
+        int error = 0;
+        uint64_t got = base + read_stored(run.file.fd, base, back.data(), end - base, &error);
+        for (; i < c.runs.size() && c.runs[i].offset < end; ++i, done = 0) {
+            const Run& r = c.runs[i];
+            uint64_t from = r.offset + done, to = std::min(r.offset + r.len, end);
+            uint64_t held = std::min(to, got); // the run's bytes read back in this window
+            run.end.offset = r.offset;
+            if (from < held && memcmp(back.data() + (from - base), c.bytes.data() + r.start + done,
+                                      held - from) != 0) {
+                run.end.reason = read_back_differs;
+                return fail(run, PatchFailure::write);
+            }
+            if (to > got) {
+                if (from > got) break; // cut short before this run: the next window reads it
+                run.end.reason = error != 0 ? strerror(error) : read_back_short;
+                return fail(run, PatchFailure::write);
+            }
+            if (to < r.offset + r.len) { // the rest of the run is the next window's
+                done = to - r.offset;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+// Writes every run, makes them durable at once, and reads them back.
 bool write_changes(PatchRun& run) {
     const Changes& c = run.changes;
     int fd = run.file.fd;
@@ -229,12 +275,7 @@ bool write_changes(PatchRun& run) {
     }
     if (c.runs.empty()) return true;
     if (!sync_writes(fd, &run.end.reason)) return fail(run, PatchFailure::sync);
-    for (const Run& r : c.runs) {
-        run.end.offset = r.offset;
-        if (!read_back(fd, r.offset, c.bytes.data() + r.start, r.len, &run.end.reason))
-            return fail(run, PatchFailure::write);
-    }
-    return true;
+    return read_back_runs(run);
 }
 
 } // namespace
@@ -243,7 +284,7 @@ PatchEnd patch_file(int fd, int input) {
     PatchRun run{};
     run.file.fd = fd;
     run.file.length = file_length(fd);
-    run.file.bytes.resize(window_size);
+    run.file.bytes.resize(patch_window);
     if (!read_dump(run, input)) return run.end;
     if (run.changes.out_of_order && !settle_overlaps(run)) return run.end;
     write_changes(run);

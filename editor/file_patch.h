@@ -6,7 +6,11 @@
 // dump_patch; the program's entry chooses the messages and the exit status.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+// Bytes of the file read at a time, to compare it with the dump and to read the writes back.
+inline constexpr size_t patch_window = 1 << 20;
 
 // Why patching stopped.
 enum class PatchFailure {

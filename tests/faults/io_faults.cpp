@@ -27,9 +27,13 @@ struct Range {
 };
 
 struct Faults {
-    Range read, write, corrupt;
+    Range read, write, corrupt, reread;
+    uint64_t cut = UINT64_MAX; // after a sync, where reads meet the end of the file
     bool sync = false;
 };
+
+// Whether fdatasync or fsync has succeeded on the file: reread= and cut= wait for it.
+bool synced = false;
 
 // "A-B" in any base strtoull takes (0x for hex); false when it is not that.
 bool parse_range(const char* text, Range* r) {
@@ -46,6 +50,8 @@ void parse_faults(const char* text, Faults* f) {
         if (strncmp(p, "read=", 5) == 0) parse_range(p + 5, &f->read);
         if (strncmp(p, "write=", 6) == 0) parse_range(p + 6, &f->write);
         if (strncmp(p, "corrupt=", 8) == 0) parse_range(p + 8, &f->corrupt);
+        if (strncmp(p, "reread=", 7) == 0) parse_range(p + 7, &f->reread);
+        if (strncmp(p, "cut=", 4) == 0) f->cut = strtoull(p + 4, nullptr, 0);
         if (strncmp(p, "sync", 4) == 0 && (p[4] == 0 || p[4] == ' ' || p[4] == '\n'))
             f->sync = true;
         while (*p != 0 && *p != ' ' && *p != '\n') ++p;
@@ -82,17 +88,20 @@ using pwrite_fn = ssize_t (*)(int, const void*, size_t, off_t);
 using sync_fn = int (*)(int);
 
 // A read that meets the bad range delivers the bytes before it, as a disk does; one
-// that starts inside it fails.
+// that starts inside it fails. Past the cut a read finds the end of the file.
 ssize_t faulty_pread(pread_fn real, int fd, void* buf, size_t n, off_t pos) {
     Faults f = faults_for(fd);
     uint64_t at = static_cast<uint64_t>(pos);
-    if (f.read.overlaps(at, n)) {
-        if (at >= f.read.from) {
+    for (const Range& bad : {f.read, synced ? f.reread : Range{}}) {
+        if (!bad.overlaps(at, n)) continue;
+        if (at >= bad.from) {
             errno = EIO;
             return -1;
         }
-        n = static_cast<size_t>(f.read.from - at);
+        n = static_cast<size_t>(bad.from - at);
     }
+    if (synced && at >= f.cut) return 0;
+    if (synced && at + n > f.cut) n = static_cast<size_t>(f.cut - at);
     return real(fd, buf, n, pos);
 }
 
@@ -121,11 +130,14 @@ ssize_t faulty_pwrite(pwrite_fn real, int fd, const void* buf, size_t n, off_t p
 }
 
 int faulty_sync(sync_fn real, int fd) {
-    if (faults_for(fd).sync) {
+    Faults f = faults_for(fd);
+    if (f.sync) {
         errno = EIO;
         return -1;
     }
-    return real(fd);
+    int done = real(fd);
+    if (done == 0 && (f.reread.from < f.reread.to || f.cut != UINT64_MAX)) synced = true;
+    return done;
 }
 
 } // namespace

@@ -14,6 +14,14 @@
 //                           corrupt=A-B  pwrite reports success but stores the bytes that
 //                                        fall in [A, B) inverted (each bit flipped)
 //                           sync         fdatasync and fsync fail with EIO
+//                           reread=A-B   as read=, but only once fdatasync or fsync of the
+//                                        file has succeeded with this word given: bytes
+//                                        written that cannot be read back
+//                           cut=A        once fdatasync or fsync of the file has succeeded
+//                                        with this word given, reads end at A as at the
+//                                        end of the file, as if another program had cut
+//                                        the file there
+//                         (for the rest of the program: a later sync is not awaited again)
 //   QUILLMOR_FAULTS_FILE  a file holding more such words, read at every call, so that a
 //                         test can change the faults of a program that is running
 #pragma once

@@ -2,10 +2,12 @@
 // our own dumps edited at random and xxd's, what it refuses, and which bytes it writes,
 // proved by making every write to the other bytes fail (see io_faults.h).
 
+#include "file_patch.h"
 #include "test_files.h"
 #include "test_process.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <random>
 #include <sstream>
@@ -68,6 +70,38 @@ std::string joined(const std::vector<std::string>& lines) {
 std::vector<uint8_t> every_byte_twice() {
     std::vector<uint8_t> bytes(512);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i);
+    return bytes;
+}
+
+// A run's new bytes: never zero, and different at neighbouring offsets, so that a byte
+// compared with the wrong one is seen.
+uint8_t new_byte(uint64_t pos) {
+    return static_cast<uint8_t>(pos % 251 + 1);
+}
+
+// Rows of a dump giving the new bytes of [offset, offset + len), 16 to a row.
+std::string rows_for(uint64_t offset, uint64_t len) {
+    std::string text;
+    char head[32];
+    for (uint64_t row = offset; row < offset + len; row += 16) {
+        snprintf(head, sizeof head, "%08llx: ", static_cast<unsigned long long>(row));
+        text += head;
+        for (uint64_t p = row; p < offset + len && p < row + 16; ++p) {
+            snprintf(head, sizeof head, "%02x", new_byte(p));
+            text += head;
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+// The bytes of [pos, pos + n) of a file, without reading the rest of it.
+std::vector<uint8_t> bytes_at(const std::string& path, uint64_t pos, size_t n) {
+    std::vector<uint8_t> bytes(n);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ssize_t got = pread(fd, bytes.data(), n, static_cast<off_t>(pos));
+    close(fd);
+    bytes.resize(got < 0 ? 0 : static_cast<size_t>(got));
     return bytes;
 }
 
@@ -332,6 +366,70 @@ TEST_F(PatchMode, ABlockDeviceIsPatchedLikeAFile) {
     expected[0x1FFFE] = 0x01;
     expected[0x1FFFF] = 0x02;
     EXPECT_EQ(read_file(backing), expected);
+}
+
+// The writes are read back a window at a time, where runs lie: runs close together in
+// one read, a run that crosses from one window into the next compared in both, and runs
+// far apart in two small reads. reread= fails reads made after the sync only, so that
+// it shows what the read-back reads. Files of zeros, made sparse, with runs of new bytes.
+TEST_F(PatchMode, TheBytesWrittenAreReadBackWhereTheyLie) {
+    const uint64_t w = patch_window;
+    struct Run {
+        uint64_t offset, len;
+    };
+    std::vector<Run> every_other; // 256 one-byte runs from 100h
+    for (uint64_t p = 0x100; p < 0x300; p += 2) every_other.push_back({p, 1});
+    // Windows from the first run at 10h: the second run crosses into the second window by
+    // 4 bytes, the third is longer than a window.
+    std::vector<Run> crossing = {{0x10, 1}, {0x10 + w - 4, 8}, {0x10 + 2 * w, w + 0x20}};
+    std::vector<Run> far_apart = {{0x10, 2}, {0xFFFFFF00, 2}};
+    const std::string differ = "the bytes read back differ from the bytes written\n";
+    const std::string eio = "Input/output error\n";
+    struct Case {
+        uint64_t size;         // the file's length in bytes
+        std::vector<Run> runs; // the bytes the dump changes
+        std::string faults;
+        std::string err; // empty when the patch succeeds
+    } cases[] = {
+        {0x1000, every_other, "", ""},
+        {0x1000, every_other, "corrupt=0x200-0x201", "at offset 200h: " + differ},
+        {0x1000, every_other, "corrupt=0x2FE-0x2FF", "at offset 2FEh: " + differ},
+        {0x1000, every_other, "reread=0x201-0x202", ""}, // between two runs
+        {0x1000, every_other, "reread=0x180-0x181", "at offset 180h: " + eio},
+        {0x1000, every_other, "cut=0x181",
+         "at offset 182h: the bytes written could not be read "
+         "back\n"},
+        {4 * w, crossing, "", ""},
+        {4 * w, crossing, "corrupt=0x100010-0x100011", "at offset 10000Ch: " + differ},
+        {4 * w, crossing, "corrupt=0x10000C-0x10000D", "at offset 10000Ch: " + differ},
+        {4 * w, crossing, "corrupt=0x30002F-0x300030", "at offset 200010h: " + differ},
+        {4 * w, crossing, "reread=0x100012-0x100013", "at offset 10000Ch: " + eio},
+        {4 * w, crossing, "cut=0x200020",
+         "at offset 200010h: the bytes written could not be "
+         "read back\n"},
+        {0x100000000, far_apart, "reread=0x1000-0xFFFFF000", ""},
+        {0x100000000, far_apart, "corrupt=0xFFFFFF01-0xFFFFFF02", "at offset FFFFFF00h: " + differ},
+        {0x100000000, far_apart, "corrupt=0x11-0x12", "at offset 10h: " + differ},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.size << " " << c.runs.size() << " runs " << c.faults);
+        std::string file = dir.file("sparse.bin", "");
+        ASSERT_EQ(truncate(file.c_str(), static_cast<off_t>(c.size)), 0);
+        std::string dump;
+        for (const Run& r : c.runs) dump += rows_for(r.offset, r.len);
+        RunResult r = patch(dir.path, "sparse.bin", input(dump), c.faults);
+        EXPECT_EQ(r.err, c.err.empty() ? "" : "quillmor: sparse.bin: error writing " + c.err);
+        EXPECT_EQ(r.status, c.err.empty() ? 0 : 1);
+        if (!c.err.empty()) continue;
+        for (const Run& run : c.runs) {
+            std::vector<uint8_t> expected;
+            for (uint64_t p = run.offset; p < run.offset + run.len; ++p)
+                expected.push_back(new_byte(p));
+            EXPECT_EQ(bytes_at(file, run.offset, run.len), expected) << std::hex << run.offset;
+        }
+        EXPECT_EQ(bytes_at(file, c.size - 1, 2).size(), 1u); // the length is the same
+    }
 }
 
 } // namespace
