@@ -1,12 +1,9 @@
 #include "dump_patch.h"
 
+#include "dump_layout.h"
+
 namespace {
 
-constexpr std::string_view file_lead = "File: ";
-constexpr std::string_view size_lead = "    Size: ";
-constexpr std::string_view size_end = "h Bytes";
-constexpr std::string_view column_header =
-    "OFFSET  00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F  0123456789ABCDEF";
 constexpr size_t row_bytes = 16; // bytes of a row of our own dump
 
 const char not_a_dump_line[] = "not a line of a hex dump";
@@ -68,13 +65,13 @@ bool read_hex(std::string_view text, uint64_t* value, size_t* used) {
 // "File: NAME    Size: XXh Bytes": the name may hold anything, so the size is read from
 // the line's end.
 DumpLine read_file_line(std::string_view line) {
-    if (!line.ends_with(size_end)) return malformed(bad_size);
-    std::string_view rest = line.substr(0, line.size() - size_end.size());
+    if (!line.ends_with(dump_size_end)) return malformed(bad_size);
+    std::string_view rest = line.substr(0, line.size() - dump_size_end.size());
     size_t digits = 0;
     while (digits < rest.size() && hex_value(rest[rest.size() - 1 - digits]) >= 0) ++digits;
     std::string_view before = rest.substr(0, rest.size() - digits);
-    if (digits == 0 || !before.ends_with(size_lead) ||
-        before.size() < file_lead.size() + size_lead.size())
+    if (digits == 0 || !before.ends_with(dump_size_lead) ||
+        before.size() < dump_file_lead.size() + dump_size_lead.size())
         return malformed(bad_size);
     uint64_t size = 0;
     size_t used = 0;
@@ -127,9 +124,9 @@ DumpLine read_dump_line(std::string_view line, uint8_t* bytes) {
     if (line.ends_with('\r')) line.remove_suffix(1);
     size_t first = 0;
     while (first < line.size() && is_blank(line[first])) ++first;
-    if (first == line.size() || line == column_header)
+    if (first == line.size() || line == dump_column_line)
         return {DumpLineKind::ignored, 0, 0, 0, nullptr};
-    if (line.starts_with(file_lead)) return read_file_line(line);
+    if (line.starts_with(dump_file_lead)) return read_file_line(line);
     uint64_t offset = 0;
     size_t digits = 0;
     if (!read_hex(line, &offset, &digits)) return malformed(offset_too_large);

@@ -8,6 +8,7 @@
 #include "file_dump.h"
 
 #include "cp437.h"
+#include "dump_layout.h"
 #include "dump_rows.h"
 #include "file_io.h"
 #include "monotonic_clock.h"
@@ -32,10 +33,6 @@
 #include <vector>
 
 namespace {
-
-constexpr char column_header[] =
-    "OFFSET  00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F  0123456789ABCDEF\n\n";
-constexpr size_t column_header_len = sizeof column_header - 1;
 
 // A failed write's errno, or 0 when all n bytes reached fd.
 int write_out(int fd, const char* p, size_t n) {
@@ -187,9 +184,14 @@ size_t pipe_max_size() {
     return n < largest_pipe ? static_cast<size_t>(n) : largest_pipe;
 }
 
-bool output_is_a_pipe() {
+// What standard output is, asked once: it decides how the text is sent.
+enum class Output { other, pipe, socket };
+
+Output output_kind() {
     struct stat st;
-    return fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode);
+    if (fstat(STDOUT_FILENO, &st) != 0) return Output::other;
+    if (S_ISFIFO(st.st_mode)) return Output::pipe;
+    return S_ISSOCK(st.st_mode) ? Output::socket : Output::other;
 }
 
 // When standard output is a pipe, makes it as large as the system allows, so that
@@ -197,8 +199,8 @@ bool output_is_a_pipe() {
 // of bytes to write at a time: a quarter of the pipe, which the dump refills as soon as
 // the reader has taken it (whole-pipe writes wait for an empty pipe and measured slower),
 // or flush_size for anything else.
-size_t prepare_output() {
-    if (!output_is_a_pipe()) return flush_size;
+size_t prepare_output(Output output) {
+    if (output != Output::pipe) return flush_size;
     // The per-user pipe budget may refuse the largest size; a smaller one may still do.
     for (size_t size = pipe_max_size(); size > (64 << 10); size /= 2)
         if (fcntl(STDOUT_FILENO, F_SETPIPE_SZ, static_cast<int>(size)) >= 0) break;
@@ -249,6 +251,7 @@ void erase_progress(const DumpProgress& pr) {
 struct DumpRun {
     int fd;                                  // the file, open for reading
     bool utf8;                               // character column as UTF-8 glyphs, else raw bytes
+    Output output;                           // what standard output is
     std::unique_ptr<uint8_t[], PageFree> in; // the last read, read_size bytes
     std::unique_ptr<char[], PageFree> out;   // text not yet written, when it goes by write()
     size_t out_size;                         // bytes of text written at a time
@@ -459,21 +462,15 @@ unsigned usable_cpus() {
     return static_cast<unsigned>(CPU_COUNT(&set));
 }
 
-// Whether standard output is a pipe or a socket: its reader takes the text more slowly
-// than one thread makes it, and text written from the cache of the thread that made it
-// goes through faster than the slices of other threads.
-bool output_is_a_stream() {
-    struct stat st;
-    return fstat(STDOUT_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
-}
-
 // How many threads should make the text of a file of size bytes; 0 for none, when the
-// calling thread does best alone.
-unsigned slice_workers(int fd, uint64_t size) {
+// calling thread does best alone. Into a pipe or a socket that is always so: its reader
+// takes the text more slowly than one thread makes it, and text written from the cache
+// of the thread that made it goes through faster than the slices of other threads.
+unsigned slice_workers(int fd, uint64_t size, Output output) {
     struct stat st;
     if (size < sliced_from || fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)))
         return 0;
-    if (output_is_a_stream()) return 0;
+    if (output != Output::other) return 0;
     unsigned workers = std::min(usable_cpus() - 1, most_workers);
     return workers >= 2 ? workers : 0;
 }
@@ -510,7 +507,7 @@ void dump_whole(DumpRun& run, const char* name) {
     run.progress.start_ns = now_ns();
     run.progress.next_ns = run.progress.start_ns + progress_every_ns;
     if (run.write_errno == 0) {
-        unsigned workers = slice_workers(run.fd, size);
+        unsigned workers = slice_workers(run.fd, size, run.output);
         if (workers != 0 && dump_in_slices(run, workers)) {
             if (run.progress.shown) erase_progress(run.progress);
             return;
@@ -532,13 +529,17 @@ void dump_whole(DumpRun& run, const char* name) {
 std::string dump_header(const char* name, uint64_t size) {
     char digits[24];
     snprintf(digits, sizeof digits, "%llX", static_cast<unsigned long long>(size));
-    return std::string("File: ") + name + "    Size: " + digits + "h Bytes\n\n";
+    std::string header(dump_file_lead);
+    header.append(name).append(dump_size_lead).append(digits).append(dump_size_end);
+    return header.append("\n\n");
 }
 
 size_t dump_sector(const uint8_t* block, uint64_t offset, bool utf8, char* out) {
     char* p = out;
-    memcpy(p, column_header, column_header_len);
-    p = put_block_rows(block, offset, utf8, p + column_header_len);
+    memcpy(p, dump_column_line.data(), dump_column_line.size());
+    p += dump_column_line.size();
+    memcpy(p, "\n\n", 2);
+    p = put_block_rows(block, offset, utf8, p + 2);
     *p++ = '\n';
     return static_cast<size_t>(p - out);
 }
@@ -559,9 +560,10 @@ DumpEnd dump_file(int fd, const char* name) {
     DumpRun run{};
     run.fd = fd;
     run.utf8 = cp437_utf8_locale;
-    run.out_size = prepare_output();
+    run.output = output_kind();
+    run.out_size = prepare_output(run.output);
     run.in = page_buffer<uint8_t>(read_size);
-    run.mapped_size = output_is_a_pipe() ? huge_page_size() : 0;
+    run.mapped_size = run.output == Output::pipe ? huge_page_size() : 0;
     run.page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     if (run.mapped_size != 0) run.mapped = huge_page_memory(run.mapped_size);
     if (run.mapped != nullptr) {

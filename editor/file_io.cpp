@@ -100,7 +100,7 @@ static void drop_cached(int fd, uint64_t pos, size_t n) {
 
 // The bytes just made durable, read back from the file: a disk, a driver or a file system
 // that took them and stores others is a failed write, never a success.
-bool read_back(int fd, uint64_t pos, const void* buf, size_t n, const char** reason) {
+static bool read_back(int fd, uint64_t pos, const void* buf, size_t n, const char** reason) {
     drop_cached(fd, pos, n);
     uint8_t back[4096];
     for (size_t done = 0; done < n;) {

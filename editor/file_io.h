@@ -32,16 +32,15 @@ size_t read_at(int fd, uint64_t pos, void* buf, size_t n, int* error = nullptr);
 // given) says why.
 bool write_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason = nullptr);
 
-// write_at in its three steps, for a caller that writes many pieces and makes them durable
-// once: put_at writes with write_at's checks, sync_writes makes every piece durable, and
-// read_back then compares each piece with the file.
+// write_at's steps, for a caller that writes many pieces and makes them durable once:
+// put_at writes with write_at's checks, sync_writes makes every piece durable, and
+// read_stored then reads what the file stores, to compare with what was written.
 bool put_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason = nullptr);
 bool sync_writes(int fd, const char** reason = nullptr);
-bool read_back(int fd, uint64_t pos, const void* buf, size_t n, const char** reason = nullptr);
 
-// For a caller that reads many pieces back at once: read_at of what the file stores at
-// pos, its cached copy dropped first where the system allows, and the reasons read_back
-// gives when the bytes that come back are not all those written.
+// read_at of what the file stores at pos, its cached copy dropped first where the system
+// allows; and the reasons write_at gives when the bytes that come back are not all those
+// written.
 size_t read_stored(int fd, uint64_t pos, void* buf, size_t n, int* error = nullptr);
 inline constexpr char read_back_differs[] = "the bytes read back differ from the bytes written";
 inline constexpr char read_back_short[] = "the bytes written could not be read back";

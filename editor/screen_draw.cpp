@@ -36,11 +36,9 @@ static void draw_frame_row(int row, uint8_t left, uint8_t right) {
     put_char(right);
 }
 
-constexpr char digit_chars[] = "0123456789ABCDEF";
-
 // Writes the lowest n hex digits of value at out[0..n-1].
 static void put_digits(uint64_t value, int n, char* out) {
-    for (int i = n - 1; i >= 0; --i, value >>= 4) out[i] = digit_chars[value & 15];
+    for (int i = n - 1; i >= 0; --i, value >>= 4) out[i] = hex_digit_chars[value & 15];
 }
 
 // Columns 1 to 10 beside a pane row or the size: an offset or size below 16 MiB as six

@@ -95,10 +95,9 @@ void put_string(const char* text) {
 }
 
 void put_hex(uint32_t value, int8_t digits) {
-    static const char hex_digits[] = "0123456789ABCDEF";
     if (digits > 8) digits = 8;
     for (int i = 0; i < digits; ++i) {
-        ed.input_buf[i] = hex_digits[value & 15];
+        ed.input_buf[i] = hex_digit_chars[value & 15];
         value >>= 4;
     }
     for (int i = digits - 1; i >= 0; --i) put_char(static_cast<uint8_t>(ed.input_buf[i]));

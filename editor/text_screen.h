@@ -27,7 +27,8 @@ void goto_cell(int col, int row); // the write position of put_char
 void put_char(uint8_t ch);        // at the write position in text_attr; scrolls past (79, 24)
 void put_string(const char* text);
 void put_hex(uint32_t value, int8_t digits); // the lowest digits hex digits, upper case
-void bios_put_char(uint8_t ch);              // at the cursor in text_attr; the cursor stays
+inline constexpr char hex_digit_chars[] = "0123456789ABCDEF"; // as the screen shows hex
+void bios_put_char(uint8_t ch); // at the cursor in text_attr; the cursor stays
 
 void save_screen();
 void restore_screen();
