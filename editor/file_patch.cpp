@@ -136,6 +136,8 @@ void settle_runs(Changes& c) {
     std::priority_queue<size_t> covering; // runs begun, by the order they came in
     Changes settled{};
     settled.rows_end = c.rows_end;
+    settled.out_of_order = c.out_of_order;
+    settled.bytes.reserve(c.bytes.size()); // at most all, at once rather than doubling
     uint64_t pos = 0;
     for (size_t k = 0; k < order.size() || !covering.empty();) {
         if (covering.empty()) pos = std::max(pos, c.runs[order[k]].offset);
@@ -158,11 +160,14 @@ void settle_runs(Changes& c) {
     c = std::move(settled);
 }
 
-// Rows that went back leave runs that overlap, and keeps: settled whenever they have
-// doubled the runs since the last settling, so that they never cost much more than the
-// changes themselves.
+// Rows that went back leave runs that overlap, keeps, and runs cut at every row: settled
+// once the runs since the last settling are more than one for every 64 bytes held, so
+// that runs never cost much more than the bytes, and each settling, which copies the
+// bytes, comes after geometrically more rows than the last.
 void settle_now_and_then(Changes& c) {
-    if (c.out_of_order && c.runs.size() > 2 * c.settled_runs + (1 << 16)) settle_runs(c);
+    const size_t slack = 1 << 16; // runs that may come before any settling
+    if (c.out_of_order && c.runs.size() - c.settled_runs > std::max(slack, c.bytes.size() / 64))
+        settle_runs(c);
 }
 
 // A dump read so far: what the lines have said.
@@ -365,13 +370,19 @@ bool read_back_runs(PatchRun& run) {
 // Reserves the space of the bytes of [from, to), a hole of the file, without changing the
 // file's length; false when the file system has no room. Where it cannot reserve at
 // all, the writes go on as they would have.
-bool reserve(PatchRun& run, uint64_t from, uint64_t to) {
+bool reserve(PatchRun& run, uint64_t from, uint64_t to,
+             std::vector<std::pair<uint64_t, uint64_t>>& reserved) {
     if (fallocate(run.file.fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
-                  static_cast<off_t>(to - from)) == 0 ||
-        errno == EOPNOTSUPP || errno == ENOSYS)
+                  static_cast<off_t>(to - from)) == 0) {
+        reserved.emplace_back(from, to);
         return true;
+    }
+    if (errno == EOPNOTSUPP || errno == ENOSYS) return true;
     run.end.offset = from;
     run.end.reason = strerror(errno);
+    for (const auto& [hole_from, hole_to] : reserved) // the holes given back as they were
+        fallocate(run.file.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                  static_cast<off_t>(hole_from), static_cast<off_t>(hole_to - hole_from));
     return fail(run, PatchFailure::reserve);
 }
 
@@ -383,6 +394,7 @@ bool reserve_holes(PatchRun& run) {
     struct stat st;
     if (fstat(run.file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;
     uint64_t data_from = 0, data_to = 0; // a stretch known to hold data
+    std::vector<std::pair<uint64_t, uint64_t>> reserved;
     for (const Run& r : run.changes.runs) {
         for (uint64_t pos = r.offset, end = r.offset + r.len; pos < end;) {
             if (pos >= data_from && pos < data_to) {
@@ -393,7 +405,7 @@ bool reserve_holes(PatchRun& run) {
             if (data < 0 && errno != ENXIO) return true; // the system cannot tell
             uint64_t hole_end = data < 0 ? end : std::min(end, static_cast<uint64_t>(data));
             if (hole_end > pos) {
-                if (!reserve(run, pos, hole_end)) return false;
+                if (!reserve(run, pos, hole_end, reserved)) return false;
                 pos = hole_end;
                 continue;
             }
