@@ -393,6 +393,9 @@ bool reserve(PatchRun& run, uint64_t from, uint64_t to,
 bool reserve_holes(PatchRun& run) {
     struct stat st;
     if (fstat(run.file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    // Whole blocks, as holes are, so that blocks given back are freed; none past the last.
+    const uint64_t block = st.st_blksize > 0 ? static_cast<uint64_t>(st.st_blksize) : 4096;
+    const uint64_t blocks_end = (run.file.length + block - 1) / block * block;
     uint64_t data_from = 0, data_to = 0; // a stretch known to hold data
     std::vector<std::pair<uint64_t, uint64_t>> reserved;
     for (const Run& r : run.changes.runs) {
@@ -405,7 +408,9 @@ bool reserve_holes(PatchRun& run) {
             if (data < 0 && errno != ENXIO) return true; // the system cannot tell
             uint64_t hole_end = data < 0 ? end : std::min(end, static_cast<uint64_t>(data));
             if (hole_end > pos) {
-                if (!reserve(run, pos, hole_end, reserved)) return false;
+                uint64_t from = pos / block * block;
+                uint64_t to = std::min(blocks_end, (hole_end + block - 1) / block * block);
+                if (!reserve(run, from, to, reserved)) return false;
                 pos = hole_end;
                 continue;
             }
