@@ -167,8 +167,8 @@ bool reversed_groups(std::string_view groups, std::string_view after, const uint
 
 // The layout of xxd that these groups and what follows them show, when it is not the
 // plain one; nullptr for the plain one.
-const char* other_xxd_layout(std::string_view groups, std::string_view after,
-                             const uint8_t* bytes, size_t count) {
+const char* other_xxd_layout(std::string_view groups, std::string_view after, const uint8_t* bytes,
+                             size_t count) {
     if (binary_row(groups, after)) return binary_groups;
     if (right_aligned_group(after, count) || reversed_groups(groups, after, bytes, count))
         return little_endian;

@@ -30,10 +30,10 @@ enum class DumpLineKind {
 
 struct DumpLine {
     DumpLineKind kind;
-    uint64_t offset;    // bytes: the file offset of the row's first byte
-    uint64_t size;      // size: the file length the File: line gives, in bytes
-    size_t count;       // bytes: how many bytes the row gives (stored in the caller's buffer)
-    const char* reason; // malformed: why, a phrase without a capital or a full stop
+    uint64_t offset;         // bytes: the file offset of the row's first byte
+    uint64_t size;           // size: the file length the File: line gives, in bytes
+    size_t count;            // bytes: how many bytes the row gives (stored in the caller's buffer)
+    const char* reason;      // malformed: why, a phrase without a capital or a full stop
     bool decimal;            // bytes: the offset's digits are all decimal ones
     uint64_t decimal_offset; // bytes, with decimal: those digits read as a decimal number
 };

@@ -28,9 +28,8 @@ static int open_checked(const char* path, int mode, const char** reason) {
     if (fd < 0) {
         int error = errno;
         struct stat st; // a socket cannot be opened at all: named by its type all the same
-        *reason = error == ENXIO && stat(path, &st) == 0 && S_ISSOCK(st.st_mode)
-                      ? "is a socket"
-                      : strerror(error);
+        *reason = error == ENXIO && stat(path, &st) == 0 && S_ISSOCK(st.st_mode) ? "is a socket"
+                                                                                 : strerror(error);
         return -1;
     }
     if (const char* why = unsuitable(fd)) {
@@ -145,8 +144,7 @@ static bool write_stat(int fd, mode_t* mode, uint64_t* links, uint64_t* length) 
     return true;
 }
 
-bool put_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason,
-            size_t* written) {
+bool put_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason, size_t* written) {
     size_t done = 0;
     if (written == nullptr) written = &done;
     *written = 0;

@@ -12,11 +12,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <queue>
-#include <sys/stat.h>
-#include <cstring>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -434,8 +434,9 @@ bool fail_midway(PatchRun& run, size_t failed_run, size_t done) {
     run.end.written = written;
     if (written > 0) {
         run.end.written_from = c.runs[0].offset;
-        run.end.written_to = done > 0 ? r.offset + done - 1
-                                      : c.runs[failed_run - 1].offset + c.runs[failed_run - 1].len - 1;
+        run.end.written_to = done > 0
+                                 ? r.offset + done - 1
+                                 : c.runs[failed_run - 1].offset + c.runs[failed_run - 1].len - 1;
         const char* why = nullptr;
         if (!sync_writes(run.file.fd, &why)) run.end.unsynced = why;
     }

@@ -29,16 +29,16 @@ enum class PatchFailure {
 
 struct PatchEnd {
     PatchFailure failure;
-    const char* reason; // malformed: the line's fault; reserve, write, read_back, sync: why
-    int error;          // input_read, file_read: the errno
-    uint64_t line;      // malformed, overlap, other_size, past_end: the input line, from 1
-    uint64_t offset;    // overlap: the row's; past_end: the first such byte's offset;
-                        // file_read, reserve, write, read_back: where
-    uint64_t size;      // past_end, other_size: the file's length in bytes
-    uint64_t dump_size; // other_size: the length the File: line gives
-    uint64_t row_line;  // overlap: the line of the row before, whose bytes are
-    uint64_t row_from, row_to;         // [row_from, row_to)
-    uint64_t written;                  // write: bytes written before the failure
+    const char* reason;        // malformed: the line's fault; reserve, write, read_back, sync: why
+    int error;                 // input_read, file_read: the errno
+    uint64_t line;             // malformed, overlap, other_size, past_end: the input line, from 1
+    uint64_t offset;           // overlap: the row's; past_end: the first such byte's offset;
+                               // file_read, reserve, write, read_back: where
+    uint64_t size;             // past_end, other_size: the file's length in bytes
+    uint64_t dump_size;        // other_size: the length the File: line gives
+    uint64_t row_line;         // overlap: the line of the row before, whose bytes are
+    uint64_t row_from, row_to; // [row_from, row_to)
+    uint64_t written;          // write: bytes written before the failure
     uint64_t written_from, written_to; // write, with written: the first and last of them
     const char* unsynced; // write, with written: why they could not be made durable, or null
 };

@@ -88,7 +88,7 @@ static void report_written(const PatchEnd& end) {
         fputs("; nothing was written\n", stderr);
         return;
     }
-    fprintf(stderr, "; %llu bytes from %llXh to %llXh were written before it", 
+    fprintf(stderr, "; %llu bytes from %llXh to %llXh were written before it",
             static_cast<unsigned long long>(end.written),
             static_cast<unsigned long long>(end.written_from),
             static_cast<unsigned long long>(end.written_to));

@@ -315,8 +315,8 @@ TEST_F(PatchMode, AFileThatCannotBeOpenedForWritingIsAFailedOpen) {
     for (const Case& c : cases) {
         RunResult r = patch(dir.path, c.name, input("00000000: ff\n"));
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err,
-                  "Error opening File '" + c.name + "'\nquillmor: " + c.name + ": " + c.reason + "\n");
+        EXPECT_EQ(r.err, "Error opening File '" + c.name + "'\nquillmor: " + c.name + ": " +
+                             c.reason + "\n");
         EXPECT_EQ(r.status, 1);
     }
     EXPECT_EQ(read_file(ro), counting_bytes(0x20));
@@ -494,9 +494,8 @@ TEST_F(PatchMode, OurDumpOfAFileOfAnotherSizeIsRefused) {
     dir.file("copy.bin", same);
     std::vector<uint8_t> data = counting_bytes(0x20);
     std::string file = dir.file("t.bin", data);
-    RunResult r = run_shell(shell_quote(quillmor) + " d longer.bin | " + shell_quote(quillmor) +
-                                " r t.bin",
-                            dir.path);
+    RunResult r = run_shell(
+        shell_quote(quillmor) + " d longer.bin | " + shell_quote(quillmor) + " r t.bin", dir.path);
     EXPECT_EQ(r.err, "quillmor: t.bin: line 1: the dump is of a file of 30h bytes, this one has "
                      "20h bytes\n");
     EXPECT_EQ(r.status, 1);
@@ -545,8 +544,8 @@ TEST_F(PatchMode, AFullFileSystemRefusesThePatchWithNothingWritten) {
     std::string file = dir.file("small/sparse.bin", "");
     ASSERT_EQ(truncate(file.c_str(), 4 << 20), 0);
     // The first run fits, the second does not: written in turn, the first would be.
-    RunResult r = patch(mounted, "sparse.bin",
-                        input(rows_for(0x10, 0x10) + rows_for(1 << 20, 2 << 20)));
+    RunResult r =
+        patch(mounted, "sparse.bin", input(rows_for(0x10, 0x10) + rows_for(1 << 20, 2 << 20)));
     struct stat st {};
     stat(file.c_str(), &st);
     std::vector<uint8_t> head = bytes_at(file, 0, 0x40), middle = bytes_at(file, 1 << 20, 0x40);
