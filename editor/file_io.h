@@ -34,8 +34,10 @@ bool write_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reas
 
 // write_at's steps, for a caller that writes many pieces and makes them durable once:
 // put_at writes with write_at's checks, sync_writes makes every piece durable, and
-// read_stored then reads what the file stores, to compare with what was written.
-bool put_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason = nullptr);
+// read_stored then reads what the file stores, to compare with what was written. A put_at
+// that fails may have written the first *done bytes (when done is given).
+bool put_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason = nullptr,
+            size_t* done = nullptr);
 bool sync_writes(int fd, const char** reason = nullptr);
 
 // read_at of what the file stores at pos, its cached copy dropped first where the system

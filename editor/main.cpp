@@ -47,9 +47,11 @@ static std::string name_for(int fd, const char* name) {
     return shown_name(name, isatty(fd) == 1, cp437_utf8_locale);
 }
 
-static void report_open_failure(const char* path, const char* reason) {
-    printf("Error opening File '%s'\n", name_for(STDOUT_FILENO, path).c_str());
-    fflush(stdout);
+// The editor's own start-up tells a failed open on standard output; the dump and patch
+// modes, whose standard output is the dump alone, on standard error.
+static void report_open_failure(const char* path, const char* reason, FILE* to = stdout) {
+    fprintf(to, "Error opening File '%s'\n", name_for(fileno(to), path).c_str());
+    fflush(to);
     fprintf(stderr, "quillmor: %s: %s\n", name_for(STDERR_FILENO, path).c_str(), reason);
 }
 
@@ -63,7 +65,7 @@ static int dump_mode(const char* name) {
     const char* reason = nullptr;
     int fd = open_read_file(name, &reason);
     if (fd < 0) {
-        report_open_failure(name, reason);
+        report_open_failure(name, reason, stderr);
         return 1;
     }
     DumpEnd end = dump_file(fd, name);
@@ -80,11 +82,28 @@ static int dump_mode(const char* name) {
     return 0;
 }
 
+// What a write that failed midway left: the bytes written before it, durable or not.
+static void report_written(const PatchEnd& end) {
+    if (end.written == 0) {
+        fputs("; nothing was written\n", stderr);
+        return;
+    }
+    fprintf(stderr, "; %llu bytes from %llXh to %llXh were written before it",
+            static_cast<unsigned long long>(end.written),
+            static_cast<unsigned long long>(end.written_from),
+            static_cast<unsigned long long>(end.written_to));
+    if (end.unsynced == nullptr)
+        fputs(" and made durable\n", stderr);
+    else
+        fprintf(stderr, " but could not be made durable: %s\n", end.unsynced);
+}
+
 // Why patching stopped, on standard error; the status.
 static int report_patch_end(const char* name, const PatchEnd& end) {
     std::string shown = name_for(STDERR_FILENO, name);
     auto offset = static_cast<unsigned long long>(end.offset);
     auto line = static_cast<unsigned long long>(end.line);
+    auto size = static_cast<unsigned long long>(end.size);
     switch (end.failure) {
     case PatchFailure::none: return 0;
     case PatchFailure::input_read:
@@ -93,13 +112,38 @@ static int report_patch_end(const char* name, const PatchEnd& end) {
     case PatchFailure::malformed:
         fprintf(stderr, "quillmor: line %llu: %s\n", line, end.reason);
         break;
+    case PatchFailure::overlap:
+        fprintf(stderr,
+                "quillmor: line %llu: offset %llXh lies inside the bytes of line %llu (%llXh to "
+                "%llXh)\n",
+                line, offset, static_cast<unsigned long long>(end.row_line),
+                static_cast<unsigned long long>(end.row_from),
+                static_cast<unsigned long long>(end.row_to - 1));
+        break;
+    case PatchFailure::other_size:
+        fprintf(stderr,
+                "quillmor: %s: line %llu: the dump is of a file of %llXh bytes, this one has "
+                "%llXh bytes\n",
+                shown.c_str(), line, static_cast<unsigned long long>(end.dump_size), size);
+        break;
     case PatchFailure::past_end:
         fprintf(stderr,
                 "quillmor: %s: line %llu: offset %llXh is past the end of the file (%llXh bytes)\n",
-                shown.c_str(), line, offset, static_cast<unsigned long long>(end.size));
+                shown.c_str(), line, offset, size);
         break;
     case PatchFailure::file_read: report_read_failure(name, end.offset, end.error); break;
+    case PatchFailure::reserve:
+        fprintf(stderr,
+                "quillmor: %s: no room for the bytes that fill the hole at offset %llXh: %s; "
+                "nothing was written\n",
+                shown.c_str(), offset, end.reason);
+        break;
     case PatchFailure::write:
+        fprintf(stderr, "quillmor: %s: error writing at offset %llXh: %s", shown.c_str(), offset,
+                end.reason);
+        report_written(end);
+        break;
+    case PatchFailure::read_back:
         fprintf(stderr, "quillmor: %s: error writing at offset %llXh: %s\n", shown.c_str(), offset,
                 end.reason);
         break;
@@ -116,7 +160,7 @@ static int patch_mode(const char* name) {
     const char* reason = nullptr;
     int fd = open_update_file(name, &reason);
     if (fd < 0) {
-        report_open_failure(name, reason);
+        report_open_failure(name, reason, stderr);
         return 1;
     }
     PatchEnd end = patch_file(fd, STDIN_FILENO);
@@ -128,7 +172,7 @@ static int patch_mode(const char* name) {
 static int option_mode(const char* option, const char* name) {
     if (option[0] == 'd' || option[0] == 'D') return dump_mode(name);
     if (option[0] == 'r' || option[0] == 'R') return patch_mode(name);
-    fputs("Wrong Option.\n", stdout);
+    fputs("Wrong Option.\n", stderr);
     return 1;
 }
 

@@ -24,9 +24,9 @@ TEST(CommandWords, HelpAndVersionAnswerOnlyWhenAloneAndExact) {
         {"--version", "QUILLMOR V2.00\n", 0},
         {"./--help", "Error opening File './--help'\n", 1}, // a file name, not the option
         {"--HELP", "Error opening File '--HELP'\n", 1},     // no other spelling
-        {"--help x", "Wrong Option.\n", 1},                 // two words: the dump
-        {"--version --help", "Wrong Option.\n", 1},
-        {"-- --help", "Wrong Option.\n", 1},
+        {"--help x", "", 1}, // two words: the dump, whose "Wrong Option." is on standard error
+        {"--version --help", "", 1},
+        {"-- --help", "", 1},
     };
     for (const Case& c : cases) {
         RunResult r = run_command("cd " + dir.path + " && " + quillmor + " " + c.args +

@@ -119,9 +119,11 @@ TEST(FileErrors, NamesOnATerminalShowTheirControlCharactersAsQuestionMarks) {
             << t.dump();
         EXPECT_TRUE(row_starts(t.last_screen(), 1, "quillmor: " + shown + ": No such file"))
             << t.dump();
-        // Redirected, the name is kept as given.
+        // Redirected, the name is kept as given; the dump's standard output is its own.
         RunResult r = run_command(quillmor + " " + args + shell_quote(name) + " </dev/null");
-        EXPECT_EQ(r.out, "Error opening File '" + name + "'\n");
-        EXPECT_EQ(r.err.rfind("quillmor: " + name + ": No such file", 0), 0u) << r.err;
+        std::string opening = "Error opening File '" + name + "'\n";
+        std::string reason = "quillmor: " + name + ": No such file";
+        EXPECT_EQ(r.out, args.empty() ? opening : "");
+        EXPECT_EQ(r.err.rfind(args.empty() ? reason : opening + reason, 0), 0u) << r.err;
     }
 }
