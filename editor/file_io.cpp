@@ -85,7 +85,6 @@ size_t read_at(int fd, uint64_t pos, void* buf, size_t n, int* error) {
 
 // Why a write fails when the system gives no errno of its own.
 static const char file_removed[] = "the file was removed";
-static const char file_shrank[] = "the file is shorter than the window's end";
 
 static bool write_failed(const char** reason, const char* why) {
     if (reason != nullptr) *reason = why;

@@ -67,8 +67,7 @@ TEST_F(Dialogs, GoToSectorAsksItsQuestionAndKeepsTheCursorsCell) {
 TEST_F(Dialogs, GoToSectorOffersAChangedWindowOnlyWhenItMoves) {
     open_file(pattern_bytes(0x3000));
     set_cursor(31, 4);
-    ed.sector_buf[5] = 0x55;
-    ed.sector_dirty = 1;
+    type_over(5, 0x55);
     reply(K_F1, "99"); // out of range: no question, the change stays pending
     EXPECT_EQ(times_asked(save_question), 0);
     EXPECT_EQ(ed.sector_dirty, 1);
@@ -120,8 +119,7 @@ TEST_F(Dialogs, SwitchingToAnotherFileShowsItsFirstWindow) {
 TEST_F(Dialogs, SwitchingOffersTheChangedWindowWhileTheOldFileIsOpen) {
     open_file(pattern_bytes(0x300));
     std::string other_path = dir.file("next.bin", pattern_bytes(10));
-    ed.sector_buf[9] = 0x99;
-    ed.sector_dirty = 1;
+    type_over(9, 0x99);
     reply(K_F5, other_path, {K_ENTER});
     EXPECT_EQ(times_asked(save_question), 1);
     EXPECT_EQ(read_file(path)[9], 0x99);
@@ -203,8 +201,7 @@ TEST_F(Dialogs, TypedNamesInCp437OpenTheirUtf8Files) {
 TEST_F(Dialogs, TheShellLendsTheTerminalAndGivesTheEditorBackUnchanged) {
     open_file(pattern_bytes(0x300));
     set_cursor(44, 11);
-    ed.sector_buf[1] ^= 0xFF;
-    ed.sector_dirty = 1;
+    type_over(1, ed.sector_buf[1] ^ 0xFF);
     run_keys({K_F6});
     EXPECT_EQ(shell_runs(), 1);
     EXPECT_EQ(shell_message(), "Enter 'exit' to return to Quillmor.\n");

@@ -10,14 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-class SectorWindow : public EditorTest {
-  protected:
-    // Changes window byte i as typing would.
-    void change(int i, uint8_t value) {
-        ed.sector_buf[i] = value;
-        ed.sector_dirty = 1;
-    }
-};
+class SectorWindow : public EditorTest {};
 
 TEST_F(SectorWindow, PagingStopsAtBothEndsOfTheFile) {
     struct Case {
@@ -63,8 +56,8 @@ TEST_F(SectorWindow, EnterWritesTheChangedWindowWhereItWasLoadedFrom) {
         reset_harness();
         open_file(pattern_bytes(0x300));
         run_keys({K_PGDN});
-        change(0, 0xAA);
-        change(255, 0xBB);
+        type_over(0, 0xAA);
+        type_over(255, 0xBB);
         set_cursor(20, 6);
         run_keys({c.key, K_ENTER});
         std::vector<uint8_t> expected = original;
@@ -82,7 +75,7 @@ TEST_F(SectorWindow, EnterWritesTheChangedWindowWhereItWasLoadedFrom) {
 
 TEST_F(SectorWindow, TheQuestionStandsInThePromptAreaWithAnUnderlineCursor) {
     open_file(pattern_bytes(0x300));
-    change(3, 1);
+    type_over(3, 1);
     run_keys({K_PGDN});
     const ShownScreen& asking = last_shown();
     EXPECT_EQ(asking.row_text(22), std::string(save_question) + std::string(80 - 38, ' '));
@@ -95,7 +88,7 @@ TEST_F(SectorWindow, TheQuestionStandsInThePromptAreaWithAnUnderlineCursor) {
 TEST_F(SectorWindow, EscDropsTheChangeAndTheOldBytesComeBack) {
     open_file(pattern_bytes(0x300));
     run_keys({K_PGDN});
-    change(7, 0x77);
+    type_over(7, 0x77);
     run_keys({K_PGDN, 'n', K_F1, K_ESC});
     EXPECT_EQ(read_file(path), original);
     EXPECT_EQ(ed.sector_offset, 0x200u);
@@ -106,13 +99,13 @@ TEST_F(SectorWindow, EscDropsTheChangeAndTheOldBytesComeBack) {
 
 TEST_F(SectorWindow, RefusedMovesAskNothingAndTheChangeStaysPending) {
     open_file(pattern_bytes(0x180));
-    change(1, 0x11);
+    type_over(1, 0x11);
     run_keys({K_PGUP}); // the first window has none before it
     EXPECT_EQ(times_asked(save_question), 0);
     EXPECT_EQ(ed.sector_dirty, 1);
     run_keys({K_PGDN, K_ENTER});
     EXPECT_EQ(times_asked(save_question), 1);
-    change(2, 0x22);
+    type_over(2, 0x22);
     run_keys({K_PGDN}); // the window at 0x100 is the last
     EXPECT_EQ(times_asked(save_question), 1);
     EXPECT_EQ(ed.sector_offset, 0x100u);
@@ -126,9 +119,9 @@ TEST_F(SectorWindow, AShortLastWindowWritesOnlyItsRealBytes) {
     open_file(pattern_bytes(0x201));
     run_keys({K_PGDN, K_PGDN});
     ASSERT_EQ(ed.sector_len, 1);
-    change(0, 0x5A);
-    change(1, 0xFF); // filler past the end of the file
-    change(200, 0xFF);
+    type_over(0, 0x5A);
+    type_over(1, 0xFF); // filler past the end of the file
+    type_over(200, 0xFF);
     press({K_ENTER});
     save_sector_prompt(); // as at the end of the editor
     EXPECT_EQ(times_asked(save_question), 1);
@@ -140,7 +133,7 @@ TEST_F(SectorWindow, AShortLastWindowWritesOnlyItsRealBytes) {
 
 TEST_F(SectorWindow, AReadOnlyFileIsNeverAskedAboutNorWritten) {
     open_read_only(pattern_bytes(0x300));
-    change(0, 0);
+    type_over(0, 0);
     run_keys({K_PGDN, K_PGUP});
     EXPECT_EQ(times_asked(save_question), 0);
     EXPECT_EQ(ed.sector_buf[0], original[0]);
@@ -150,7 +143,7 @@ TEST_F(SectorWindow, AReadOnlyFileIsNeverAskedAboutNorWritten) {
 TEST_F(SectorWindow, AFailedWriteIsShownUntilAKeyIsPressedAndStaysWhileEditingGoesOn) {
     open_file(pattern_bytes(0x300));
     run_keys({K_PGDN});
-    change(0, 0x42);
+    type_over(0, 0x42);
     ASSERT_EQ(truncate(path.c_str(), 0x100), 0); // the file shrank behind the editor's back
     set_cursor(31, 4);
     // The key pressed to go on ('7') is not typed into the window.
