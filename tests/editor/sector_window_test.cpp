@@ -3,6 +3,7 @@
 #include "editor_harness.h"
 #include "editor_state.h"
 #include "sector_window.h"
+#include "test_process.h"
 #include "text_screen.h"
 
 #include <cstring>
@@ -163,4 +164,63 @@ TEST_F(SectorWindow, AFailedWriteIsShownUntilAKeyIsPressedAndStaysWhileEditingGo
     EXPECT_STREQ(ed.lost_path, path.c_str());
     run_keys({K_DOWN});
     EXPECT_EQ(last_shown().row_text(22).substr(0, 22), "Error writing to File.");
+}
+
+// Another process writes byte `written` of the window while the editor shows it, after
+// byte 0 was typed over: the save writes byte 0 alone, keeps the other writer's byte,
+// says so until a key is pressed, and the window then shows the file's bytes.
+TEST_F(SectorWindow, ASaveKeepsAnotherWritersBytesAndSaysTheFileChanged) {
+    struct Case {
+        const char* name;
+        int written; // the byte another process writes, -1 for none
+    } cases[] = {{"none", -1}, {"byte 80h", 0x80}, {"the typed byte", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_harness();
+        TempDir d;
+        std::vector<uint8_t> bytes = pattern_bytes(0x300);
+        std::string file = d.file("shared.bin", bytes);
+        open_in_editor(file);
+        run_keys({'4', '1'});
+        std::vector<uint8_t> expected = bytes;
+        if (c.written >= 0) {
+            std::string write = "printf 'X' | dd of=" + file +
+                                " bs=1 seek=" + std::to_string(c.written) +
+                                " conv=notrunc status=none";
+            ASSERT_EQ(run_command(write).status, 0);
+            expected[c.written] = 'X';
+        }
+        expected[0] = 0x41; // the typed byte wins
+        // 'k' goes on after the message, and is typed into nothing.
+        run_keys({K_PGDN, K_ENTER, 'k'});
+        EXPECT_EQ(read_file(file), expected);
+        const std::string told = std::string(changed_on_disk_message);
+        EXPECT_EQ(last_shown().row_text(22).substr(0, told.size()),
+                  c.written >= 0 ? told : std::string(told.size(), ' ')); // it stays
+        EXPECT_EQ(ed.sector_dirty, 0);
+        EXPECT_EQ(ed.sector_offset, 0x100u);
+        run_keys({K_PGUP}); // no question: the window shows the file as it is now
+        EXPECT_EQ(times_asked(save_question), 1);
+        EXPECT_EQ(std::vector<uint8_t>(ed.sector_buf, ed.sector_buf + 256),
+                  std::vector<uint8_t>(expected.begin(), expected.begin() + 256));
+    }
+}
+
+// A window saved at the end of the editor, or at a switch of files, reads the file again:
+// a change of another writer shows, and nothing else of the window was written.
+TEST_F(SectorWindow, TheWindowShownAfterASaveIsTheFilesWithAnotherWritersBytes) {
+    open_file(pattern_bytes(0x100));
+    run_keys({K_TAB, 'q'});
+    std::vector<uint8_t> expected = original;
+    expected[0] = 'q';
+    expected[0x10] = 'X';
+    ASSERT_EQ(run_command("printf 'X' | dd of=" + path + " bs=1 seek=16 conv=notrunc status=none")
+                  .status,
+              0);
+    press({K_ENTER, K_ESC});
+    save_sector_prompt();
+    EXPECT_EQ(read_file(path), expected);
+    EXPECT_EQ(ed.sector_buf[0], 'q');
+    EXPECT_EQ(ed.sector_buf[0x10], 'X');
+    EXPECT_EQ(ed.sector_changed[0], 0);
 }
