@@ -26,6 +26,9 @@ class TmuxSession {
     // that, line feeds sent as carriage returns.
     void paste(const std::string& text);
     void resize(int cols, int rows);
+    // Ends the session as a terminal that goes away does: its programs get a hangup and
+    // a terminal that is gone.
+    void hang_up();
 
     // The visible screen, one string per row; with escapes, the SGR sequences too.
     std::vector<std::string> screen(bool escapes = false);
