@@ -190,6 +190,7 @@ static void show_screen() {
     if (too_small()) {
         erase();
         mvaddstr(0, 0, "QUILLMOR needs at least 80 x 24");
+        mvaddstr(1, 0, "Esc quits, dropping unsaved changes"); // term_wait_key's way out
         refresh();
         return;
     }
@@ -360,7 +361,9 @@ uint16_t term_wait_key() {
     for (;;) {
         show_screen();
         uint16_t key = next_key(true);
-        if (key != 0 && !too_small()) return key;
+        if (key == 0) continue;
+        if (!too_small()) return key;
+        if (key == key_esc) throw TerminalTooSmall{}; // no question can be shown to ask
     }
 }
 
@@ -607,6 +610,9 @@ bool term_open() {
     have_user_modes = tcgetattr(STDIN_FILENO, &user_modes) == 0;
     if (!term_usable()) return false;
     const char* term = getenv("TERM");
+    // The size is the terminal's own, asked of it, whatever COLUMNS and LINES say: ncurses
+    // then puts the terminal's size into them instead of taking theirs.
+    use_tioctl(TRUE);
     if (newterm(term, stdout, stdin) == nullptr) {
         fprintf(stderr, "quillmor: cannot use the terminal '%s'\n", shown_on_stderr(term).c_str());
         return false;
