@@ -8,7 +8,8 @@
 
 // Opens path for reading and writing, or failing that for reading only, and sets
 // *access_mark to ' ' or '*'. Returns the descriptor, or -1 with *reason telling why
-// (a directory, a FIFO or a character device counts as a failed open).
+// (a directory, a FIFO or a character device counts as a failed open). A block device
+// set read-only counts as one that cannot be opened for writing.
 int open_edit_file(const char* path, char* access_mark, const char** reason);
 
 // Opens path for reading only (regular file or block device); -1 with *reason on failure.

@@ -141,6 +141,35 @@ TEST_F(SectorWindow, AReadOnlyFileIsNeverAskedAboutNorWritten) {
     EXPECT_EQ(read_file(path), original);
 }
 
+// A loop device set up read-only over a file, while it lasts; its path is empty where
+// none can be set up here (not root, no loop devices).
+struct ReadOnlyLoopDevice {
+    std::string path;
+    explicit ReadOnlyLoopDevice(const std::string& file) {
+        RunResult r = run_command("losetup -r -f --show " + shell_quote(file));
+        if (r.status == 0 && !r.out.empty()) path = r.out.substr(0, r.out.find('\n'));
+    }
+    ~ReadOnlyLoopDevice() {
+        if (!path.empty()) run_command("losetup -d " + shell_quote(path));
+    }
+};
+
+// A read-only block device opens for writing all the same and refuses each write: it is
+// opened read-only, shows its mark, and its changes are never offered.
+TEST_F(SectorWindow, AReadOnlyBlockDeviceOpensReadOnlyAndIsNeverAskedAbout) {
+    make_file(pattern_bytes(0x2000));
+    ReadOnlyLoopDevice device(path);
+    if (device.path.empty()) GTEST_SKIP() << "no read-only loop device can be set up here";
+    open_in_editor(device.path);
+    EXPECT_EQ(ed.access_mark, '*');
+    EXPECT_EQ(ed.file_size, 0x2000u);
+    run_keys({'4', '1', K_PGDN});
+    EXPECT_EQ(last_shown().cells_text(20, 64, 1), "*");
+    EXPECT_EQ(times_asked(save_question), 0);
+    EXPECT_EQ(ed.sector_offset, 0x100u);
+    EXPECT_EQ(read_file(path), original);
+}
+
 TEST_F(SectorWindow, AFailedWriteIsShownUntilAKeyIsPressedAndStaysWhileEditingGoesOn) {
     open_file(pattern_bytes(0x300));
     run_keys({K_PGDN});
