@@ -158,7 +158,9 @@ TEST_F(Dialogs, AChangeDeclinedAtAFailedSwitchLeavesTheWindowAndIsNeverWrittenLa
         TempDir d;
         std::vector<uint8_t> bytes = pattern_bytes(0x300);
         std::string file = d.file("edit.bin", bytes);
-        if (read_only) ASSERT_TRUE(make_unwritable(file));
+        if (read_only) {
+            ASSERT_TRUE(make_unwritable(file));
+        }
         open_in_editor(file);
         run_keys({'4', '1'}); // byte 0
         // Esc declines the save question of the writable file; the other asks none.
