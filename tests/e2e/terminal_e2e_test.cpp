@@ -120,8 +120,8 @@ TEST(TerminalSize, IsTheTerminalsWhateverColumnsAndLinesSay) {
         SCOPED_TRACE(env);
         TempDir dir;
         std::string file = dir.file("size.bin", counting_bytes(0x300));
-        TmuxSession t(80, 25, std::string("export ") + env + "; " + quillmor + " " +
-                                  shell_quote(file));
+        TmuxSession t(80, 25,
+                      std::string("export ") + env + "; " + quillmor + " " + shell_quote(file));
         ASSERT_TRUE(t.wait_for([](auto& s) {
             return row_starts(s, 2, "▒  000000  ║ 00 01") && row_starts(s, 21, "▒          ╚");
         })) << t.dump();
@@ -148,9 +148,7 @@ TEST(TerminalSize, EscLeavesTheTooSmallNoticeWritingNothing) {
         TempDir dir;
         std::string file = dir.file("small.bin", counting_bytes(0x300));
         TmuxSession t(80, 25,
-                      quillmor + " " + shell_quote(file) +
-                          " 2>&1; echo status=$?; stty -a | tr ' ' '\\n' | grep -x -e icanon -e "
-                          "echo -e -icanon -e -echo | tr '\\n' ' '; echo; sleep 60");
+                      quillmor + " " + shell_quote(file) + " 2>&1; " + status_and_modes_after);
         ASSERT_TRUE(t.wait_for_text("000300")) << t.dump();
         t.keys(c.keys);
         ASSERT_TRUE(t.wait_for_text(c.wait_for)) << t.dump();

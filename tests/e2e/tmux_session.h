@@ -60,6 +60,12 @@ class TmuxSession {
 // The editor's process, a child of the session's shell; -1 when there is none.
 int editor_pid(TmuxSession& t);
 
+// What a session runs after the editor: its exit status ("status=N"), the terminal's line
+// modes ("icanon echo" when they are back), then a pause that keeps the screen to read.
+inline const std::string status_and_modes_after =
+    "echo status=$?; stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo -e -icanon -e -echo "
+    "| tr '\\n' ' '; echo; sleep 60";
+
 // Whether row `row` of a screen starts with, or holds, text.
 inline bool row_starts(const std::vector<std::string>& rows, size_t row, const std::string& text) {
     return rows.size() > row && rows[row].rfind(text, 0) == 0;

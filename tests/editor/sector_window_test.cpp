@@ -243,9 +243,9 @@ TEST_F(SectorWindow, TheWindowShownAfterASaveIsTheFilesWithAnotherWritersBytes) 
     std::vector<uint8_t> expected = original;
     expected[0] = 'q';
     expected[0x10] = 'X';
-    ASSERT_EQ(run_command("printf 'X' | dd of=" + path + " bs=1 seek=16 conv=notrunc status=none")
-                  .status,
-              0);
+    ASSERT_EQ(
+        run_command("printf 'X' | dd of=" + path + " bs=1 seek=16 conv=notrunc status=none").status,
+        0);
     press({K_ENTER, K_ESC});
     save_sector_prompt();
     EXPECT_EQ(read_file(path), expected);

@@ -3,10 +3,11 @@
 // where a window may be, and every file on disk holds exactly its original bytes
 // with the bytes typed over in the windows the user confirmed written in: nothing else,
 // and never longer or shorter; every byte the screen shows is the file's byte on disk or
-// is marked as typed over; the value inspector, when on, tells the cursor's byte. Now and then a burst of keys is
-// typed ahead, as fast typing or a paste delivers them; a question that shows in the middle of one
-// must wait for a key typed after it, so a burst's Enter that answered one would write a window
-// nobody confirmed. Seeded: QUILLMOR_SOAK_SEED and QUILLMOR_SOAK_KEYS repeat or lengthen a run.
+// is marked as typed over; the value inspector, when on, tells the cursor's byte. Now and then a
+// burst of keys is typed ahead, as fast typing or a paste delivers them; a question that shows in
+// the middle of one must wait for a key typed after it, so a burst's Enter that answered one would
+// write a window nobody confirmed. Seeded: QUILLMOR_SOAK_SEED and QUILLMOR_SOAK_KEYS repeat or
+// lengthen a run.
 
 #include "editor_harness.h"
 #include "editor_state.h"
@@ -111,7 +112,8 @@ class Soak {
             uint64_t pos = at + static_cast<uint64_t>(i);
             uint8_t disk = pos < f.expected.size() ? f.expected[pos] : 0;
             if (std::stoul(cells_text(row, col, 2), nullptr, 16) != disk)
-                fail("byte " + std::to_string(i) + " of the window shows what the file does not hold");
+                fail("byte " + std::to_string(i) +
+                     " of the window shows what the file does not hold");
         }
     }
 
