@@ -15,6 +15,14 @@ static bool hex_digit(uint8_t c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
 }
 
+// Byte i was typed over: marked, and shown so in both panes at once, for the advance past
+// a window's last byte opens the save question before the screen is drawn again.
+static void mark_typed_over(int i) {
+    ed.sector_changed[i] = 1;
+    ed.sector_dirty = 1;
+    draw_window_byte(i);
+}
+
 static void edit_hex_digit(uint8_t code) {
     if (code >= 'a' && code <= 'z') code = static_cast<uint8_t>(code - ('a' - 'A'));
     if (!hex_digit(code)) return;
@@ -25,8 +33,7 @@ static void edit_hex_digit(uint8_t code) {
     ed.input_buf[1] = static_cast<char>(*video_cell(hex_high_col(i % 16) + 1, ed.cursor_row));
     ed.input_buf[2] = 0;
     ed.sector_buf[i] = static_cast<uint8_t>(strtoul(ed.input_buf, nullptr, 16));
-    ed.sector_changed[i] = 1;
-    ed.sector_dirty = 1;
+    mark_typed_over(i);
     hex_right();
 }
 
@@ -35,8 +42,7 @@ static void edit_character(uint8_t code) {
     get_cursor();
     int i = cell_index('a', ed.cursor_col, ed.cursor_row);
     ed.sector_buf[i] = *video_cell(ed.cursor_col, ed.cursor_row);
-    ed.sector_changed[i] = 1;
-    ed.sector_dirty = 1;
+    mark_typed_over(i);
     ascii_right();
 }
 

@@ -42,6 +42,8 @@ struct EditorState {
     uint16_t sector_len;             // bytes the last load delivered, 0 to 256
     uint8_t sector_dirty;            // 1 when a byte was typed over since the last save question
     uint8_t sector_changed[sector_size]; // 1 for each byte typed over since then, shown marked
+    uint8_t sector_read[sector_size];    // the window's bytes as the file held them when last
+                                         // read: what another writer's change is told from
     uint8_t sector_unread;               // 1 when the last load stopped at a read error: only the
                                          // first sector_len bytes are the file's, and the window
                                          // is never written back

@@ -21,6 +21,15 @@ static const char* unsuitable(int fd) {
     return "is not a regular file or block device";
 }
 
+// A block device set read-only opens for writing all the same, and refuses every write
+// afterwards: it is a file that can only be read.
+static bool read_only_device(int fd) {
+    struct stat st;
+    int read_only = 0;
+    return fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) && ioctl(fd, BLKROGET, &read_only) == 0 &&
+           read_only != 0;
+}
+
 // Opens without blocking (a FIFO would wait for a writer) and without taking a
 // controlling terminal, then checks what was opened.
 static int open_checked(const char* path, int mode, const char** reason) {
@@ -32,7 +41,9 @@ static int open_checked(const char* path, int mode, const char** reason) {
                                                                                  : strerror(error);
         return -1;
     }
-    if (const char* why = unsuitable(fd)) {
+    const char* why = unsuitable(fd);
+    if (why == nullptr && mode == O_RDWR && read_only_device(fd)) why = strerror(EROFS);
+    if (why != nullptr) {
         *reason = why;
         close(fd);
         return -1;
@@ -88,7 +99,6 @@ size_t read_at(int fd, uint64_t pos, void* buf, size_t n, int* error) {
 
 // Why a write fails when the system gives no errno of its own.
 static const char file_removed[] = "the file was removed";
-static const char file_shrank[] = "the file is shorter than the window's end";
 
 static bool write_failed(const char** reason, const char* why) {
     if (reason != nullptr) *reason = why;

@@ -186,6 +186,21 @@ static int report_lost_writes() {
     return 1;
 }
 
+// Edits from the first window to the end. The user may also leave from the notice of a
+// terminal too small for the screen, where no save question can be shown: the window's
+// changes are then dropped, and *dropped tells whether it had any to offer, *at where.
+static void run_editor(bool* dropped, uint64_t* at) {
+    try {
+        start_editing();
+        main_loop();
+        end_editing();
+    } catch (const TerminalTooSmall&) {
+        *dropped = ed.sector_dirty && ed.access_mark == ' ' && !ed.sector_unread;
+        *at = ed.stream_pos - ed.sector_len;
+        abandon_editing();
+    }
+}
+
 // Opens ed.file_path and edits it to the end; returns the exit status.
 static int edit_file() {
     const char* reason = nullptr;
@@ -197,10 +212,16 @@ static int edit_file() {
         close_file(ed.cur_file);
         return 1;
     }
-    start_editing();
-    main_loop();
-    end_editing();
+    bool dropped = false;
+    uint64_t dropped_at = 0;
+    run_editor(&dropped, &dropped_at);
     term_close();
+    if (dropped)
+        fprintf(stderr,
+                "quillmor: %s: the terminal is smaller than 80 x 24; the changes to the window "
+                "at offset 0x%llX were dropped\n",
+                name_for(STDERR_FILENO, ed.file_path).c_str(),
+                static_cast<unsigned long long>(dropped_at));
     return report_lost_writes();
 }
 

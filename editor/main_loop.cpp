@@ -101,6 +101,10 @@ void main_loop() {
 
 void end_editing() {
     save_sector_prompt();
+    abandon_editing();
+}
+
+void abandon_editing() {
     line_cursor();
     restore_screen();
     close_file(ed.cur_file);

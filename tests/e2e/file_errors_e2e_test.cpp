@@ -53,10 +53,8 @@ TEST(FileErrors, AQuitAfterAFailedSaveEndsWithStatusOneAndALineNamingTheWindow) 
         // The system took the bytes but stores others: the read-back finds it out.
         {"corrupt=0x100-0x200", "the bytes read back differ from the bytes written", {}},
     };
-    cases[1].stored = counting_bytes(0x300); // the window as written, every bit flipped
-    cases[1].stored[0x100] = 0x41;
-    for (size_t i = 0x100; i < 0x200; ++i)
-        cases[1].stored[i] = static_cast<unsigned char>(~cases[1].stored[i]);
+    cases[1].stored = counting_bytes(0x300); // the one byte written, every bit flipped
+    cases[1].stored[0x100] = static_cast<unsigned char>(~0x41);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.faults);
         TempDir dir;

@@ -317,8 +317,7 @@ TEST_F(Search, ShowsWhatItIsDoingAndAsksForTheChangedWindowFirst) {
     bytes[0x10] = 0x77, bytes[0x11] = 0x78; // before the cursor: not found
     open_file(bytes);
     set_cursor(22, 3); // byte 0x13
-    ed.sector_buf[0] = 0;
-    ed.sector_dirty = 1;
+    type_over(0, 0);
     find("77,78", {K_ENTER}); // the save question comes after the reply
     const auto& screens = shown_screens();
     ASSERT_GE(screens.size(), 3u);
@@ -334,8 +333,7 @@ TEST_F(Search, AMissReloadsTheWindowSoADroppedChangeIsGone) {
     open_file(pattern_bytes(0x100));
     set_cursor(40, 9);
     uint8_t old = ed.sector_buf[0x79];
-    ed.sector_buf[0x79] ^= 0xFF;
-    ed.sector_dirty = 1;
+    type_over(0x79, old ^ 0xFF);
     find("0,1,2,3,4,5,6,7,8,9", {K_ESC});
     EXPECT_EQ(message(), "Not found.  ");
     EXPECT_EQ(ed.sector_buf[0x79], old);
@@ -424,8 +422,7 @@ TEST_F(LongSearch, ShowsHowFarItHasComeOnRow22) {
 }
 
 TEST_F(LongSearch, EscStopsItWhereItWasAndOtherKeysAreDropped) {
-    ed.sector_buf[0] ^= 1; // a change, dropped at the save question
-    ed.sector_dirty = 1;
+    type_over(0, ed.sector_buf[0] ^ 1); // a change, dropped at the save question
     press_while_busy({'x', ext_key(0x3D), K_ESC});
     find("41,42", {K_ESC});
     EXPECT_EQ(last_shown().row_text(22), "Search stopped." + std::string(65, ' '));

@@ -4,9 +4,11 @@
 #include "dialogs.h"
 #include "editor_harness.h"
 #include "editor_state.h"
+#include "screen_draw.h"
 #include "sector_window.h"
 #include "text_screen.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +25,11 @@ class Dialogs : public EditorTest {
     }
     std::string prompt_row() const { return last_shown().row_text(22); }
     std::string blank_row() const { return std::string(80, ' '); }
+    static std::string hex_text(uint8_t b) {
+        char text[3];
+        snprintf(text, sizeof text, "%02X", b);
+        return text;
+    }
 };
 
 TEST_F(Dialogs, GoToSectorAcceptsEverySectorOfTheFileAndNoneBeyond) {
@@ -67,8 +74,7 @@ TEST_F(Dialogs, GoToSectorAsksItsQuestionAndKeepsTheCursorsCell) {
 TEST_F(Dialogs, GoToSectorOffersAChangedWindowOnlyWhenItMoves) {
     open_file(pattern_bytes(0x3000));
     set_cursor(31, 4);
-    ed.sector_buf[5] = 0x55;
-    ed.sector_dirty = 1;
+    type_over(5, 0x55);
     reply(K_F1, "99"); // out of range: no question, the change stays pending
     EXPECT_EQ(times_asked(save_question), 0);
     EXPECT_EQ(ed.sector_dirty, 1);
@@ -120,8 +126,7 @@ TEST_F(Dialogs, SwitchingToAnotherFileShowsItsFirstWindow) {
 TEST_F(Dialogs, SwitchingOffersTheChangedWindowWhileTheOldFileIsOpen) {
     open_file(pattern_bytes(0x300));
     std::string other_path = dir.file("next.bin", pattern_bytes(10));
-    ed.sector_buf[9] = 0x99;
-    ed.sector_dirty = 1;
+    type_over(9, 0x99);
     reply(K_F5, other_path, {K_ENTER});
     EXPECT_EQ(times_asked(save_question), 1);
     EXPECT_EQ(read_file(path)[9], 0x99);
@@ -144,6 +149,32 @@ TEST_F(Dialogs, AFailedSwitchGoesOnWithTheOldFileAndItsWindow) {
     std::vector<uint8_t> expected = original;
     expected[0x100 + 0x33] = 0x42;
     EXPECT_EQ(read_file(path), expected);
+}
+
+TEST_F(Dialogs, AChangeDeclinedAtAFailedSwitchLeavesTheWindowAndIsNeverWrittenLater) {
+    for (bool read_only : {false, true}) {
+        SCOPED_TRACE(read_only ? "read-only" : "writable");
+        reset_harness();
+        TempDir d;
+        std::vector<uint8_t> bytes = pattern_bytes(0x300);
+        std::string file = d.file("edit.bin", bytes);
+        if (read_only) {
+            ASSERT_TRUE(make_unwritable(file));
+        }
+        open_in_editor(file);
+        run_keys({'4', '1'}); // byte 0
+        // Esc declines the save question of the writable file; the other asks none.
+        std::initializer_list<uint16_t> answer = {K_ESC};
+        reply(K_F5, d / "missing.bin", read_only ? std::initializer_list<uint16_t>{} : answer);
+        EXPECT_EQ(prompt_row().substr(0, 20), "Error opening File '");
+        EXPECT_EQ(ed.sector_buf[0], bytes[0]);
+        EXPECT_EQ(last_shown().cells_text(2, 13, 2), hex_text(bytes[0]));
+        set_cursor(hex_high_col(2), first_pane_row);
+        run_keys({'4', '2', K_PGDN, K_ENTER});
+        std::vector<uint8_t> expected = bytes;
+        if (!read_only) expected[2] = 0x42;
+        EXPECT_EQ(read_file(file), expected);
+    }
 }
 
 TEST_F(Dialogs, AFailedSwitchKeepsWritingTheFileItHadOpenWhateverBecameOfItsName) {
@@ -203,8 +234,7 @@ TEST_F(Dialogs, TypedNamesInCp437OpenTheirUtf8Files) {
 TEST_F(Dialogs, TheShellLendsTheTerminalAndGivesTheEditorBackUnchanged) {
     open_file(pattern_bytes(0x300));
     set_cursor(44, 11);
-    ed.sector_buf[1] ^= 0xFF;
-    ed.sector_dirty = 1;
+    type_over(1, ed.sector_buf[1] ^ 0xFF);
     run_keys({K_F6});
     EXPECT_EQ(shell_runs(), 1);
     EXPECT_EQ(shell_message(), "Enter 'exit' to return to Quillmor.\n");

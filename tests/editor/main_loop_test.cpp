@@ -75,8 +75,7 @@ TEST_F(MainLoop, QuittingOffersTheChangedSectorThenGivesTheUsersScreenBack) {
     std::vector<uint8_t> users_screen(ed.video_mem, ed.video_mem + video_bytes);
     open_in_editor(path);
     run_keys({K_PGDN});
-    ed.sector_buf[0x10] = 0xEE;
-    ed.sector_dirty = 1;
+    type_over(0x10, 0xEE);
     press({K_ESC, K_ENTER, K_ENTER});
     main_loop();
     // The save question comes after the quit question, on the editor screen.

@@ -1,11 +1,13 @@
 // A long run of random keys, dialogs and replies over random files. After every key
 // the editor waits for, the cursor stands on a cell it may stand on, the window is
 // where a window may be, and every file on disk holds exactly its original bytes
-// with the windows the user confirmed written in: nothing else, and never longer or
-// shorter; the value inspector, when on, tells the cursor's byte. Now and then a burst of keys is
-// typed ahead, as fast typing or a paste delivers them; a question that shows in the middle of one
-// must wait for a key typed after it, so a burst's Enter that answered one would write a window
-// nobody confirmed. Seeded: QUILLMOR_SOAK_SEED and QUILLMOR_SOAK_KEYS repeat or lengthen a run.
+// with the bytes typed over in the windows the user confirmed written in: nothing else,
+// and never longer or shorter; every byte the screen shows is the file's byte on disk or
+// is marked as typed over; the value inspector, when on, tells the cursor's byte. Now and then a
+// burst of keys is typed ahead, as fast typing or a paste delivers them; a question that shows in
+// the middle of one must wait for a key typed after it, so a burst's Enter that answered one would
+// write a window nobody confirmed. Seeded: QUILLMOR_SOAK_SEED and QUILLMOR_SOAK_KEYS repeat or
+// lengthen a run.
 
 #include "editor_harness.h"
 #include "editor_state.h"
@@ -100,6 +102,21 @@ class Soak {
         if (disk != f.expected) fail(f.path + " holds bytes that were never confirmed");
     }
 
+    // Each byte of the window the screen shows is the file's byte (0 past its end), unless
+    // it is shown marked as typed over: no change dropped or never written stays in sight.
+    void check_window_shown(const SoakFile& f) {
+        uint64_t at = shown_window_offset();
+        for (int i = 0; i < 256; ++i) {
+            int col = 13 + 3 * (i % 16), row = 2 + i / 16;
+            if (attr_at(col, row) == attr_changed_colour) continue;
+            uint64_t pos = at + static_cast<uint64_t>(i);
+            uint8_t disk = pos < f.expected.size() ? f.expected[pos] : 0;
+            if (std::stoul(cells_text(row, col, 2), nullptr, 16) != disk)
+                fail("byte " + std::to_string(i) +
+                     " of the window shows what the file does not hold");
+        }
+    }
+
     void check_files() {
         for (const SoakFile& f : files_) check_file(f);
     }
@@ -113,6 +130,7 @@ class Soak {
         } else if (const SoakFile* f = current_file()) {
             check_file(*f);
         }
+        if (const SoakFile* f = current_file()) check_window_shown(*f);
     }
 
     void check_state() {
@@ -167,8 +185,8 @@ class Soak {
             uint64_t at = shown_window_offset();
             size_t len =
                 at < f->expected.size() ? std::min<size_t>(256, f->expected.size() - at) : 0;
-            std::copy(ed.sector_buf, ed.sector_buf + len,
-                      f->expected.begin() + static_cast<long>(at));
+            for (size_t i = 0; i < len; ++i)
+                if (ed.sector_changed[i]) f->expected[at + i] = ed.sector_buf[i];
         }
         return key;
     }
