@@ -132,19 +132,22 @@ class Soak {
         if (!prompt) check_inspector();
     }
 
-    // The inspector row, where it stands, tells the cursor's own byte, as edited, and
-    // no value for a byte past the end of the file.
+    // The inspector row, where it stands, begins with the cursor's own offset and tells
+    // its byte, as edited, and no value for a byte past the end of the file.
     void check_inspector() {
         const std::string row = cells_text(23, 0, 80);
-        if (ed.inspector_view == 0 || !(row.starts_with("LE") || row.starts_with("BE"))) return;
+        if (ed.inspector_view == 0 || !row.starts_with("@")) return;
         int index = cell_index(ed.pane, ed.hw_col, ed.hw_row);
         uint64_t pos = ed.sector_offset + static_cast<uint64_t>(index);
-        size_t at = row.find("offset ");
-        if (at != std::string::npos && std::stoull(row.substr(at + 7), nullptr, 16) != pos)
+        if (std::stoull(row.substr(1), nullptr, 16) != pos)
             fail("the inspector tells another byte than the cursor's");
-        bool values = row[4] != ' ';
+        size_t order = row.find("  LE");
+        if (order == std::string::npos) order = row.find("  BE");
+        if (order == std::string::npos) fail("the inspector names no byte order");
+        bool values = row[order + 4] != ' ';
         if (values && pos >= ed.file_size) fail("the inspector reads past the end of the file");
-        if (row.compare(2, 5, "  u8 ") == 0 && std::stoul(row.substr(7)) != ed.sector_buf[index])
+        if (row.compare(order + 4, 5, "  u8 ") == 0 &&
+            std::stoul(row.substr(order + 9)) != ed.sector_buf[index])
             fail("the inspector shows another value than the window's byte");
     }
 
