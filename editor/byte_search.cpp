@@ -5,6 +5,7 @@
 
 #include "byte_search.h"
 
+#include "cursor_moves.h"
 #include "editor_state.h"
 #include "file_io.h"
 #include "key_input.h"
@@ -325,10 +326,7 @@ void run_search() {
                 : search_stopped  ? "Search stopped."
                 : ed.search_found ? "Found.      "
                                   : "Not found.  ");
-    if (ed.search_found) {
-        int col = ed.pane == 'h' ? hex_high_col(k % 16) : ascii_col(k % 16);
-        set_cursor(static_cast<uint8_t>(col), static_cast<uint8_t>(first_pane_row + k / 16));
-    }
+    if (ed.search_found) cursor_to_byte(k);
 }
 
 void find_prompt() {

@@ -181,8 +181,9 @@ class Soak {
     }
 
     std::string random_hex_word() {
-        static const char* const words[] = {"0",  "1",  "2",       "3",   "10",
-                                            "zz", "-1", "1000010", "0x2", "ffffffffff"};
+        static const char* const words[] = {
+            "0",  "1",  "2",   "3",    "10",   "zz",    "-1", "1000010", "0x2", "ffffffffff",
+            "@0", "@1", "@ff", "@100", "@2bc", "@1010", "@",  "@zz",     "@-1", "@0x1f"};
         return words[pick(std::size(words))];
     }
 
