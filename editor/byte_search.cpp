@@ -390,7 +390,11 @@ void run_search() {
                 : ed.search_found ? "Found.      "
                                   : "Not found.  ");
     outcome_told = !failed && !search_stopped;
-    if (ed.search_found) cursor_to_byte(k);
+    if (ed.search_found) {
+        cursor_to_byte(k);
+        ed.found_offset = ed.sector_offset + k; // marked until the next key
+        ed.found_len = ed.pattern_len;
+    }
 }
 
 void find_prompt() {

@@ -26,6 +26,10 @@ constexpr uint8_t attr_colour = 0x1F; // bright white on blue: the editor on a c
 // bold (high intensity) on a monochrome one.
 constexpr uint8_t attr_changed_colour = 0x1E;
 constexpr uint8_t attr_changed_mono = 0x78;
+// The bytes a search has just found, until the next key: black on cyan on a colour
+// display, normal video (out of the reverse) on a monochrome one.
+constexpr uint8_t attr_found_colour = 0x30;
+constexpr uint8_t attr_found_mono = 0x07;
 
 struct EditorState {
     // The file.
@@ -61,9 +65,11 @@ struct EditorState {
     uint8_t prompt_depth;           // prompts open, one inside another; 0 between keys
 
     // Search.
-    uint8_t pattern[80];  // the bytes searched for
-    uint16_t pattern_len; // number of bytes in pattern, 0 until one is entered
-    uint8_t search_found; // the last search found a match
+    uint8_t pattern[80];   // the bytes searched for
+    uint16_t pattern_len;  // number of bytes in pattern, 0 until one is entered
+    uint8_t search_found;  // the last search found a match
+    uint64_t found_offset; // file offset of the match shown marked, while found_len is not 0
+    uint16_t found_len;    // bytes of it; the next key read by the loop sets 0
 
     // Value inspector.
     uint8_t inspector_view;  // the view F4 stepped to last; 0 (off) at start

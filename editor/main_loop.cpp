@@ -95,6 +95,7 @@ void main_loop() {
         show_read_error();
         show_inspector();
         ed.last_key = read_key();
+        ed.found_len = 0; // a found match is shown until the next key
         dispatch_key(static_cast<uint8_t>(ed.last_key));
     }
 }

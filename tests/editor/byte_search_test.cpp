@@ -315,6 +315,41 @@ TEST_F(Search, AHexListSearchTellsTheBytesItReadAndAWordThatIsNoNumber) {
                                                                 "from the character pane (Tab)");
 }
 
+TEST_F(Search, AFoundMatchIsMarkedInBothPanesUntilTheNextKey) {
+    for (bool mono : {false, true}) {
+        reset_harness(mono);
+        std::vector<uint8_t> bytes(0x300, '.');
+        memcpy(&bytes[0x21], "ABC", 3);
+        memcpy(&bytes[0xFE], "xyz", 3); // runs into the next sector
+        open_file(bytes);
+        const uint8_t normal = mono ? attr_mono : attr_colour;
+        const uint8_t found = mono ? attr_found_mono : attr_found_colour;
+        find("41,42,43");
+        const ShownScreen hit = last_shown();
+        auto attr = [](const ShownScreen& s, int col, int row) {
+            return s.cells[row * 160 + col * 2 + 1];
+        };
+        for (int i = 0; i < 5; ++i) { // bytes 0x20 to 0x24 of row 4
+            uint8_t want = i >= 1 && i <= 3 ? found : normal;
+            EXPECT_EQ(attr(hit, 13 + 3 * i, 4), want) << i;
+            EXPECT_EQ(attr(hit, 14 + 3 * i, 4), want) << i;
+            EXPECT_EQ(attr(hit, 15 + 3 * i, 4), normal) << i; // the blank between
+            EXPECT_EQ(attr(hit, 63 + i, 4), want) << i;
+        }
+        run_keys({K_RIGHT});
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(attr(last_shown(), 16, 4), normal);
+            EXPECT_EQ(attr(last_shown(), 63 + i, 4), normal);
+        }
+        find("78,79,7a"); // the part in this window is marked; the next key ends it
+        EXPECT_EQ(attr(last_shown(), 13 + 3 * 14, 17), found);
+        EXPECT_EQ(attr(last_shown(), 63 + 15, 17), found);
+        run_keys({K_PGDN});
+        EXPECT_EQ(attr(last_shown(), 13, 2), normal);
+        EXPECT_EQ(attr(last_shown(), 63, 2), normal);
+    }
+}
+
 TEST_F(Search, OverlappingOccurrencesAreFoundOneAfterTheOther) {
     open_file({0x00, 0x41, 0x41, 0x41});
     find("41,41");
