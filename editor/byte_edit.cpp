@@ -15,9 +15,11 @@ static bool hex_digit(uint8_t c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
 }
 
-static void edit_hex_digit(uint8_t code) {
+// Each returns whether the key changed a byte (a hex digit does, any key in the
+// character pane does).
+static bool edit_hex_digit(uint8_t code) {
     if (code >= 'a' && code <= 'z') code = static_cast<uint8_t>(code - ('a' - 'A'));
-    if (!hex_digit(code)) return;
+    if (!hex_digit(code)) return false;
     bios_put_char(code);
     get_cursor();
     int i = cell_index('h', ed.cursor_col, ed.cursor_row);
@@ -28,9 +30,10 @@ static void edit_hex_digit(uint8_t code) {
     ed.sector_changed[i] = 1;
     ed.sector_dirty = 1;
     hex_right();
+    return true;
 }
 
-static void edit_character(uint8_t code) {
+static bool edit_character(uint8_t code) {
     bios_put_char(code);
     get_cursor();
     int i = cell_index('a', ed.cursor_col, ed.cursor_row);
@@ -38,11 +41,18 @@ static void edit_character(uint8_t code) {
     ed.sector_changed[i] = 1;
     ed.sector_dirty = 1;
     ascii_right();
+    return true;
+}
+
+// The first change typed into a file opened read-only says, once, that it stays on the
+// screen only.
+static void tell_read_only() {
+    if (ed.access_mark != '*' || ed.read_only_told) return;
+    ed.read_only_told = 1;
+    put_message("File is read-only: changes cannot be saved.");
 }
 
 void edit_key(uint8_t code) {
-    if (ed.pane == 'h')
-        edit_hex_digit(code);
-    else
-        edit_character(code);
+    bool changed = ed.pane == 'h' ? edit_hex_digit(code) : edit_character(code);
+    if (changed) tell_read_only();
 }

@@ -39,6 +39,7 @@ struct EditorState {
     char display_name[name_capacity]; // base name, upper case, blank-padded to 12 characters
     char access_mark;                 // ' ' opened for update, '*' opened read-only
     uint64_t file_size;               // length in bytes, taken when the file was opened
+    uint8_t read_only_told;           // 1 once a change to a read-only file was told unsavable
 
     // The sector window.
     uint8_t sector_buf[sector_size]; // the bytes shown and edited; filler past sector_len is 0

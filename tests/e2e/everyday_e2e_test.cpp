@@ -51,3 +51,19 @@ TEST_F(EverydayInTerminal, ASearchSaysWhatItReadAndMarksWhatItFound) {
     EXPECT_EQ(plain[4].find("46m"), std::string::npos) << plain[4];
     EXPECT_EQ(marked[3], plain[3]);
 }
+
+TEST_F(EverydayInTerminal, TheFirstChangeToAReadOnlyFileSaysItCannotBeSaved) {
+    if (!make_unwritable(file)) GTEST_SKIP() << "files cannot be made unwritable here";
+    TmuxSession t(80, 24, quillmor + " " + shell_quote(file));
+    ASSERT_TRUE(t.wait_for_text("*DATA.BIN")) << t.dump();
+    t.text("41");
+    ASSERT_TRUE(t.wait_for([](auto& s) {
+        return row_starts(s, 22, "File is read-only: changes cannot be saved.") &&
+               row_starts(s, 2, "▒  000000  ║ 41 2E");
+    })) << t.dump();
+    EXPECT_EQ(t.cursor(), std::make_pair(16, 2));
+    t.keys({"PageDown"}); // no save question: the change is dropped
+    ASSERT_TRUE(t.wait_for([](auto& s) { return row_has(s, 2, "000100"); })) << t.dump();
+    for (const std::string& row : t.last_screen())
+        EXPECT_EQ(row.find("Save patched"), std::string::npos);
+}

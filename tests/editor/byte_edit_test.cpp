@@ -6,8 +6,11 @@
 #include "sector_window.h"
 #include "text_screen.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+static const char read_only_message[] = "File is read-only: changes cannot be saved.";
 
 class ByteEdit : public EditorTest {
   protected:
@@ -133,7 +136,39 @@ TEST_F(ByteEdit, AReadOnlyFileIsEditedOnTheScreenOnly) {
     run_keys({K_PGDN, K_PGUP});
     EXPECT_EQ(ed.sector_buf[0], original[0]);
     EXPECT_EQ(ed.sector_buf[1], original[1]);
-    for (const ShownScreen& s : shown_screens()) EXPECT_EQ(s.row_text(22), std::string(80, ' '));
+    for (const ShownScreen& s : shown_screens()) // never a save question
+        EXPECT_TRUE(s.row_text(22) == std::string(80, ' ') ||
+                    s.row_text(22).starts_with(read_only_message))
+            << s.row_text(22);
     quit_answering(K_ENTER);
     EXPECT_EQ(read_file(path), original);
+}
+
+TEST_F(ByteEdit, TheFirstChangeToAReadOnlyFileSaysItCannotBeSaved) {
+    open_read_only(pattern_bytes(0x300));
+    run_keys({'g', K_RIGHT}); // no change yet: nothing to tell
+    EXPECT_EQ(last_shown().row_text(22), std::string(80, ' '));
+    run_keys({'7'});
+    const std::string told = read_only_message + std::string(80 - strlen(read_only_message), ' ');
+    EXPECT_EQ(last_shown().row_text(22), told);
+    EXPECT_EQ(last_shown().cells_text(2, 14, 1), "7"); // the change still shows, marked
+    EXPECT_EQ(last_shown().cells[2 * 160 + 14 * 2 + 1], attr_changed_colour);
+    EXPECT_EQ(last_shown().col, 16); // and the cursor moves on as ever
+    run_keys({K_F1, K_ESC});         // a dialog blanks the area; further changes are not told again
+    run_keys({'8', K_TAB, 'z', K_PGDN, 'q'});
+    EXPECT_EQ(last_shown().row_text(22), std::string(80, ' '));
+    // Another read-only file opened with F5 is told of once more.
+    std::string other = dir.file("other.bin", pattern_bytes(0x20));
+    ASSERT_TRUE(make_unwritable(other));
+    press({K_F5});
+    press_text(other);
+    run_keys({K_ENTER, 'w'});
+    EXPECT_EQ(ed.access_mark, '*');
+    EXPECT_EQ(last_shown().row_text(22), told);
+}
+
+TEST_F(ByteEdit, AWritableFileIsNotToldOfBeingReadOnly) {
+    open_file(pattern_bytes(0x300));
+    run_keys({'7', K_TAB, 'x'});
+    EXPECT_EQ(last_shown().row_text(22), std::string(80, ' '));
 }
