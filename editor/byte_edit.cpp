@@ -10,9 +10,22 @@
 #include "text_screen.h"
 
 #include <cstdlib>
+#include <cstring>
 
 static bool hex_digit(uint8_t c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
+
+// Keeps what the key about to change byte i of the window undoes to; the cursor is on
+// the cell it is typed on.
+static void remember_typed_key(int i) {
+    if (ed.typed_count == undo_capacity) { // the oldest goes
+        memmove(ed.typed_keys, ed.typed_keys + 1, (undo_capacity - 1) * sizeof ed.typed_keys[0]);
+        --ed.typed_count;
+    }
+    ed.typed_keys[ed.typed_count++] = {static_cast<uint8_t>(i), ed.sector_buf[i],
+                                       ed.sector_changed[i],    ed.cursor_col,
+                                       ed.cursor_row,           ed.pane};
 }
 
 // Each returns whether the key changed a byte (a hex digit does, any key in the
@@ -23,6 +36,7 @@ static bool edit_hex_digit(uint8_t code) {
     bios_put_char(code);
     get_cursor();
     int i = cell_index('h', ed.cursor_col, ed.cursor_row);
+    remember_typed_key(i);
     ed.input_buf[0] = static_cast<char>(*video_cell(hex_high_col(i % 16), ed.cursor_row));
     ed.input_buf[1] = static_cast<char>(*video_cell(hex_high_col(i % 16) + 1, ed.cursor_row));
     ed.input_buf[2] = 0;
@@ -37,6 +51,7 @@ static bool edit_character(uint8_t code) {
     bios_put_char(code);
     get_cursor();
     int i = cell_index('a', ed.cursor_col, ed.cursor_row);
+    remember_typed_key(i);
     ed.sector_buf[i] = *video_cell(ed.cursor_col, ed.cursor_row);
     ed.sector_changed[i] = 1;
     ed.sector_dirty = 1;
@@ -55,4 +70,17 @@ static void tell_read_only() {
 void edit_key(uint8_t code) {
     bool changed = ed.pane == 'h' ? edit_hex_digit(code) : edit_character(code);
     if (changed) tell_read_only();
+}
+
+void undo_typed_key() {
+    if (ed.typed_count == 0) return put_message("Nothing to undo");
+    const TypedKey& key = ed.typed_keys[--ed.typed_count];
+    ed.sector_buf[key.index] = key.before;
+    ed.sector_changed[key.index] = key.was_changed;
+    // Nothing marked is nothing to ask about.
+    ed.sector_dirty = memchr(ed.sector_changed, 1, sizeof ed.sector_changed) != nullptr;
+    if (key.pane == ed.pane)
+        set_cursor(key.col, key.row);
+    else
+        cursor_to_byte(key.index);
 }

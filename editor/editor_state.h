@@ -31,6 +31,17 @@ constexpr uint8_t attr_changed_mono = 0x78;
 constexpr uint8_t attr_found_colour = 0x30;
 constexpr uint8_t attr_found_mono = 0x07;
 
+constexpr size_t undo_capacity = 1024; // typed keys F7 can take back, the oldest dropped first
+
+// One key typed into the window, as F7 takes it back.
+struct TypedKey {
+    uint8_t index;       // the byte of the window it changed
+    uint8_t before;      // the byte's value before the key
+    uint8_t was_changed; // its mark before the key
+    uint8_t col, row;    // the cell the key was typed on
+    char pane;           // the pane of that cell
+};
+
 struct EditorState {
     // The file.
     int cur_file;                     // open descriptor of the file being edited, -1 when none
@@ -47,6 +58,8 @@ struct EditorState {
     uint16_t sector_len;             // bytes the last load delivered, 0 to 256
     uint8_t sector_dirty;            // 1 when a byte was typed over since the last save question
     uint8_t sector_changed[sector_size]; // 1 for each byte typed over since then, shown marked
+    TypedKey typed_keys[undo_capacity];  // the keys typed into the window, oldest first;
+    uint16_t typed_count;                // how many: none once the window was saved or declined
     uint8_t sector_unread;               // 1 when the last load stopped at a read error: only the
                                          // first sector_len bytes are the file's, and the window
                                          // is never written back

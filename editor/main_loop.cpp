@@ -58,8 +58,9 @@ struct ExtendedKey {
 static const ExtendedKey extended_keys[] = {
     {scan_f1, goto_offset_prompt}, {scan_f2, find_prompt},      {scan_f3, run_search},
     {scan_f4, step_inspector},     {scan_f5, load_file_prompt}, {scan_f6, dos_shell},
-    {scan_up, cursor_up},          {scan_pgup, prev_sector},    {scan_left, cursor_left},
-    {scan_right, cursor_right},    {scan_down, cursor_down},    {scan_pgdn, next_sector},
+    {scan_f7, undo_typed_key},     {scan_up, cursor_up},        {scan_pgup, prev_sector},
+    {scan_left, cursor_left},      {scan_right, cursor_right},  {scan_down, cursor_down},
+    {scan_pgdn, next_sector},
 };
 
 void dispatch_key(uint8_t code) {

@@ -70,6 +70,7 @@ void save_sector_prompt() {
     }
     ed.sector_dirty = 0;
     memset(ed.sector_changed, 0, sizeof ed.sector_changed);
+    ed.typed_count = 0; // undo never reaches past a saved or declined window
 }
 
 void prev_sector() {

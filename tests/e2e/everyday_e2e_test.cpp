@@ -67,3 +67,25 @@ TEST_F(EverydayInTerminal, TheFirstChangeToAReadOnlyFileSaysItCannotBeSaved) {
     for (const std::string& row : t.last_screen())
         EXPECT_EQ(row.find("Save patched"), std::string::npos);
 }
+
+TEST_F(EverydayInTerminal, F7AndAlt7TakeBackTheTypedKeysOfTheSector) {
+    TmuxSession t(80, 24, quillmor + " " + shell_quote(file));
+    ASSERT_TRUE(t.wait_for_text("000400")) << t.dump();
+    t.text("4142");
+    ASSERT_TRUE(t.wait_for([](auto& s) { return row_starts(s, 2, "▒  000000  ║ 41 42 2E"); }))
+        << t.dump();
+    t.keys({"F7"});
+    ASSERT_TRUE(t.wait_for([](auto& s) { return row_starts(s, 2, "▒  000000  ║ 41 4E 2E"); }))
+        << t.dump();
+    EXPECT_EQ(t.cursor(), std::make_pair(17, 2)); // back on the digit taken back
+    t.keys({"M-7", "F7", "F7", "F7"}); // the last one finds nothing left
+    ASSERT_TRUE(t.wait_for([](auto& s) {
+        return row_starts(s, 2, "▒  000000  ║ 2E 2E 2E") && row_starts(s, 22, "Nothing to undo");
+    })) << t.dump();
+    EXPECT_EQ(t.cursor(), std::make_pair(13, 2));
+    t.keys({"PageDown"}); // nothing marked: no question
+    ASSERT_TRUE(t.wait_for([](auto& s) { return row_has(s, 2, "000100"); })) << t.dump();
+    for (const std::string& row : t.last_screen())
+        EXPECT_EQ(row.find("Save patched"), std::string::npos);
+    EXPECT_EQ(read_file(file), make_bytes());
+}

@@ -2,16 +2,19 @@
 // the editor waits for, the cursor stands on a cell it may stand on, the window is
 // where a window may be, and every file on disk holds exactly its original bytes
 // with the windows the user confirmed written in: nothing else, and never longer or
-// shorter; the value inspector, when on, tells the cursor's byte. Now and then a burst of keys is
-// typed ahead, as fast typing or a paste delivers them; a question that shows in the middle of one
-// must wait for a key typed after it, so a burst's Enter that answered one would write a window
-// nobody confirmed. Seeded: QUILLMOR_SOAK_SEED and QUILLMOR_SOAK_KEYS repeat or lengthen a run.
+// shorter; the value inspector, when on, tells the cursor's byte; the save question follows
+// the marks, and F7 gives the byte it takes back its old value with the cursor on it. Now and then
+// a burst of keys is typed ahead, as fast typing or a paste delivers them; a question that shows in
+// the middle of one must wait for a key typed after it, so a burst's Enter that answered one would
+// write a window nobody confirmed. Seeded: QUILLMOR_SOAK_SEED and QUILLMOR_SOAK_KEYS repeat or
+// lengthen a run.
 
 #include "editor_harness.h"
 #include "editor_state.h"
 #include "main_loop.h"
 #include "screen_draw.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <gtest/gtest.h>
@@ -130,6 +133,35 @@ class Soak {
         if (ed.file_size > 0 && ed.sector_offset >= ed.file_size)
             fail("the window lies past the file");
         if (!prompt) check_inspector();
+        bool marked = std::find(std::begin(ed.sector_changed), std::end(ed.sector_changed), 1) !=
+                      std::end(ed.sector_changed);
+        if (marked != (ed.sector_dirty != 0)) fail("the save question would not follow the marks");
+        check_undone();
+    }
+
+    // After F7 took a key back: its byte holds its value from before the key, and the
+    // cursor stands on it.
+    struct Undone {
+        bool pending = false;
+        uint64_t window;
+        int index;
+        uint8_t before;
+    } undone_;
+
+    void expect_undo(uint16_t key) {
+        if (key != K_F7 || ed.typed_count == 0 || ed.hw_row >= 22) return;
+        const TypedKey& last = ed.typed_keys[ed.typed_count - 1];
+        undone_ = {true, ed.sector_offset, last.index, last.before};
+    }
+
+    void check_undone() {
+        if (!undone_.pending) return;
+        undone_.pending = false;
+        if (ed.sector_offset != undone_.window) fail("undo moved the window");
+        if (ed.sector_buf[undone_.index] != undone_.before)
+            fail("undo did not give the byte back its value");
+        if (cell_index(ed.pane, ed.hw_col, ed.hw_row) != undone_.index)
+            fail("undo left the cursor off the byte it took back");
     }
 
     // The inspector row, where it stands, begins with the cursor's own offset and tells
@@ -223,7 +255,7 @@ class Soak {
 
     int random_editor_key() {
         static const uint16_t moves[] = {K_UP, K_DOWN, K_LEFT, K_RIGHT, K_PGUP, K_PGDN};
-        static const uint16_t idle[] = {K_F7, K_F10, K_HOME, K_END, K_INS, K_DEL, ext_key(0x44)};
+        static const uint16_t idle[] = {K_F10, K_HOME, K_END, K_INS, K_DEL, ext_key(0x44)};
         static const char digits[] = "0123456789abcdefABCDEF";
         int r = static_cast<int>(rng_() % 100);
         if (r < 40) return moves[pick(std::size(moves))];
@@ -239,6 +271,7 @@ class Soak {
         if (r < 95) return K_F5;
         if (r < 96) return K_F6;
         if (r < 98) return K_F4;
+        if (r < 99) return K_F7;
         return idle[pick(std::size(idle))];
     }
 
@@ -258,8 +291,10 @@ class Soak {
             queue_reply();
             return next_key_of_reply();
         }
-        if (chance(3)) type_ahead_burst();
+        bool burst = chance(3);
+        if (burst) type_ahead_burst();
         int key = random_editor_key();
+        if (!burst) expect_undo(static_cast<uint16_t>(key)); // a burst's keys come between
         return static_cast<uint16_t>(key);
     }
 
