@@ -78,7 +78,7 @@ TEST_F(EverydayInTerminal, F7AndAlt7TakeBackTheTypedKeysOfTheSector) {
     ASSERT_TRUE(t.wait_for([](auto& s) { return row_starts(s, 2, "▒  000000  ║ 41 4E 2E"); }))
         << t.dump();
     EXPECT_EQ(t.cursor(), std::make_pair(17, 2)); // back on the digit taken back
-    t.keys({"M-7", "F7", "F7", "F7"}); // the last one finds nothing left
+    t.keys({"M-7", "F7", "F7", "F7"});            // the last one finds nothing left
     ASSERT_TRUE(t.wait_for([](auto& s) {
         return row_starts(s, 2, "▒  000000  ║ 2E 2E 2E") && row_starts(s, 22, "Nothing to undo");
     })) << t.dump();
