@@ -29,11 +29,20 @@ static void print_usage() {
     fflush(stdout);
 }
 
+// What --help adds to the invocation lines: the modes and options they leave out.
+static const char more_modes[] =
+    "Option R -> Patch File from a Dump on Stdin: QUILLMOR R <filename> < dump\n"
+    "Options -h, --help -> these Lines; -V, --version -> the Version Line\n";
+
 // --help and --version answer on standard output; the status says whether it took the text.
 static int print_and_end(bool help) {
     printf("%s", version_line);
-    if (help) printf("\n%s", invocation);
+    if (help) printf("\n%s%s", invocation, more_modes);
     return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
+}
+
+static bool is_word(const char* word, const char* a, const char* b) {
+    return strcmp(word, a) == 0 || strcmp(word, b) == 0;
 }
 
 static bool on_terminal() {
@@ -231,9 +240,9 @@ int main(int argc, char** argv) {
     cp437_detect_locale();
     reset_editor_state();
     int words = argc - 1;
-    // Only these words alone; a file of that name stays reachable as ./--help.
-    if (words == 1 && strcmp(argv[1], "--help") == 0) return print_and_end(true);
-    if (words == 1 && strcmp(argv[1], "--version") == 0) return print_and_end(false);
+    // Only these words alone; a file of that name stays reachable as ./--help or ./-h.
+    if (words == 1 && is_word(argv[1], "--help", "-h")) return print_and_end(true);
+    if (words == 1 && is_word(argv[1], "--version", "-V")) return print_and_end(false);
     if (words == 2) return option_mode(argv[1], argv[2]);
     if (words == 1) {
         if (strlen(argv[1]) >= path_capacity) {

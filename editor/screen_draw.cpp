@@ -87,9 +87,13 @@ static uint16_t changed_attr() {
     return ed.video_segment == mono_segment ? attr_changed_mono : attr_changed_colour;
 }
 
-// The attribute of byte i of the window in either pane.
-static uint16_t byte_attr(int i, uint16_t normal) {
-    return ed.sector_changed[i] ? changed_attr() : normal;
+// The attribute of byte k of the window: marked when a search has just found it, or
+// when it was typed over, else the screen's own.
+static uint16_t byte_attr(int k, uint16_t normal) {
+    uint64_t pos = ed.sector_offset + static_cast<uint64_t>(k);
+    if (ed.found_len != 0 && pos >= ed.found_offset && pos - ed.found_offset < ed.found_len)
+        return ed.video_segment == mono_segment ? attr_found_mono : attr_found_colour;
+    return ed.sector_changed[k] ? changed_attr() : normal;
 }
 
 static void draw_pane_rows() {

@@ -124,6 +124,7 @@ static bool offer_save() {
     }
     ed.sector_dirty = 0;
     memset(ed.sector_changed, 0, sizeof ed.sector_changed);
+    ed.typed_count = 0; // undo never reaches past a saved or declined window
     return changed;
 }
 

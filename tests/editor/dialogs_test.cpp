@@ -9,6 +9,7 @@
 #include "text_screen.h"
 
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,12 +37,20 @@ TEST_F(Dialogs, GoToSectorAcceptsEverySectorOfTheFileAndNoneBeyond) {
     struct Case {
         size_t size;
         const char* typed;
-        uint64_t window;
+        uint64_t window;     // 0x500: refused, the window stays
+        const char* message; // row 22 afterwards
     } cases[] = {
-        {0x2000, "0", 0},           {0x2000, "10", 0x1000}, {0x2000, "1f", 0x1F00},
-        {0x1001, "10", 0x1000},     {0x1000, "10", 0x500},  {0x100, "1", 0x500},
-        {0x2000, "1000010", 0x500}, // the offset 0x100001000 lies past the file
-        {0x2000, "-1", 0x500},      {0x2000, "zz", 0x500},  {0x2000, "0x3", 0x300},
+        {0x2000, "0", 0, ""},
+        {0x2000, "10", 0x1000, ""},
+        {0x2000, "1f", 0x1F00, ""},
+        {0x1001, "10", 0x1000, ""},
+        {0x1000, "10", 0x500, "Sector 10h is past the end (last sector Fh)"},
+        {0x100, "1", 0x500, "Sector 1h is past the end (last sector 0h)"},
+        // the offset 0x100001000 lies past the file
+        {0x2000, "1000010", 0x500, "Sector 1000010h is past the end (last sector 1Fh)"},
+        {0x2000, "-1", 0x500, "Sector FFFFFFFFFFFFFFFFh is past the end (last sector 1Fh)"},
+        {0x2000, "zz", 0x500, "Not a hex number: zz"},
+        {0x2000, "0x3", 0x300, ""},
     };
     for (const Case& c : cases) {
         reset_harness();
@@ -52,8 +61,64 @@ TEST_F(Dialogs, GoToSectorAcceptsEverySectorOfTheFileAndNoneBeyond) {
         reply(K_F1, c.typed);
         EXPECT_EQ(ed.sector_offset, c.window == 0x500 ? before : c.window)
             << c.size << " " << c.typed;
-        EXPECT_EQ(prompt_row(), blank_row());
+        EXPECT_EQ(prompt_row(), c.message + std::string(80 - strlen(c.message), ' ')) << c.typed;
+        EXPECT_EQ(last_shown().col, hex_first_col); // the cursor stays on its byte
+        EXPECT_EQ(last_shown().row, 2);
     }
+}
+
+TEST_F(Dialogs, GoToOffsetTakesAByteOffsetAfterAnAtAndSaysWhyItRefuses) {
+    struct Case {
+        const char* typed;
+        char pane;
+        uint64_t window; // 0x500: refused, the window stays
+        int col, row;    // the cursor afterwards
+        const char* message;
+    } cases[] = {
+        {"@1234", 'h', 0x1200, 13 + 3 * 4, 5, ""},
+        {"@1234", 'a', 0x1200, 63 + 4, 5, ""},
+        {"@8b4f", 'h', 0x8B00, 13 + 3 * 15, 6, ""}, // the file's last byte
+        {"@0x10", 'h', 0, 13, 3, ""},
+        {"2000", 'h', 0x500, 22, 9, "Sector 2000h is past the end (last sector 8Bh)"},
+        {"@9C00", 'h', 0x500, 22, 9, "Offset 9C00h is past the end (size 8B50h)"},
+        {"@8B50", 'a', 0x500, 66, 9, "Offset 8B50h is past the end (size 8B50h)"},
+        {"ZZ", 'h', 0x500, 22, 9, "Not a hex number: ZZ"},
+        {"@", 'h', 0x500, 22, 9, "Not a hex number: @"},
+        {"@G1", 'h', 0x500, 22, 9, "Not a hex number: @G1"},
+    };
+    for (const Case& c : cases) {
+        reset_harness();
+        open_file(pattern_bytes(0x8B50));
+        ed.sector_offset = 0x500;
+        load_sector(ed.sector_offset);
+        if (c.pane == 'a') run_keys({K_TAB});
+        set_cursor(c.pane == 'h' ? 22 : 66, 9); // the fourth byte of a row, its low digit
+        reply(K_F1, c.typed);
+        EXPECT_EQ(ed.sector_offset, c.window) << c.typed;
+        EXPECT_EQ(last_shown().col, c.col) << c.typed;
+        EXPECT_EQ(last_shown().row, c.row) << c.typed;
+        EXPECT_TRUE(last_shown().block);
+        EXPECT_EQ(prompt_row(), c.message + std::string(80 - strlen(c.message), ' ')) << c.typed;
+    }
+}
+
+TEST_F(Dialogs, GoToOffsetOffersAChangedWindowAndGoesToTheByteAfterTheAnswer) {
+    open_file(pattern_bytes(0x3000));
+    run_keys({'4', '2'});
+    reply(K_F1, "@2ABC", {K_ENTER});
+    EXPECT_EQ(times_asked(save_question), 1);
+    EXPECT_EQ(read_file(path)[0], 0x42);
+    EXPECT_EQ(ed.sector_offset, 0x2A00u);
+    EXPECT_EQ(last_shown().col, 13 + 3 * 0xC);
+    EXPECT_EQ(last_shown().row, 2 + 0xB);
+}
+
+TEST_F(Dialogs, GoToSectorInAnEmptyFileSaysItIsEmpty) {
+    open_file({});
+    reply(K_F1, "0");
+    EXPECT_EQ(last_shown().cells_text(22, 0, 45), "Sector 0h is past the end (the file is empty)");
+    reply(K_F1, "@0");
+    EXPECT_EQ(last_shown().cells_text(22, 0, 35), "Offset 0h is past the end (size 0h)");
 }
 
 TEST_F(Dialogs, GoToSectorAsksItsQuestionAndKeepsTheCursorsCell) {
