@@ -122,9 +122,8 @@ static void remove_written_module(const TextBuf<128>& out_name, bool fold, bool 
 
 // Whether the module file found for source is one an earlier source of the run has
 // under another spelling; told when it is.
-static bool taken_by_another(const RunState& run, const std::string& key,
-                             const std::string& source, const std::string& out_name,
-                             const std::string& found) {
+static bool taken_by_another(const RunState& run, const std::string& key, const std::string& source,
+                             const std::string& out_name, const std::string& found) {
     auto earlier = run.claimed_files.find(key);
     if (earlier == run.claimed_files.end()) return false;
     const auto& [file, owner] = earlier->second;
@@ -161,8 +160,8 @@ static bool make_match(const DirMatch& match, RunState& run) {
     std::string source_found;
     Stamp source_stamp;
     const bool have_source = probe_file(match.name.c_str(), source_found, source_stamp);
-    const Build built = build_module(match.name, out_name.view(),
-                                     run.settings.command_prefix.view(), run.dry_run);
+    const Build built =
+        build_module(match.name, out_name.view(), run.settings.command_prefix.view(), run.dry_run);
     switch (built.result) {
     case BuildResult::shown: return true;
     case BuildResult::not_run:
@@ -172,8 +171,11 @@ static bool make_match(const DirMatch& match, RunState& run) {
         end_by_signal(built.signal);
     case BuildResult::assembled: break;
     }
-    if (!have_source || !copy_stamp(source_stamp, source_found, out_name, !shared, present,
-                                    out_stamp, found))
+    if (!have_source) {
+        report_not_assembled(match.name, "its time could not be read before A86 ran");
+        return false;
+    }
+    if (!copy_stamp(source_stamp, source_found, out_name, !shared, present, out_stamp, found))
         return false;
     if (shared) run.claimed_files.emplace(key, std::make_pair(found, match.name));
     return true;

@@ -67,9 +67,8 @@ bool output_failed() {
     }
     if (stderr_error != 0) {
         // Only the first failure of standard error is told, and only where it can be.
-        const std::string line =
-            escaped_line(std::string("VEMBRO: error writing to standard error: ") +
-                         strerror(stderr_error));
+        const std::string line = escaped_line(
+            std::string("VEMBRO: error writing to standard error: ") + strerror(stderr_error));
         if (stdout_error == 0) {
             fwrite(line.data(), 1, line.size(), stdout);
             fflush(stdout);

@@ -38,7 +38,8 @@ void lock_current_dir() {
     // Interruptible while it waits: nothing has been done that needs undoing.
     sigset_t held;
     sigprocmask(SIG_SETMASK, &caller_mask, &held);
-    while (flock(dir, LOCK_EX) != 0 && errno == EINTR) {}
+    while (flock(dir, LOCK_EX) != 0 && errno == EINTR) {
+    }
     sigprocmask(SIG_SETMASK, &held, nullptr);
 }
 

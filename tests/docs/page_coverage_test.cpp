@@ -6,8 +6,8 @@
 #include "test_files.h"
 #include "test_process.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <map>
 #include <regex>
 #include <set>
@@ -214,17 +214,16 @@ TEST(ManualPages, ShowTheUsageTextsAsTheProgramsPrintThem) {
 static std::set<std::string> captures(const std::string& text, const std::string& pattern) {
     std::set<std::string> found;
     const std::regex re(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re);
-         it != std::sregex_iterator(); ++it)
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+         ++it)
         found.insert((*it)[1]);
     return found;
 }
 
 // Whether some line of section is an entry tagged tag: the tag alone, or starting the line.
 static bool has_entry(const std::vector<std::string>& section, const std::string& tag) {
-    return std::any_of(section.begin(), section.end(), [&](const std::string& l) {
-        return l == tag || l.starts_with(tag + " ");
-    });
+    return std::any_of(section.begin(), section.end(),
+                       [&](const std::string& l) { return l == tag || l.starts_with(tag + " "); });
 }
 
 TEST(ManualPages, GiveEveryExitStatusAndOptionWordOfVembroAnEntry) {
@@ -237,7 +236,8 @@ TEST(ManualPages, GiveEveryExitStatusAndOptionWordOfVembroAnEntry) {
     const std::vector<std::string> exit_section = section_lines(page, "EXIT STATUS");
     for (const std::string& status : statuses)
         EXPECT_TRUE(has_entry(exit_section, status)) << status << " has no entry under EXIT STATUS";
-    const std::set<std::string> words = captures(driver, R"re(strcmp\(argv\[1\], "(--[a-z-]+)"\))re");
+    const std::set<std::string> words =
+        captures(driver, R"re(strcmp\(argv\[1\], "(--[a-z-]+)"\))re");
     for (const char* known : {"--help", "--version", "--dry-run"})
         EXPECT_TRUE(words.contains(known)) << known << " is no longer found";
     const std::vector<std::string> options = section_lines(page, "OPTIONS");

@@ -310,7 +310,8 @@ TEST(VembroCommandLine, ADryRunShowsTheCommandsInOrderAndChangesNothing) {
         int status;
     } cases[] = {
         {{"--dry-run", "[ABC]*.a86"},
-         "VEMBRO: File A.COM is up to date\nA86 b.inc B.A86 io.x B.COM\nA86 C.A86 C.COM\n", "",
+         "VEMBRO: File A.COM is up to date\nA86 b.inc B.A86 io.x B.COM\nA86 C.A86 C.COM\n",
+         "",
          255},
         {{"--dry-run", "+O", "C.A86"}, "A86 +O C.A86 C.OBJ\n", "", 255},
         // -n stays an option word for A86.
@@ -370,19 +371,17 @@ TEST(VembroCommandLine, PatternsFoldTheCaseOfAsciiLettersOnlyWhateverTheLocale) 
     for (const char* locale : {"LC_ALL=C.UTF-8", "LC_ALL=C"}) {
         ws.forget_runs();
         // Ü and ü are other letters to DOS: only A to Z and a to z are one another's case.
-        RunResult r = ws.run({"--dry-run",
-                              "\xc3\x9c"
-                              "bung.a86"},
+        RunResult r = ws.run({"--dry-run", "\xc3\x9c"
+                                           "bung.a86"},
                              {locale});
         EXPECT_EQ(r.out, "") << locale;
         r = ws.run({"--dry-run", "q.a86"}, {locale});
         EXPECT_EQ(r.out, "A86 Q.A86 Q.COM\n") << locale;
         // '?' stands for one byte, as in a DOS name, not for one UTF-8 character.
         r = ws.run({"--dry-run", "??bung.a86"}, {locale});
-        EXPECT_EQ(r.out,
-                  "A86 \xc3\xbc"
-                  "bung.a86 \xc3\xbc"
-                  "bung.COM\n")
+        EXPECT_EQ(r.out, "A86 \xc3\xbc"
+                         "bung.a86 \xc3\xbc"
+                         "bung.COM\n")
             << locale;
     }
 }

@@ -109,8 +109,8 @@ TEST(VembroExitStatus, ANameWithoutWildcardsIsFoundInADirectoryThatCannotBeListe
     Workspace::Launch launch;
     if (geteuid() == 0) {
         launch.user = 65534; // nobody
-        for (const std::string& path : {ws.root, ws.bin, ws.bin + "/A86", ws.work,
-                                        ws.path("FOO.A86"), ws.path("IO.A86")})
+        for (const std::string& path :
+             {ws.root, ws.bin, ws.bin + "/A86", ws.work, ws.path("FOO.A86"), ws.path("IO.A86")})
             if (chown(path.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "cannot chown " << path;
     }
     chmod(ws.work.c_str(), 0311);

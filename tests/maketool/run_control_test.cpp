@@ -63,13 +63,12 @@ TEST(VembroRunControl, AnInterruptStopsA86RemovesItsModuleAndEndsTheRunBySignal)
         bool old_module; // a module from an earlier build is there
         bool a86_writes; // A86 has written the module when the signal comes
         bool removed;    // the module is gone afterwards
-    } cases[] = {
-        {SIGTERM, false, true, true},
-        {SIGINT, false, true, true},
-        {SIGHUP, false, true, true},
-        {SIGTERM, true, true, true},
-        {SIGTERM, true, false, false}, // A86 had not touched it: it stays as it was
-    };
+    } cases[] =
+        {
+            {SIGTERM, false, true, true},  {SIGINT, false, true, true},
+            {SIGHUP, false, true, true},   {SIGTERM, true, true, true},
+            {SIGTERM, true, false, false}, // A86 had not touched it: it stays as it was
+        };
     for (const auto& c : cases) {
         Workspace ws;
         ws.write("A.A86", "");

@@ -4,13 +4,13 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
-#include <grp.h>
-#include <thread>
 #include <fstream>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 // A86_FDS: file to list which of descriptors 0, 1, 2 were open; A86_TOUCH: a file
@@ -111,7 +111,8 @@ static bool take_launch(const Workspace::Launch& launch) {
     for (const int sig : launch.ignored) signal(sig, SIG_IGN);
     if (launch.user < 0) return true;
     const gid_t gid = static_cast<gid_t>(launch.user);
-    return setgroups(1, &gid) == 0 && setgid(gid) == 0 && setuid(static_cast<uid_t>(launch.user)) == 0;
+    return setgroups(1, &gid) == 0 && setgid(gid) == 0 &&
+           setuid(static_cast<uid_t>(launch.user)) == 0;
 }
 
 Workspace::Running Workspace::start(const std::vector<std::string>& args,
@@ -136,14 +137,13 @@ Workspace::Running Workspace::start(const std::vector<std::string>& args,
     const Outputs outputs = launch.outputs;
     pid_t pid = fork();
     if (pid == 0) {
-        const bool directed =
-            direct(1, outputs == Outputs::stdout_closed ? ""
-                      : outputs == Outputs::stdout_full ? "/dev/full"
-                                                        : out) &&
-            direct(2, outputs == Outputs::stderr_closed ? ""
-                      : outputs == Outputs::merged      ? out
-                      : outputs == Outputs::stderr_full ? "/dev/full"
-                                                        : err);
+        const bool directed = direct(1, outputs == Outputs::stdout_closed ? ""
+                                        : outputs == Outputs::stdout_full ? "/dev/full"
+                                                                          : out) &&
+                              direct(2, outputs == Outputs::stderr_closed ? ""
+                                        : outputs == Outputs::merged      ? out
+                                        : outputs == Outputs::stderr_full ? "/dev/full"
+                                                                          : err);
         if (!directed || !take_launch(launch) || chdir(work.c_str()) != 0) _exit(127);
         execve(VEMBRO_BIN, argv.data(), envp.data());
         _exit(127);
