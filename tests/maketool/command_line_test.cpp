@@ -294,10 +294,7 @@ TEST(VembroCommandLine, A86IsTheFirstExecutableFileOfThatNameOnPath) {
 
 TEST(VembroCommandLine, ADryRunShowsTheCommandsInOrderAndChangesNothing) {
     Workspace ws;
-    ws.write("A.A86", "");
-    ws.write("A.COM", "module\n");
-    ws.set_mtime("A.A86", 1700000000, 0);
-    ws.set_mtime("A.COM", 1700000000, 0);
+    ws.built("A.A86", "A.COM");
     ws.write("B.A86", "#include b.inc #link io.x\n");
     ws.write("io.x", "");
     ws.write("C.A86", "");

@@ -37,11 +37,8 @@ TEST(VembroExitStatus, TwoWhenASourceCouldNotBeBuiltAnd255WhenNothingFailed) {
     };
     for (const auto& c : cases) {
         Workspace ws;
-        ws.write("A.A86", "");
+        ws.built("A.A86", "A.COM");
         ws.write("B.A86", "");
-        ws.write("A.COM", "module\n");
-        ws.set_mtime("A.A86", 1700000000, 0);
-        ws.set_mtime("A.COM", 1700000000, 0);
         if (c.env.size() > 1) {
             ws.write("B.COM", "old module\n");
             ws.set_mtime("B.COM", 1000, 0);
@@ -55,10 +52,7 @@ TEST(VembroExitStatus, TwoWhenASourceCouldNotBeBuiltAnd255WhenNothingFailed) {
 
 TEST(VembroExitStatus, AMessageThatCannotBeWrittenIsToldOnTheOtherStream) {
     Workspace ws;
-    ws.write("A.A86", "");
-    ws.write("A.COM", "module\n");
-    ws.set_mtime("A.A86", 1700000000, 0);
-    ws.set_mtime("A.COM", 1700000000, 0);
+    ws.built("A.A86", "A.COM");
     ws.write("B C.A86", "");
     Workspace::Launch launch;
     launch.outputs = Workspace::Outputs::stdout_full;

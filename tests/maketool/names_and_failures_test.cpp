@@ -152,10 +152,7 @@ TEST(VembroNamesAndFailures, EachIsToldAndNoModulePassesAsCurrent) {
 
 TEST(VembroNamesAndFailures, ControlBytesOfANameShowEscapedOnEveryLine) {
     Workspace ws;
-    ws.write("b\x1b[2J.a86", "");
-    ws.write("b\x1b[2J.COM", "module\n");
-    ws.set_mtime("b\x1b[2J.a86", 1700000000, 0);
-    ws.set_mtime("b\x1b[2J.COM", 1700000000, 0);
+    ws.built("b\x1b[2J.a86", "b\x1b[2J.COM");
     RunResult r = ws.run({"b*.a86"});
     EXPECT_EQ(r.out, "VEMBRO: File b\\x1B[2J.COM is up to date\n");
     EXPECT_EQ(r.status, 255);

@@ -57,6 +57,13 @@ void Workspace::write(const std::string& name, const std::string& content) const
     std::ofstream(path(name), std::ios::binary) << content;
 }
 
+void Workspace::built(const std::string& source, const std::string& module) const {
+    write(source, "");
+    write(module, "module\n");
+    set_mtime(source, 1700000000, 0);
+    set_mtime(module, 1700000000, 0);
+}
+
 void Workspace::make_dir(const std::string& name) const {
     mkdir(path(name).c_str(), 0755);
 }

@@ -25,6 +25,8 @@ struct Workspace {
     std::string path(const std::string& name) const { return work + "/" + name; }
     void write(const std::string& name, const std::string& content) const;
     void make_dir(const std::string& name) const;
+    // An empty source and its module from an earlier build, both with one stamp.
+    void built(const std::string& source, const std::string& module) const;
     bool exists(const std::string& name) const;
     void set_mtime(const std::string& name, long long sec, long nsec) const;
     std::pair<long long, long> mtime(const std::string& name) const;
