@@ -6,8 +6,10 @@
 #include "test_files.h"
 #include "test_process.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -206,4 +208,39 @@ TEST(ManualPages, ShowTheUsageTextsAsTheProgramsPrintThem) {
             EXPECT_NE(page.find(normalized(line)), std::string::npos)
                 << c.command << ": \"" << line << "\" is not in " << c.page;
     }
+}
+
+// The matches of the first group of pattern in text.
+static std::set<std::string> captures(const std::string& text, const std::string& pattern) {
+    std::set<std::string> found;
+    const std::regex re(pattern);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+         ++it)
+        found.insert((*it)[1]);
+    return found;
+}
+
+// Whether some line of section is an entry tagged tag: the tag alone, or starting the line.
+static bool has_entry(const std::vector<std::string>& section, const std::string& tag) {
+    return std::any_of(section.begin(), section.end(),
+                       [&](const std::string& l) { return l == tag || l.starts_with(tag + " "); });
+}
+
+TEST(ManualPages, GiveEveryExitStatusAndOptionWordOfVembroAnEntry) {
+    const std::string driver = read_text(source_root + "/maketool/make_driver.cpp");
+    const std::string page = rendered_page(vembro_page);
+    std::set<std::string> statuses = captures(driver, R"(status_[a-z]+ = (\d+))");
+    statuses.merge(captures(driver, R"(finish\((\d+)\))"));
+    for (const char* known : {"0", "1", "2", "255"}) // so that a scan gone blind shows
+        EXPECT_TRUE(statuses.contains(known)) << "status " << known << " is no longer found";
+    const std::vector<std::string> exit_section = section_lines(page, "EXIT STATUS");
+    for (const std::string& status : statuses)
+        EXPECT_TRUE(has_entry(exit_section, status)) << status << " has no entry under EXIT STATUS";
+    const std::set<std::string> words =
+        captures(driver, R"re(strcmp\(argv\[1\], "(--[a-z-]+)"\))re");
+    for (const char* known : {"--help", "--version", "--dry-run"})
+        EXPECT_TRUE(words.contains(known)) << known << " is no longer found";
+    const std::vector<std::string> options = section_lines(page, "OPTIONS");
+    for (const std::string& word : words)
+        EXPECT_TRUE(has_entry(options, word)) << word << " has no entry under OPTIONS";
 }
