@@ -8,9 +8,10 @@
 #include "cursor_moves.h"
 #include "editor_state.h"
 #include "file_io.h"
+#include "hex_digits.h"
 #include "key_input.h"
 #include "monotonic_clock.h"
-#include "screen_draw.h"
+#include "pane_geometry.h"
 #include "sector_window.h"
 #include "text_screen.h"
 
@@ -30,10 +31,7 @@ size_t parse_byte_list(const char* text, uint8_t* out, size_t cap) {
         uint64_t value = 0;
         bool overflow = false;
         for (;; ++p) {
-            int d = *p >= '0' && *p <= '9'   ? *p - '0'
-                    : *p >= 'a' && *p <= 'f' ? *p - 'a' + 10
-                    : *p >= 'A' && *p <= 'F' ? *p - 'A' + 10
-                                             : -1;
+            int d = hex_digit_value(static_cast<unsigned char>(*p));
             if (d < 0) break;
             value = value * 16 + static_cast<uint64_t>(d);
             if (value > 0xFFFFFFFFu) {
@@ -51,10 +49,6 @@ size_t parse_byte_list(const char* text, uint8_t* out, size_t cap) {
     }
 }
 
-static bool is_hex_digit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 size_t first_piece_without_number(const char* text, size_t* start) {
     for (const char* piece = text;;) {
         const char* end = strchr(piece, ',');
@@ -62,7 +56,7 @@ size_t first_piece_without_number(const char* text, size_t* start) {
         const char* p = piece;
         if (*p == '+' || *p == '-') ++p;
         if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
-        if (len > 0 && (p >= piece + len || !is_hex_digit(*p))) {
+        if (len > 0 && (p >= piece + len || hex_digit_value(static_cast<unsigned char>(*p)) < 0)) {
             *start = static_cast<size_t>(piece - text);
             return len;
         }
@@ -377,7 +371,7 @@ void run_search() {
     restart_prompt();
     con_puts("Searching...");
     show_screen_now(); // a long scan shows what it is doing
-    uint64_t start = ed.sector_offset + cell_index(ed.pane, ed.cursor_col, ed.cursor_row) + 1;
+    uint64_t start = ed.sector_offset + editing_place().index + 1;
     int read_error = 0;
     uint8_t k = search_file(start, &read_error);
     load_sector(ed.sector_offset);

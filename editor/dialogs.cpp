@@ -10,7 +10,6 @@
 #include "editor_state.h"
 #include "file_io.h"
 #include "key_input.h"
-#include "screen_draw.h"
 #include "sector_window.h"
 #include "text_screen.h"
 
@@ -88,7 +87,7 @@ void load_file_prompt() {
     ed.sector_offset = 0;
     load_sector(0);
     end_prompt();
-    set_cursor(ed.pane == 'h' ? hex_first_col : ascii_first_col, first_pane_row);
+    cursor_to_byte(0);
 }
 
 void dos_shell() {

@@ -10,6 +10,7 @@
 #include "editor_state.h"
 #include "file_io.h"
 #include "key_input.h"
+#include "pane_geometry.h"
 #include "screen_draw.h"
 #include "sector_window.h"
 #include "text_screen.h"
@@ -24,7 +25,7 @@ void init_screen() {
     detect_video();
     save_screen();
     clear_to_editor_colours();
-    set_cursor(hex_first_col, first_pane_row);
+    place_cursor({'h', 0, 0});
     block_cursor();
 }
 

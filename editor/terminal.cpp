@@ -9,6 +9,7 @@
 #include "cp437.h"
 #include "editor_state.h"
 #include "report_text.h"
+#include "text_screen.h"
 
 #include <cerrno>
 #include <climits>
@@ -203,7 +204,7 @@ static void show_screen() {
     int row = ed.hw_row < rows ? ed.hw_row : rows - 1;
     move(row, ed.hw_col < screen_cols ? ed.hw_col : screen_cols - 1);
     refresh();
-    show_cursor_shape(ed.cursor_start == 0);
+    show_cursor_shape(cursor_is_block());
 }
 
 // ---- Keys -------------------------------------------------------------------------

@@ -77,6 +77,10 @@ void line_cursor() {
         set_cursor_shape(6, 7);
 }
 
+bool cursor_is_block() {
+    return ed.cursor_start == 0;
+}
+
 void goto_cell(int col, int row) {
     ed.video_pos = static_cast<uint16_t>(row * row_bytes + col * 2);
 }

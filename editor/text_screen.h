@@ -7,6 +7,8 @@
 // Coordinates are (column, row), 0-based. Drawing never moves the cursor.
 #pragma once
 
+#include "hex_digits.h"
+
 #include <cstdint>
 
 void detect_video(); // monochrome or colour, asked of the terminal once
@@ -20,15 +22,15 @@ void scroll_up(int lines, uint8_t attr);           // the whole screen up; 0 bla
 void get_cursor(); // the cursor cell into ed.cursor_col, ed.cursor_row
 void set_cursor(uint8_t col, uint8_t row);
 void set_cursor_shape(uint8_t start, uint8_t end);
-void block_cursor(); // full cell, while keys are awaited in the panes
-void line_cursor();  // underline, during prompts and at exit
+void block_cursor();    // full cell, while keys are awaited in the panes
+void line_cursor();     // underline, during prompts and at exit
+bool cursor_is_block(); // the shape block_cursor gave, not the underline
 
 void goto_cell(int col, int row); // the write position of put_char
 void put_char(uint8_t ch);        // at the write position in text_attr; scrolls past (79, 24)
 void put_string(const char* text);
 void put_hex(uint32_t value, int8_t digits); // the lowest digits hex digits, upper case
-inline constexpr char hex_digit_chars[] = "0123456789ABCDEF"; // as the screen shows hex
-void bios_put_char(uint8_t ch); // at the cursor in text_attr; the cursor stays
+void bios_put_char(uint8_t ch);              // at the cursor in text_attr; the cursor stays
 
 void save_screen();
 void restore_screen();

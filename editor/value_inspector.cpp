@@ -2,7 +2,7 @@
 
 #include "editor_state.h"
 #include "file_io.h"
-#include "screen_draw.h"
+#include "pane_geometry.h"
 #include "value_text.h"
 
 #include <algorithm>
@@ -50,8 +50,7 @@ static size_t bytes_at_cursor(uint64_t pos, int index, uint8_t out[8]) {
 
 void show_inspector() {
     if (ed.inspector_view == inspector_off || !row_is_free()) return;
-    get_cursor();
-    int index = cell_index(ed.pane, ed.cursor_col, ed.cursor_row);
+    int index = cursor_place().index;
     uint64_t pos = ed.sector_offset + static_cast<uint64_t>(index);
     uint8_t bytes[8];
     size_t n = bytes_at_cursor(pos, index, bytes);

@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "editor_harness.h"
 #include "editor_state.h"
+#include "pane_geometry.h"
 #include "screen_draw.h"
 #include "sector_window.h"
 #include "text_screen.h"

@@ -3,6 +3,7 @@
 
 #include "editor_harness.h"
 #include "editor_state.h"
+#include "pane_geometry.h"
 #include "screen_draw.h"
 #include "screen_fixtures.h"
 #include "sector_window.h"
