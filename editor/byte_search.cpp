@@ -374,7 +374,7 @@ void run_search() {
     uint64_t start = ed.sector_offset + editing_place().index + 1;
     int read_error = 0;
     uint8_t k = search_file(start, &read_error);
-    load_sector(ed.sector_offset);
+    move_window(ed.sector_offset);
     end_prompt();
     // A read error goes before the outcome: a miss may hide behind it, and a window
     // that could not be read must say so.

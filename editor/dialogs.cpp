@@ -55,8 +55,7 @@ void goto_offset_prompt() {
         end_prompt();
         return put_message(t.refusal);
     }
-    ed.sector_offset = t.offset & ~static_cast<uint64_t>(sector_size - 1);
-    load_sector(ed.sector_offset);
+    move_window(t.offset & ~static_cast<uint64_t>(sector_size - 1));
     end_prompt();
     if (t.to_byte) cursor_to_byte(static_cast<int>(t.offset % sector_size));
 }
@@ -84,8 +83,7 @@ void load_file_prompt() {
     }
     close_file(ed.cur_file);
     take_edited_file(fd, mark, name);
-    ed.sector_offset = 0;
-    load_sector(0);
+    move_window(0);
     end_prompt();
     cursor_to_byte(0);
 }

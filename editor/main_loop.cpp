@@ -18,7 +18,7 @@
 
 void start_editing() {
     init_screen();
-    load_sector(ed.sector_offset);
+    move_window(ed.sector_offset);
 }
 
 void init_screen() {
