@@ -26,8 +26,8 @@ TEST(LongWorkInTerminal, ASearchShowsItsProgressOnRow22AndEscStopsIt) {
     // 4 TiB of zeros: many minutes of reading, so the search is surely still running.
     std::string file = sparse_file(dir, "disk.img", off_t{4} << 40);
     if (file.empty()) GTEST_SKIP() << "this file system holds no sparse 4 TiB file";
-    TmuxSession t(80, 25, quillmor + " " + shell_quote(file));
-    ASSERT_TRUE(t.wait_for_text("000000")) << t.dump();
+    EditorSession t(80, 25, file, "000000");
+    ASSERT_TRUE(t.started) << t.dump();
     t.keys({"F2"});
     ASSERT_TRUE(t.wait_for_text("Enter Hex Byte Value(s)")) << t.dump();
     t.text("41,42");
