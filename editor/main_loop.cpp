@@ -84,10 +84,8 @@ void dispatch_key(uint8_t code) {
 // A window that could not be read whole says so on row 22 whenever no other message
 // stands there, so that its missing bytes are never taken for the file's.
 static void show_read_error() {
-    if (!ed.sector_unread) return;
-    for (int col = 0; col < screen_cols; ++col)
-        if (video_cell(col, prompt_row)[0] != ' ') return;
-    put_message(read_error_message);
+    if (ed.sector_unread && row_holder(prompt_row) == held_by_nobody)
+        put_message(read_error_message);
 }
 
 void main_loop() {

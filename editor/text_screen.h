@@ -42,6 +42,13 @@ constexpr int prompt_last_row = 24; // the last row of the area and of the scree
 
 void clear_prompt_area(); // rows 22 to 24 blank in attr_prompt
 
+// Who holds a row of the prompt area: nobody (it is blank), the value inspector, or the
+// text of a question or a message, which keeps it until the row is blanked. Every write
+// into the area says so here, so that nothing reads the cells to find out.
+enum RowHolder : uint8_t { held_by_nobody, held_by_inspector, held_by_text };
+RowHolder row_holder(int row);
+void give_row(int row, RowHolder holder); // the row's text, just written, is holder's
+
 // A prompt opens with begin_prompt and closes with end_prompt or leave_prompt. The
 // first prompt of a command remembers the editing cell (the cursor's pane cell, in
 // ed.cursor_col and ed.cursor_row); a question that opens inside it (a save question

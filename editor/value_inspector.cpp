@@ -6,20 +6,11 @@
 #include "value_text.h"
 
 #include <algorithm>
-#include <cstring>
 
-// Whether the inspector row holds nothing but what the inspector wrote there last
-// (or blanks): anything else is a question's or a message's, and stays.
+// Whether the inspector row is blank or the inspector's own: a question's or a
+// message's text stays.
 static bool row_is_free() {
-    size_t shown = strlen(ed.inspector_text);
-    for (int col = 0; col < screen_cols; ++col) {
-        const uint8_t* cell = video_cell(col, inspector_row);
-        uint8_t want =
-            static_cast<size_t>(col) < shown ? static_cast<uint8_t>(ed.inspector_text[col]) : ' ';
-        if (cell[0] != want && cell[0] != ' ') return false;
-        if (cell[1] != attr_prompt) return false;
-    }
-    return true;
+    return row_holder(inspector_row) != held_by_text;
 }
 
 static void put_row(const char* text) {
@@ -28,6 +19,7 @@ static void put_row(const char* text) {
     fill_rows(inspector_row, inspector_row, attr_prompt);
     goto_cell(0, inspector_row);
     put_string(text);
+    give_row(inspector_row, text[0] != 0 ? held_by_inspector : held_by_nobody);
     ed.text_attr = attr;
 }
 
