@@ -248,7 +248,7 @@ bool find_in_file(int fd, uint64_t start, uint64_t end, const uint8_t* pattern, 
         }
         if (failure != 0 && error != nullptr) *error = failure;
         if (hole) got = static_cast<size_t>(hole_end - next); // what the look at it stands for
-        if (got < want || next + got >= end) return false; // the end, or a read that failed
+        if (got < want || next + got >= end) return false;    // the end, or a read that failed
         keep = have < n - 1 ? have : n - 1;
         memmove(scan_read - keep, block + have - keep, keep);
         next += got;

@@ -394,7 +394,8 @@ char* put_zero_block_rows(uint64_t offset, char* p) {
     const size_t prefix_len = offset_prefix(offset, prefix);
     if (prefix_len != made_for) {
         static const uint8_t zeros[block_rows * row_bytes] = {};
-        rows_len = static_cast<size_t>(put_rows_plain(zeros, prefix, prefix_len, false, rows) - rows);
+        rows_len =
+            static_cast<size_t>(put_rows_plain(zeros, prefix, prefix_len, false, rows) - rows);
         made_for = prefix_len;
     }
     memcpy(p, rows, rows_len);

@@ -21,12 +21,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <memory>
 #include <new>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
-#include <linux/futex.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
@@ -398,8 +398,8 @@ ChunkRead read_chunk(int fd, uint64_t offset, uint8_t* in, DataStretch& data) {
 }
 
 // The text of a chunk's block i: a block in a hole from the rows of zeros, made once.
-size_t chunk_block_text(const ChunkRead& r, const uint8_t* in, size_t i, uint64_t offset,
-                        bool utf8, char* out) {
+size_t chunk_block_text(const ChunkRead& r, const uint8_t* in, size_t i, uint64_t offset, bool utf8,
+                        char* out) {
     if (!r.hole) return dump_sector(in + i, offset, utf8, out);
     char* p = put_column_line(out);
     p = put_zero_block_rows(offset, p);
@@ -444,10 +444,10 @@ struct alignas(64) DumpSlice {
     Signal made;                           // times the slot was filled
     Signal taken;                          // times it was written out, or slot_abandoned
     std::unique_ptr<char[], PageFree> own; // the slot's memory, when the text goes by write
-    char* text;      // where the text is made: in own, or in fresh pages; null when none was had
-    size_t used;     // bytes of text
-    size_t got;      // bytes of the file read; short at its end
-    int read_errno;  // the error that stopped reading, else 0
+    char* text;         // where the text is made: in own, or in fresh pages; null when none was had
+    size_t used;        // bytes of text
+    size_t got;         // bytes of the file read; short at its end
+    int read_errno;     // the error that stopped reading, else 0
     uint64_t failed_at; // with read_errno, the offset where it failed
 };
 
@@ -572,7 +572,10 @@ bool dump_in_slices(DumpRun& run, unsigned wanted) {
     // written from memory of the slot's own.
     const size_t handed =
         run.mapped != nullptr && slice_text_max <= run.mapped_size ? run.mapped_size : 0;
-    SlicedDump d{run.fd, run.utf8, handed, {{0}, {0}},
+    SlicedDump d{run.fd,
+                 run.utf8,
+                 handed,
+                 {{0}, {0}},
                  std::make_unique<DumpSlice[]>(wanted * slots_per_worker)};
     for (unsigned i = 0; i < wanted * slots_per_worker && handed == 0; ++i) {
         d.slots[i].own = page_buffer<char>(slice_text_max);
@@ -587,7 +590,8 @@ bool dump_in_slices(DumpRun& run, unsigned wanted) {
     const auto workers = static_cast<unsigned>(threads.size());
     set_signal(d.workers, workers);
     if (workers != 0) write_slices(run, d, workers);
-    for (unsigned i = 0; i < wanted * slots_per_worker; ++i) set_signal(d.slots[i].taken, slot_abandoned);
+    for (unsigned i = 0; i < wanted * slots_per_worker; ++i)
+        set_signal(d.slots[i].taken, slot_abandoned);
     for (std::thread& t : threads) t.join();
     for (unsigned i = 0; i < wanted * slots_per_worker && handed != 0; ++i)
         if (d.slots[i].text != nullptr) munmap(d.slots[i].text, handed);

@@ -41,15 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_check(fd >= 0, "a file in memory to scan");
     const size_t page = 4096;
     FuzzInput in{data, size};
-    // Up to eight stretches, holes and data by turns, of 1 to 256 pages (past the size
-    // from which the dump has threads); the last may be
-    // cut short of its last page.
+    // Up to eight stretches, holes and data by turns, of 1 to 16 pages, or now and then of
+    // up to 256 (past the size from which the dump has threads); the last may be cut
+    // short of its last page.
+    const bool long_ones = in.byte() % 16 == 0;
     const unsigned stretches = 1 + in.byte() % 8;
     const bool hole_first = in.byte() & 1;
     std::vector<uint8_t> file;
     std::vector<std::pair<size_t, size_t>> data_at; // where data stands, and how long
     for (unsigned i = 0; i < stretches; ++i) {
-        size_t len = (1 + in.byte()) * page;
+        size_t len = (1 + in.byte() % (long_ones ? 256 : 16)) * page;
         if (i + 1 == stretches) len -= in.byte() * 16u % page;
         bool hole = ((i & 1) == 0) == hole_first;
         if (!hole) data_at.push_back({file.size(), len});

@@ -137,9 +137,9 @@ TEST_P(DumpRows, OffsetsTakeAtLeastSixDigitsAndAsManyAsTheyNeed) {
 // stored past its end.
 TEST(ZeroRows, AreTheRowsOfAZeroBlockAtEveryWidthInEveryOrder) {
     const std::vector<uint8_t> zeros(256, 0);
-    const uint64_t offsets[] = {0,           0x100,      0xFFFF00,          0x1000000,
-                                0x1000100,   0xFFFFFF00, 0x100000000,       0xABCDEF1200,
-                                0xFFFFFF00,  0x300,      0xFFFFFFFFFFFFFF00, 0x1000000};
+    const uint64_t offsets[] = {0,          0x100,      0xFFFF00,           0x1000000,
+                                0x1000100,  0xFFFFFF00, 0x100000000,        0xABCDEF1200,
+                                0xFFFFFF00, 0x300,      0xFFFFFFFFFFFFFF00, 0x1000000};
     for (uint64_t offset : offsets) {
         std::string rows(2000, '#');
         char* end = put_zero_block_rows(offset, rows.data());

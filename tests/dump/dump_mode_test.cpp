@@ -347,8 +347,8 @@ TEST_F(DumpMode, HolesGiveTheTextOfTheirZerosUnread) {
             for (const char* locale : {"C", "C.UTF-8"}) {
                 const std::string want = expected_dump(f.path, f.bytes, strcmp(locale, "C") != 0);
                 for (const char* to : {" >", " | cat >"}) {
-                    SCOPED_TRACE(testing::Message() << "size " << size << " " << how << " "
-                                                    << locale << to);
+                    SCOPED_TRACE(testing::Message()
+                                 << "size " << size << " " << how << " " << locale << to);
                     RunResult r = run_shell(
                         "QUILLMOR_FAULT_PATH=" + shell_quote(f.path) + " QUILLMOR_FAULTS='" + how +
                         "' LD_PRELOAD=" + shell_quote(IO_FAULTS_LIB) +
@@ -366,7 +366,8 @@ TEST_F(DumpMode, HolesGiveTheTextOfTheirZerosUnread) {
         std::vector<uint8_t> device_bytes = f.bytes;
         device_bytes.resize(size / 512 * 512); // a loop device holds whole sectors
         for (const char* locale : {"C", "C.UTF-8"}) {
-            SCOPED_TRACE(testing::Message() << "size " << size << " " << loop.path << " " << locale);
+            SCOPED_TRACE(testing::Message()
+                         << "size " << size << " " << loop.path << " " << locale);
             RunResult r = dump("d", loop.path, locale);
             EXPECT_TRUE(r.out == expected_dump(loop.path, device_bytes, strcmp(locale, "C") != 0));
             EXPECT_EQ(r.status, 0);

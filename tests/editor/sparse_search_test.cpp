@@ -38,7 +38,8 @@ std::vector<Query> queries_for(const std::vector<uint8_t>& bytes) {
     std::vector<Query> queries;
     for (size_t n : {1, 2, 3, 16, 79, 80}) {
         for (uint64_t e : edges)
-            for (uint64_t shift : {uint64_t{0}, uint64_t{1}, uint64_t{n / 2}, uint64_t{n - 1}, uint64_t{n}})
+            for (uint64_t shift :
+                 {uint64_t{0}, uint64_t{1}, uint64_t{n / 2}, uint64_t{n - 1}, uint64_t{n}})
                 if (e >= shift && e - shift + n <= size) {
                     std::vector<uint8_t> p(bytes.begin() + static_cast<long>(e - shift),
                                            bytes.begin() + static_cast<long>(e - shift + n));
@@ -60,7 +61,8 @@ void expect_plain_answers(int fd, const std::vector<uint8_t>& bytes, const char*
     for (const Query& q : queries_for(bytes)) {
         uint64_t hit = 0;
         int error = -1;
-        bool found = find_in_file(fd, q.start, q.end, q.pattern.data(), q.pattern.size(), &hit, &error);
+        bool found =
+            find_in_file(fd, q.start, q.end, q.pattern.data(), q.pattern.size(), &hit, &error);
         long long want = reference_find(bytes, q.start, q.end, q.pattern);
         ASSERT_EQ(found ? static_cast<long long>(hit) : -1, want)
             << what << ": " << q.pattern.size() << " bytes from " << q.start << " to " << q.end;
