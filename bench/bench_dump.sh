@@ -1,27 +1,40 @@
 #!/usr/bin/env bash
-# QUILLMOR's dump mode against xxd and hexdump -C, in the same run: one file of random
-# bytes (256 MiB unless BENCH_DUMP_MIB says otherwise) dumped to /dev/null by each,
-# under LC_ALL=C and under LC_ALL=C.UTF-8. Prints the best of 3 runs of each as MB/s
-# of input (1 MB = 10^6 bytes) and its ratio to xxd's under the same locale; beside
-# them the machine's limit for reading the file (cat FILE > /dev/null).
-# Then the dump through a pipe (| cat > /dev/null) against the same text, rendered
-# beforehand, pushed through a pipe of the default size (cat dump.txt | cat > /dev/null),
-# which is the pipe's limit as the machine offers it to any program.
+# QUILLMOR's dump mode against its peers and limits, each figure the median and the
+# range of BENCH_RUNS (default 5) paired runs that take turns with the peer's, on one
+# file of random bytes (256 MiB unless BENCH_DUMP_MIB says otherwise), cached, under
+# LC_ALL=C and LC_ALL=C.UTF-8; MB/s are of input (1 MB = 10^6 bytes):
+# - to /dev/null against xxd, and hexdump -C (on the first 16 MiB, against xxd there);
+#   beside them the limit for reading the file, cat FILE > /dev/null;
+# - into a pipe (| cat > /dev/null) against the same dump to /dev/null, and the pipe's
+#   limit: the text, rendered beforehand, through cat | cat;
+# - the processor time (user + system) of the dump with every processor this benchmark
+#   may use against that of one thread (taskset to one of them), and the spread of the
+#   wall time over ten runs (slowest / fastest);
+# - the dump on two processors against one.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/paired.sh"
 quillmor="$BENCH_BUILD/quillmor"
 mib=${BENCH_DUMP_MIB:-256}
-runs=3
+runs=${BENCH_RUNS:-5}
 locales=(C C.UTF-8)
 
-for tool in xxd hexdump; do
+for tool in xxd hexdump taskset; do
     command -v "$tool" >/dev/null || { echo "bench_dump: $tool is not installed" >&2; exit 1; }
 done
 locale -a 2>/dev/null | grep -qix 'c\.utf-\?8' ||
     { echo "bench_dump: the locale C.UTF-8 is missing" >&2; exit 1; }
+mapfile -t cpus < <(usable_cpus)
+[ ${#cpus[@]} -ge 2 ] || { echo "bench_dump: two processors are needed" >&2; exit 1; }
+one=${cpus[0]}
+two="${cpus[0]},${cpus[1]}"
 
 file="$BENCH_WORK/dump-random.bin"
 bytes=$((mib << 20))
 head -c "$bytes" /dev/urandom >"$file"
+small="$BENCH_WORK/dump-small.bin"
+small_bytes=$((16 << 20))
+head -c "$small_bytes" "$file" >"$small"
 
 # The figures mean nothing unless the dump went through the whole file: a header line,
 # an empty line, and 19 lines of 1260 bytes in all for every 256 bytes (raw characters),
@@ -32,66 +45,80 @@ want=$((${#header} + 2 + shown / 256 * 1260))
 for ((wide = 1 << 24; wide < shown; wide <<= 4)); do want=$((want + (shown - wide) / 16)); done
 got=$(LC_ALL=C "$quillmor" d "$file" | wc -c)
 [ "$got" -eq "$want" ] || { echo "bench_dump: quillmor wrote $got bytes, not $want" >&2; exit 1; }
+cat "$file" "$small" >/dev/null # into the page cache
 
-names=("quillmor d" "xxd" "hexdump -C")
-run_tool() { # index locale
-    case $1 in
-    0) LC_ALL=$2 "$quillmor" d "$file" >/dev/null ;;
-    1) LC_ALL=$2 xxd "$file" >/dev/null ;;
-    2) LC_ALL=$2 hexdump -C "$file" >/dev/null ;;
-    esac
-}
+mbps() { figure "%.0f" "$1 * 1000 / x" "${@:2}"; }
+q() { echo "env LC_ALL=$1 '$quillmor' d '$2'"; } # the dump's command line
 
-# Best time in nanoseconds per tool and locale; the runs take turns, so that a slow
-# moment of the machine falls on all tools alike. hexdump -C, some hundred times
-# slower than the rest, runs once: its figure is far from the others either way.
-declare -A best
-for ((r = 0; r < runs; r++)); do
-    for loc in "${locales[@]}"; do
-        for t in 0 1 2; do
-            if [ "$t" -eq 2 ] && [ "$r" -gt 0 ]; then continue; fi
-            start=$(date +%s%N)
-            run_tool "$t" "$loc"
-            ns=$(($(date +%s%N) - start))
-            key="$loc/$t"
-            if [ -z "${best[$key]:-}" ] || [ "$ns" -lt "${best[$key]}" ]; then best[$key]=$ns; fi
-        done
+echo "Dump of a $mib MiB random file to /dev/null; median [range] of $runs paired runs"
+printf '%-9s %-12s %-24s %s\n' locale tool "MB/s" "vs xxd (its time / ours)"
+for loc in "${locales[@]}"; do
+    ours=() xxd=() hex=() xxd_small=()
+    for ((r = 0; r < runs; r++)); do
+        ours+=("$(wall_ns "$(q "$loc" "$file") >/dev/null")")
+        xxd+=("$(wall_ns "LC_ALL=$loc xxd '$file' >/dev/null")")
+        hex+=("$(wall_ns "LC_ALL=$loc hexdump -C '$small' >/dev/null")")
+        xxd_small+=("$(wall_ns "LC_ALL=$loc xxd '$small' >/dev/null")")
     done
+    printf '%-9s %-12s %-24s %s\n' "$loc" "quillmor d" "$(mbps "$bytes" "${ours[@]}")" \
+        "$(ratio_figure "${xxd[@]}" -- "${ours[@]}")"
+    printf '%-9s %-12s %-24s %s\n' "$loc" "xxd" "$(mbps "$bytes" "${xxd[@]}")" "1"
+    printf '%-9s %-12s %-24s %s\n' "$loc" "hexdump -C" "$(mbps "$small_bytes" "${hex[@]}")" \
+        "$(ratio_figure "${xxd_small[@]}" -- "${hex[@]}") (16 MiB)"
 done
+limit=()
+for ((r = 0; r < runs; r++)); do limit+=("$(wall_ns "cat '$file' >/dev/null")"); done
+printf '%-9s %-12s %-24s %s\n' "-" "cat" "$(mbps "$bytes" "${limit[@]}")" \
+    "(the limit for reading: cat FILE > /dev/null)"
 
-# The limits and the pipe, best of three each, taking turns like the runs above.
+echo
+echo "The same dump into a pipe, | cat > /dev/null, against it to /dev/null (aim: within 1.5x)"
+printf '%-9s %-24s %-24s %s\n' locale "pipe MB/s" "/dev/null MB/s" "pipe time / /dev/null time"
+for loc in "${locales[@]}"; do
+    null=() piped=()
+    for ((r = 0; r < runs; r++)); do
+        null+=("$(wall_ns "$(q "$loc" "$file") >/dev/null")")
+        piped+=("$(wall_ns "$(q "$loc" "$file") | cat >/dev/null")")
+    done
+    printf '%-9s %-24s %-24s %s\n' "$loc" "$(mbps "$bytes" "${piped[@]}")" \
+        "$(mbps "$bytes" "${null[@]}")" "$(ratio_figure "${piped[@]}" -- "${null[@]}")"
+done
 text="$BENCH_WORK/dump.txt"
 LC_ALL=C "$quillmor" d "$file" >"$text"
-declare -A lim
-for ((r = 0; r < runs; r++)); do
-    for what in read ours peer; do
-        start=$(date +%s%N)
-        case $what in
-        read) cat "$file" >/dev/null ;;
-        ours) LC_ALL=C "$quillmor" d "$file" | cat >/dev/null ;;
-        peer) cat "$text" | cat >/dev/null ;;
-        esac
-        ns=$(($(date +%s%N) - start))
-        if [ -z "${lim[$what]:-}" ] || [ "$ns" -lt "${lim[$what]}" ]; then lim[$what]=$ns; fi
+through=()
+for ((r = 0; r < runs; r++)); do through+=("$(wall_ns "cat '$text' | cat >/dev/null")"); done
+printf '%-9s %-24s %s\n' "C" "$(mbps "$bytes" "${through[@]}")" \
+    "(the pipe's limit: the text through cat dump.txt | cat > /dev/null)"
+rm -f "$text"
+
+echo
+echo "Processor time (user + system) with ${#cpus[@]} processors against one thread (aim: at most 1.3x),"
+echo "and the wall time's spread over ten runs with ${#cpus[@]} (slowest / fastest; aim: within 1.5x)"
+printf '%-9s %-26s %-26s %-22s %s\n' locale "CPU s, ${#cpus[@]} processors" "CPU s, one" "ratio" "spread of 10"
+for loc in "${locales[@]}"; do
+    many=() single=() walls=()
+    for ((r = 0; r < runs; r++)); do
+        read -r c w <<<"$(cpu_wall_ns "$(q "$loc" "$file")")"
+        many+=("$c")
+        read -r c w <<<"$(cpu_wall_ns "taskset -c $one $(q "$loc" "$file")")"
+        single+=("$c")
     done
+    for ((r = 0; r < 10; r++)); do walls+=("$(wall_ns "$(q "$loc" "$file") >/dev/null")"); done
+    read -r _ fastest slowest <<<"$(stats "${walls[@]}")"
+    printf '%-9s %-26s %-26s %-22s %s\n' "$loc" "$(figure "%.3f" "x / 1e9" "${many[@]}")" \
+        "$(figure "%.3f" "x / 1e9" "${single[@]}")" "$(ratio_figure "${many[@]}" -- "${single[@]}")" \
+        "$(awk -v a="$slowest" -v b="$fastest" 'BEGIN { printf "%.2fx", a / b }') ($(figure "%.0f" "x / 1e6" "${walls[@]}") ms)"
 done
 
-echo "Dump of a $mib MiB random file to /dev/null, best of $runs runs (hexdump -C: one)"
-printf '%-9s %-12s %10s %9s\n' locale tool "MB/s" "vs xxd"
-for loc in "${locales[@]}"; do
-    for t in 0 1 2; do
-        awk -v loc="$loc" -v name="${names[$t]}" -v bytes="$bytes" -v ns="${best[$loc/$t]}" \
-            -v xxd="${best[$loc/1]}" \
-            'BEGIN { printf "%-9s %-12s %10.1f %8.1fx\n", loc, name, bytes * 1000 / ns, xxd / ns }'
-    done
-done
-awk -v bytes="$bytes" -v ns="${lim[read]}" \
-    'BEGIN { printf "%-9s %-12s %10.1f   (the limit for reading: cat FILE > /dev/null)\n", "-", "cat", bytes * 1000 / ns }'
 echo
-echo "The same dump through a pipe (LC_ALL=C), best of $runs runs; MB/s of input"
-printf '%-46s %10s %9s\n' "command" "MB/s" "vs peer"
-awk -v bytes="$bytes" -v ours="${lim[ours]}" -v peer="${lim[peer]}" 'BEGIN {
-    printf "%-46s %10.1f %8.2fx\n", "quillmor d FILE | cat > /dev/null", bytes * 1000 / ours, peer / ours
-    printf "%-46s %10.1f %8.2fx   (the pipe limit)\n", "cat dump.txt | cat > /dev/null", bytes * 1000 / peer, 1
-}'
-rm -f "$text"
+echo "Two processors (taskset -c $two) against one (taskset -c $one); aim for UTF-8: at least 1.6x"
+printf '%-9s %-24s %-24s %s\n' locale "MB/s on two" "MB/s on one" "speed-up (one's time / two's)"
+for loc in "${locales[@]}"; do
+    t1=() t2=()
+    for ((r = 0; r < runs; r++)); do
+        t1+=("$(wall_ns "taskset -c $one $(q "$loc" "$file") >/dev/null")")
+        t2+=("$(wall_ns "taskset -c $two $(q "$loc" "$file") >/dev/null")")
+    done
+    printf '%-9s %-24s %-24s %s\n' "$loc" "$(mbps "$bytes" "${t2[@]}")" "$(mbps "$bytes" "${t1[@]}")" \
+        "$(ratio_figure "${t1[@]}" -- "${t2[@]}")"
+done

@@ -243,6 +243,15 @@ constexpr size_t scan_page = 4096;
 alignas(scan_page) static uint8_t scan_area[scan_page + search_read_size];
 static uint8_t* const scan_read = scan_area + scan_page;
 
+// A hole of the file is zeros, so the scan reads none of it: a start inside it whose
+// pattern lies wholly in the hole stands on nothing but zeros, and the first of those
+// starts, the hole's first byte, is looked at with the carried bytes in front of it and
+// n zeros; the hole's last n - 1 bytes are carried into the read after it. Shorter holes
+// are read.
+static bool skippable_hole(uint64_t next, uint64_t hole_end, size_t n) {
+    return hole_end > next && hole_end - next >= 2 * n;
+}
+
 bool find_in_file(int fd, uint64_t start, uint64_t end, const uint8_t* pattern, size_t n,
                   uint64_t* hit, int* error) {
     if (error != nullptr) *error = 0;
@@ -251,11 +260,21 @@ bool find_in_file(int fd, uint64_t start, uint64_t end, const uint8_t* pattern, 
     size_t lead = static_cast<size_t>(start % scan_page); // the first read's place in its page
     uint64_t next = start;                                // file position of the next read
     size_t keep = 0;                                      // bytes carried in front of it
+    DataStretch data{start, start};                       // where the file's data lie
     for (;;) {
+        if (next >= data.end) data = data_from(fd, next);
+        uint64_t hole_end = data.start < end ? data.start : end;
+        bool hole = skippable_hole(next, hole_end, n);
         size_t room = search_read_size - lead;
-        size_t want = end - next < room ? static_cast<size_t>(end - next) : room;
+        size_t want = hole ? n : end - next < room ? static_cast<size_t>(end - next) : room;
+        if (!hole && data.end - next < want)
+            want = static_cast<size_t>(data.end - next); // the read stops where a hole begins
         int failure = 0;
-        size_t got = read_at(fd, next, scan_read + lead, want, &failure);
+        size_t got = want;
+        if (hole)
+            memset(scan_read + lead, 0, n);
+        else
+            got = read_at(fd, next, scan_read + lead, want, &failure);
         uint8_t* block = scan_read + lead - keep;
         size_t have = keep + got;
         if (have >= n) {
@@ -267,7 +286,8 @@ bool find_in_file(int fd, uint64_t start, uint64_t end, const uint8_t* pattern, 
             }
         }
         if (failure != 0 && error != nullptr) *error = failure;
-        if (got < want || next + got >= end) return false; // the end, or a read that failed
+        if (hole) got = static_cast<size_t>(hole_end - next); // what the look at it stands for
+        if (got < want || next + got >= end) return false;    // the end, or a read that failed
         keep = have < n - 1 ? have : n - 1;
         memmove(scan_read - keep, block + have - keep, keep);
         next += got;

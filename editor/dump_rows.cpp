@@ -385,6 +385,25 @@ const char* row_builder_name(RowBuilder how) {
     }
 }
 
+char* put_zero_block_rows(uint64_t offset, char* p) {
+    // Made once for each width of the offset, by the plain builder.
+    thread_local size_t made_for = 0; // prefix digits of the rows kept, 0 before the first
+    thread_local size_t rows_len = 0;
+    thread_local char rows[block_rows * 96];
+    char prefix[16] = {};
+    const size_t prefix_len = offset_prefix(offset, prefix);
+    if (prefix_len != made_for) {
+        static const uint8_t zeros[block_rows * row_bytes] = {};
+        rows_len =
+            static_cast<size_t>(put_rows_plain(zeros, prefix, prefix_len, false, rows) - rows);
+        made_for = prefix_len;
+    }
+    memcpy(p, rows, rows_len);
+    const size_t row_len = rows_len / block_rows;
+    for (size_t r = 0; r < block_rows; ++r) memcpy(p + r * row_len, prefix, prefix_len);
+    return p + rows_len;
+}
+
 bool use_row_builder(RowBuilder how) {
     if (!processor_has(how)) return false;
     builder_in_use = how;

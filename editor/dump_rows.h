@@ -17,6 +17,10 @@ enum class RowBuilder { plain, ssse3, avx2 };
 // past the returned end.
 char* put_block_rows(const uint8_t* block, uint64_t offset, bool utf8, char* p);
 
+// put_block_rows for 256 zero bytes, which look the same in both character columns:
+// a copy of rows made once, the offset put in. Stores nothing past the returned end.
+char* put_zero_block_rows(uint64_t offset, char* p);
+
 // The widest builder this processor can run, the one in use from start-up.
 RowBuilder widest_row_builder();
 

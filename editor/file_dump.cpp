@@ -16,16 +16,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <memory>
 #include <new>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <system_error>
 #include <thread>
@@ -45,6 +48,37 @@ int write_out(int fd, const char* p, size_t n) {
         n -= static_cast<size_t>(w);
     }
     return 0;
+}
+
+// A number one thread sets and others wait on, asleep: the C++ library's waits spin and
+// yield first, which took the threaded dump two to three times one thread's processor
+// time and made its wall time jump from run to run. A waiter that is about to sleep
+// says so first, so that setting the number costs a system call only when one waits.
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) &&
+              std::atomic<uint32_t>::is_always_lock_free); // the futex is its number
+struct Signal {
+    std::atomic<uint32_t> value;    // the number waited on
+    std::atomic<uint32_t> sleepers; // threads that may be asleep on it
+};
+
+void wait_while(Signal& s, uint32_t old) {
+    while (s.value.load(std::memory_order_acquire) == old) {
+        s.sleepers.fetch_add(1, std::memory_order_seq_cst);
+        if (s.value.load(std::memory_order_seq_cst) == old)
+            syscall(SYS_futex, &s.value, FUTEX_WAIT_PRIVATE, old, nullptr, nullptr, 0);
+        s.sleepers.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
+// Wakes the threads that wait on s, after its value was changed.
+void wake_waiters(Signal& s) {
+    if (s.sleepers.load(std::memory_order_seq_cst) != 0)
+        syscall(SYS_futex, &s.value, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+
+void set_signal(Signal& s, uint32_t value) {
+    s.value.store(value, std::memory_order_seq_cst);
+    wake_waiters(s);
 }
 
 // Into a pipe the text goes by vmsplice: the pipe takes the pages themselves, so that
@@ -91,23 +125,28 @@ char* huge_page_memory(size_t size) {
 // makes each one ready while the dump fills the one before it (1.1x to 1.5x the
 // throughput of the dump clearing them itself).
 struct PageMaker {
-    size_t size;                // bytes of one huge page
-    std::atomic<char*> ready;   // the next page, once made; null while it is being made
-    std::atomic<bool> stopping; // the dump has ended: make no more
+    size_t size;  // bytes of one huge page
+    char* ready;  // the next page once made, null when there was no memory for it
+    Signal state; // page_wanted, page_ready or pages_stopped
 };
 
-char no_memory; // ready holds its address when a page could not be had
+constexpr uint32_t page_wanted = 0;   // the maker makes the next page
+constexpr uint32_t page_ready = 1;    // ready holds it
+constexpr uint32_t pages_stopped = 2; // the dump has ended: make no more
 
 void make_pages(PageMaker& m) {
     for (;;) {
-        for (char* p; (p = m.ready.load(std::memory_order_acquire)) != nullptr &&
-                      !m.stopping.load(std::memory_order_acquire);)
-            m.ready.wait(p, std::memory_order_acquire);
-        if (m.stopping.load(std::memory_order_acquire)) return;
+        wait_while(m.state, page_ready);
+        if (m.state.value.load(std::memory_order_acquire) == pages_stopped) return;
         char* p = huge_page_memory(m.size);
         if (p != nullptr) madvise(p, m.size, MADV_POPULATE_WRITE); // else the dump faults them in
-        m.ready.store(p != nullptr ? p : &no_memory, std::memory_order_release);
-        m.ready.notify_one();
+        m.ready = p;
+        uint32_t wanted = page_wanted;
+        if (!m.state.value.compare_exchange_strong(wanted, page_ready)) { // stopped meanwhile
+            if (p != nullptr) munmap(p, m.size);
+            return;
+        }
+        wake_waiters(m.state);
     }
 }
 
@@ -115,26 +154,18 @@ void make_pages(PageMaker& m) {
 // memory for it.
 char* take_page(PageMaker* m, size_t size) {
     if (m == nullptr) return huge_page_memory(size);
-    char* p;
-    while ((p = m->ready.exchange(nullptr, std::memory_order_acq_rel)) == nullptr)
-        m->ready.wait(nullptr, std::memory_order_acquire);
-    m->ready.notify_one();
-    return p != &no_memory ? p : nullptr;
+    wait_while(m->state, page_wanted);
+    char* p = m->ready;
+    set_signal(m->state, page_wanted);
+    return p;
 }
 
-void free_ready_page(PageMaker& m) {
-    char* p = m.ready.exchange(nullptr, std::memory_order_acq_rel);
-    if (p != nullptr && p != &no_memory) munmap(p, m.size);
-}
-
-// Ends the maker's thread: taking its page wakes it if it waits for that, and it may
-// have finished one more before it saw the end.
+// Ends the maker's thread, and frees the page it has made when the dump did not take it.
 void stop_pages(PageMaker& m, std::thread& maker) {
-    m.stopping.store(true, std::memory_order_release);
-    free_ready_page(m);
-    m.ready.notify_one();
+    const uint32_t was = m.state.value.exchange(pages_stopped, std::memory_order_acq_rel);
+    set_signal(m.state, pages_stopped);
     maker.join();
-    free_ready_page(m);
+    if (was == page_ready && m.ready != nullptr) munmap(m.ready, m.size);
 }
 
 // A failed vmsplice's errno, or 0 when all n bytes reached the pipe fd. Where the
@@ -182,6 +213,14 @@ size_t pipe_max_size() {
     if (fscanf(f, "%llu", &n) != 1) n = 0;
     fclose(f);
     return n < largest_pipe ? static_cast<size_t>(n) : largest_pipe;
+}
+
+// The line above a block's rows and the empty line after it.
+char* put_column_line(char* p) {
+    memcpy(p, dump_column_line.data(), dump_column_line.size());
+    p += dump_column_line.size();
+    memcpy(p, "\n\n", 2);
+    return p + 2;
 }
 
 // What standard output is, asked once: it decides how the text is sent.
@@ -262,6 +301,7 @@ struct DumpRun {
     PageMaker* maker;      // the thread that makes the next of them, null when there is none
     size_t mapped_size;    // its length in bytes
     size_t page;           // the system's memory page in bytes: the pipe holds pages of text
+    DataStretch data;      // where the file's data lie, as last asked
     int read_errno;        // the error that stopped reading, 0 at the end of the file
     int write_errno;       // the error that stopped writing, 0 while all went out
     uint64_t failed_at;    // the file offset where reading failed
@@ -317,18 +357,38 @@ void flush_text(DumpRun& run) {
 }
 
 // What one read of the file gave: the bytes read, those shown (whole blocks, a short
-// last block zero-filled; a block cut short by an error is not shown), and the error
-// that stopped the read.
+// last block zero-filled; a block cut short by an error is not shown), whether all of
+// them lay in a hole, and the error that stopped the read.
 struct ChunkRead {
     size_t got;
     size_t shown;
+    bool hole;
     int error;
 };
 
-// Reads up to read_size bytes at offset into in (room for read_size).
-ChunkRead read_chunk(int fd, uint64_t offset, uint8_t* in) {
+// Reads up to read_size bytes at offset into in (room for read_size). What lies in a
+// hole is not read but zeroed; data tells where the file's data lie, asked anew past
+// its end.
+ChunkRead read_chunk(int fd, uint64_t offset, uint8_t* in, DataStretch& data) {
     ChunkRead r{};
-    r.got = read_at(fd, offset, in, read_size, &r.error);
+    size_t zeroed = 0;
+    while (r.got < read_size && r.error == 0) {
+        const uint64_t at = offset + r.got;
+        if (at >= data.end) data = data_from(fd, at);
+        const size_t left = read_size - r.got;
+        if (data.start > at) {
+            size_t n = static_cast<size_t>(std::min<uint64_t>(left, data.start - at));
+            memset(in + r.got, 0, n);
+            r.got += n;
+            zeroed += n;
+            continue;
+        }
+        size_t n = static_cast<size_t>(std::min<uint64_t>(left, data.end - at));
+        size_t got = read_at(fd, at, in + r.got, n, &r.error);
+        r.got += got;
+        if (got < n) break;
+    }
+    r.hole = r.got == read_size && zeroed == read_size;
     r.shown = r.got / dump_block_size * dump_block_size;
     if (r.shown < r.got && r.error == 0) {
         memset(in + r.got, 0, r.shown + dump_block_size - r.got);
@@ -337,17 +397,27 @@ ChunkRead read_chunk(int fd, uint64_t offset, uint8_t* in) {
     return r;
 }
 
+// The text of a chunk's block i: a block in a hole from the rows of zeros, made once.
+size_t chunk_block_text(const ChunkRead& r, const uint8_t* in, size_t i, uint64_t offset, bool utf8,
+                        char* out) {
+    if (!r.hole) return dump_sector(in + i, offset, utf8, out);
+    char* p = put_column_line(out);
+    p = put_zero_block_rows(offset, p);
+    *p++ = '\n';
+    return static_cast<size_t>(p - out);
+}
+
 // Reads up to read_size bytes at offset and adds their blocks to the text, writing it
 // out whenever a chunk of out_size bytes is full. Returns the count read.
 size_t dump_chunk(DumpRun& run, uint64_t offset) {
     uint8_t* in = run.in.get();
-    ChunkRead r = read_chunk(run.fd, offset, in);
+    ChunkRead r = read_chunk(run.fd, offset, in, run.data);
     if (r.error != 0) {
         run.read_errno = r.error;
         run.failed_at = offset + r.got;
     }
     for (size_t i = 0; i < r.shown && run.write_errno == 0; i += dump_block_size) {
-        run.used += dump_sector(in + i, offset + i, run.utf8, run.text + run.used);
+        run.used += chunk_block_text(r, in, i, offset + i, run.utf8, run.text + run.used);
         // Whole chunks leave; the text past the chunk waits for the next one.
         if (run.used >= run.room) hand_over(run, run.room);
     }
@@ -358,31 +428,36 @@ size_t dump_chunk(DumpRun& run, uint64_t offset) {
 // of it into text of its own, while the calling thread writes the slices out in the
 // file's order: the same text and the same errors as with one thread, only sooner.
 // Workers may read slices past the one that fails or ends the file; none of their
-// text is written.
-constexpr size_t slice_size = 2 * read_size; // bytes of the file in one slice
+// text is written. Into a pipe that takes pages, each slice is made into fresh huge
+// pages of its own, which the pipe gets and nothing writes again.
+// Slices of a quarter megabyte: with smaller ones, the threads woke each other so often
+// that waking cost a fifth of the processor time; their text still fits one huge page.
+constexpr size_t slice_size = 4 * read_size; // bytes of the file in one slice
 constexpr size_t slice_text_max = slice_size / dump_block_size * dump_block_text_max;
 constexpr uint64_t sliced_from = 4 << 20; // below this, starting the threads does not pay
 constexpr unsigned most_workers = 8;     // more took more memory (two slices each) for little speed
 constexpr unsigned slots_per_worker = 2; // one slice written out while the next is made
-constexpr uint64_t slot_abandoned = UINT64_MAX; // taken, when the writer has stopped
+constexpr uint32_t slot_abandoned = UINT32_MAX; // taken, when the writer has stopped
 
 // One slice's text and how its reading ended; a worker fills it, the writer empties it.
 struct alignas(64) DumpSlice {
-    std::atomic<uint64_t> made;             // times the slot was filled
-    std::atomic<uint64_t> taken;            // times it was written out, or slot_abandoned
-    std::unique_ptr<char[], PageFree> text; // slice_text_max bytes
-    size_t used;                            // bytes of text
-    size_t got;                             // bytes of the file read; short at its end
-    int read_errno;                         // the error that stopped reading, else 0
-    uint64_t failed_at;                     // with read_errno, the offset where it failed
+    Signal made;                           // times the slot was filled
+    Signal taken;                          // times it was written out, or slot_abandoned
+    std::unique_ptr<char[], PageFree> own; // the slot's memory, when the text goes by write
+    char* text;         // where the text is made: in own, or in fresh pages; null when none was had
+    size_t used;        // bytes of text
+    size_t got;         // bytes of the file read; short at its end
+    int read_errno;     // the error that stopped reading, else 0
+    uint64_t failed_at; // with read_errno, the offset where it failed
 };
 
 // The workers' common record: worker w makes slices w, w + workers, w + 2 workers, ...
 // into its own slots w * slots_per_worker and the next.
 struct SlicedDump {
-    int fd;                        // the file, open for reading
-    bool utf8;                     // character column as UTF-8 glyphs, else raw bytes
-    std::atomic<unsigned> workers; // 0 until all workers have started
+    int fd;             // the file, open for reading
+    bool utf8;          // character column as UTF-8 glyphs, else raw bytes
+    size_t handed_size; // with fresh pages for each slice, their bytes, else 0
+    Signal workers;     // 0 until all workers have started
     std::unique_ptr<DumpSlice[]> slots;
 };
 
@@ -393,15 +468,15 @@ DumpSlice& slice_slot(SlicedDump& d, unsigned workers, uint64_t k) {
 
 // Reads slice k into s and makes its text, read_size bytes at a time as one thread
 // reads them, stopping where the file or a read ends short.
-void make_slice(const SlicedDump& d, uint64_t k, uint8_t* in, DumpSlice& s) {
+void make_slice(const SlicedDump& d, uint64_t k, uint8_t* in, DataStretch& data, DumpSlice& s) {
     const uint64_t start = k * slice_size;
     s.used = 0;
     s.got = 0;
     s.read_errno = 0;
     for (size_t piece = 0; piece < slice_size; piece += read_size) {
-        ChunkRead r = read_chunk(d.fd, start + piece, in);
+        ChunkRead r = read_chunk(d.fd, start + piece, in, data);
         for (size_t i = 0; i < r.shown; i += dump_block_size)
-            s.used += dump_sector(in + i, start + piece + i, d.utf8, s.text.get() + s.used);
+            s.used += chunk_block_text(r, in, i, start + piece + i, d.utf8, s.text + s.used);
         s.got += r.got;
         if (r.error != 0) {
             s.read_errno = r.error;
@@ -412,21 +487,25 @@ void make_slice(const SlicedDump& d, uint64_t k, uint8_t* in, DumpSlice& s) {
 }
 
 void slice_worker(SlicedDump& d, unsigned w) {
-    d.workers.wait(0, std::memory_order_acquire);
-    const unsigned workers = d.workers.load(std::memory_order_acquire);
+    wait_while(d.workers, 0);
+    const unsigned workers = d.workers.value.load(std::memory_order_acquire);
     auto in = page_buffer<uint8_t>(read_size);
+    DataStretch data{0, 0};
     for (uint64_t round = 0;; ++round) {
         uint64_t k = w + round * workers;
         DumpSlice& s = slice_slot(d, workers, k);
-        const uint64_t use = round / slots_per_worker;
-        for (uint64_t t; (t = s.taken.load(std::memory_order_acquire)) != use;) {
+        const auto use = static_cast<uint32_t>(round / slots_per_worker);
+        for (uint32_t t; (t = s.taken.value.load(std::memory_order_acquire)) != use;) {
             if (t == slot_abandoned) return;
-            s.taken.wait(t, std::memory_order_acquire);
+            wait_while(s.taken, t);
         }
-        make_slice(d, k, in.get(), s);
-        const bool last = s.got < slice_size; // no slice after it holds any of the file
-        s.made.store(use + 1, std::memory_order_release);
-        s.made.notify_one();
+        if (d.handed_size != 0) {
+            s.text = huge_page_memory(d.handed_size);
+            if (s.text != nullptr) madvise(s.text, d.handed_size, MADV_POPULATE_WRITE);
+        }
+        if (s.text != nullptr) make_slice(d, k, in.get(), data, s);
+        const bool last = s.text == nullptr || s.got < slice_size; // no slice after it is written
+        set_signal(s.made, use + 1);
         if (last) return;
     }
 }
@@ -436,20 +515,30 @@ void write_slices(DumpRun& run, SlicedDump& d, unsigned workers) {
     uint64_t offset = 0;
     for (uint64_t k = 0;; ++k) {
         DumpSlice& s = slice_slot(d, workers, k);
-        const uint64_t use = k / workers / slots_per_worker;
-        for (uint64_t m; (m = s.made.load(std::memory_order_acquire)) != use + 1;)
-            s.made.wait(m, std::memory_order_acquire);
-        for (size_t at = 0; at < s.used && run.write_errno == 0; at += run.out_size)
-            run.write_errno =
-                write_out(STDOUT_FILENO, s.text.get() + at, std::min(run.out_size, s.used - at));
+        const auto use = static_cast<uint32_t>(k / workers / slots_per_worker);
+        // At a round's first slice the writer sleeps until the round's last is made, so
+        // that it wakes once a round, not once a slice: the slices of a round are made
+        // side by side, and every worker makes its slice of a round that is written.
+        if (k % workers == 0) wait_while(slice_slot(d, workers, k + workers - 1).made, use);
+        wait_while(s.made, use);
+        if (s.text == nullptr) {
+            run.write_errno = ENOMEM; // no fresh page for the text: none goes out
+        } else if (d.handed_size != 0) {
+            run.write_errno = splice_out(STDOUT_FILENO, s.text, s.used);
+            munmap(s.text, d.handed_size); // the pipe keeps the pages it holds
+            s.text = nullptr;
+        } else {
+            for (size_t at = 0; at < s.used && run.write_errno == 0; at += run.out_size)
+                run.write_errno =
+                    write_out(STDOUT_FILENO, s.text + at, std::min(run.out_size, s.used - at));
+        }
         offset += s.got;
         if (s.read_errno != 0) {
             run.read_errno = s.read_errno;
             run.failed_at = s.failed_at;
         }
         const bool last = s.got < slice_size || run.write_errno != 0;
-        s.taken.store(use + 1, std::memory_order_release);
-        s.taken.notify_one();
+        set_signal(s.taken, use + 1);
         if (last) return;
         if (run.progress.shown) show_progress(run.progress, offset);
     }
@@ -463,24 +552,35 @@ unsigned usable_cpus() {
 }
 
 // How many threads should make the text of a file of size bytes; 0 for none, when the
-// calling thread does best alone. Into a pipe or a socket that is always so: its reader
-// takes the text more slowly than one thread makes it, and text written from the cache
-// of the thread that made it goes through faster than the slices of other threads.
+// calling thread does best alone. Its writing waits asleep for the most part, so there
+// is a worker for every processor, two of them on two. Into a socket there is none: text
+// written from the cache of the thread that made it goes through faster than the
+// slices of other threads.
 unsigned slice_workers(int fd, uint64_t size, Output output) {
     struct stat st;
     if (size < sliced_from || fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)))
         return 0;
-    if (output != Output::other) return 0;
-    unsigned workers = std::min(usable_cpus() - 1, most_workers);
-    return workers >= 2 ? workers : 0;
+    if (output == Output::socket) return 0;
+    unsigned cpus = usable_cpus();
+    return cpus >= 2 ? std::min(cpus, most_workers) : 0;
 }
 
 // The dump after its header with wanted workers; returns false, having read nothing,
 // when not one of them could be started.
 bool dump_in_slices(DumpRun& run, unsigned wanted) {
-    SlicedDump d{run.fd, run.utf8, {0}, std::make_unique<DumpSlice[]>(wanted * slots_per_worker)};
-    for (unsigned i = 0; i < wanted * slots_per_worker; ++i)
-        d.slots[i].text = page_buffer<char>(slice_text_max);
+    // A fresh page for each slice where one holds a slice's text; else the text is
+    // written from memory of the slot's own.
+    const size_t handed =
+        run.mapped != nullptr && slice_text_max <= run.mapped_size ? run.mapped_size : 0;
+    SlicedDump d{run.fd,
+                 run.utf8,
+                 handed,
+                 {{0}, {0}},
+                 std::make_unique<DumpSlice[]>(wanted * slots_per_worker)};
+    for (unsigned i = 0; i < wanted * slots_per_worker && handed == 0; ++i) {
+        d.slots[i].own = page_buffer<char>(slice_text_max);
+        d.slots[i].text = d.slots[i].own.get();
+    }
     std::vector<std::thread> threads;
     try {
         for (unsigned w = 0; w < wanted; ++w) threads.emplace_back(slice_worker, std::ref(d), w);
@@ -488,14 +588,13 @@ bool dump_in_slices(DumpRun& run, unsigned wanted) {
         // Fewer threads than wanted make the same text.
     }
     const auto workers = static_cast<unsigned>(threads.size());
-    d.workers.store(workers, std::memory_order_release);
-    d.workers.notify_all();
+    set_signal(d.workers, workers);
     if (workers != 0) write_slices(run, d, workers);
-    for (unsigned i = 0; i < wanted * slots_per_worker; ++i) {
-        d.slots[i].taken.store(slot_abandoned, std::memory_order_release);
-        d.slots[i].taken.notify_all();
-    }
+    for (unsigned i = 0; i < wanted * slots_per_worker; ++i)
+        set_signal(d.slots[i].taken, slot_abandoned);
     for (std::thread& t : threads) t.join();
+    for (unsigned i = 0; i < wanted * slots_per_worker && handed != 0; ++i)
+        if (d.slots[i].text != nullptr) munmap(d.slots[i].text, handed);
     return workers != 0;
 }
 
@@ -535,11 +634,8 @@ std::string dump_header(const char* name, uint64_t size) {
 }
 
 size_t dump_sector(const uint8_t* block, uint64_t offset, bool utf8, char* out) {
-    char* p = out;
-    memcpy(p, dump_column_line.data(), dump_column_line.size());
-    p += dump_column_line.size();
-    memcpy(p, "\n\n", 2);
-    p = put_block_rows(block, offset, utf8, p + 2);
+    char* p = put_column_line(out);
+    p = put_block_rows(block, offset, utf8, p);
     *p++ = '\n';
     return static_cast<size_t>(p - out);
 }
@@ -574,7 +670,7 @@ DumpEnd dump_file(int fd, const char* name) {
         run.room = run.out_size;
     }
     run.progress.shown = isatty(STDERR_FILENO) && !isatty(STDOUT_FILENO);
-    PageMaker pages{run.mapped_size, {nullptr}, {false}};
+    PageMaker pages{run.mapped_size, nullptr, {{page_wanted}, {0}}};
     std::thread maker;
     if (run.mapped != nullptr) {
         try {

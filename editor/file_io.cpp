@@ -82,6 +82,19 @@ uint64_t file_length(int fd) {
     return S_ISBLK(st.st_mode) ? device_length(fd) : static_cast<uint64_t>(st.st_size);
 }
 
+DataStretch data_from(int fd, uint64_t pos) {
+    const DataStretch unknown{pos, UINT64_MAX};
+    off_t start = lseek(fd, static_cast<off_t>(pos), SEEK_DATA);
+    if (start < 0 && errno == ENXIO) { // no data from pos on: a hole to the file's end
+        off_t length = lseek(fd, 0, SEEK_END);
+        if (length < 0 || static_cast<uint64_t>(length) <= pos) return unknown;
+        return {static_cast<uint64_t>(length), static_cast<uint64_t>(length)};
+    }
+    if (start < 0) return unknown;
+    off_t end = lseek(fd, start, SEEK_HOLE);
+    return {static_cast<uint64_t>(start), end > start ? static_cast<uint64_t>(end) : UINT64_MAX};
+}
+
 size_t read_at(int fd, uint64_t pos, void* buf, size_t n, int* error) {
     size_t got = 0;
     int failure = 0;

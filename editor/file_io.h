@@ -21,6 +21,15 @@ int open_update_file(const char* path, const char** reason);
 // The length of the open file or block device, 0 when it cannot be told.
 uint64_t file_length(int fd);
 
+// Where the file's data lie from pos on: a hole (which reads as zeros) from pos to start,
+// then data from start to end, where the next hole or the file's end lies. Where the
+// system cannot tell, everything from pos on is data (start = pos, end = UINT64_MAX).
+struct DataStretch {
+    uint64_t start; // the first byte of data at or after pos
+    uint64_t end;   // the first byte past it that is not data
+};
+DataStretch data_from(int fd, uint64_t pos);
+
 // Reads up to n bytes at pos; stops early only at the end of the file or on an
 // error, whose errno goes to *error (0 at the end of the file). Returns the count
 // delivered.

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -210,13 +209,17 @@ TEST(ManualPages, ShowTheUsageTextsAsTheProgramsPrintThem) {
     }
 }
 
-// The matches of the first group of pattern in text.
-static std::set<std::string> captures(const std::string& text, const std::string& pattern) {
+// The words that stand in text between before and after, each made of the characters of
+// word_chars only. (std::regex is avoided: GCC 12 warns falsely inside it under the sanitizers.)
+static std::set<std::string> captures(const std::string& text, const std::string& before,
+                                      const std::string& word_chars, const std::string& after) {
     std::set<std::string> found;
-    const std::regex re(pattern);
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
-         ++it)
-        found.insert((*it)[1]);
+    for (size_t at = text.find(before); at != std::string::npos; at = text.find(before, at + 1)) {
+        size_t start = at + before.size();
+        size_t end = text.find_first_not_of(word_chars, start);
+        if (end != std::string::npos && end > start && text.compare(end, after.size(), after) == 0)
+            found.insert(text.substr(start, end - start));
+    }
     return found;
 }
 
@@ -229,15 +232,18 @@ static bool has_entry(const std::vector<std::string>& section, const std::string
 TEST(ManualPages, GiveEveryExitStatusAndOptionWordOfVembroAnEntry) {
     const std::string driver = read_text(source_root + "/maketool/make_driver.cpp");
     const std::string page = rendered_page(vembro_page);
-    std::set<std::string> statuses = captures(driver, R"(status_[a-z]+ = (\d+))");
-    statuses.merge(captures(driver, R"(finish\((\d+)\))"));
+    const std::string digits = "0123456789";
+    std::set<std::string> statuses;
+    for (const std::string& name : captures(driver, "status_", "abcdefghijklmnopqrstuvwxyz", " = "))
+        statuses.merge(captures(driver, "status_" + name + " = ", digits, ""));
+    statuses.merge(captures(driver, "finish(", digits, ")"));
     for (const char* known : {"0", "1", "2", "255"}) // so that a scan gone blind shows
         EXPECT_TRUE(statuses.contains(known)) << "status " << known << " is no longer found";
     const std::vector<std::string> exit_section = section_lines(page, "EXIT STATUS");
     for (const std::string& status : statuses)
         EXPECT_TRUE(has_entry(exit_section, status)) << status << " has no entry under EXIT STATUS";
     const std::set<std::string> words =
-        captures(driver, R"re(strcmp\(argv\[1\], "(--[a-z-]+)"\))re");
+        captures(driver, "strcmp(argv[1], \"", "-abcdefghijklmnopqrstuvwxyz", "\")");
     for (const char* known : {"--help", "--version", "--dry-run"})
         EXPECT_TRUE(words.contains(known)) << known << " is no longer found";
     const std::vector<std::string> options = section_lines(page, "OPTIONS");

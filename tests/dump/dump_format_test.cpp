@@ -132,6 +132,26 @@ TEST_P(DumpRows, OffsetsTakeAtLeastSixDigitsAndAsManyAsTheyNeed) {
     }
 }
 
+// A hole's rows are copied from rows of zeros made once for each width of the offset:
+// the same text as the block of zeros gives, whichever width came before, and nothing
+// stored past its end.
+TEST(ZeroRows, AreTheRowsOfAZeroBlockAtEveryWidthInEveryOrder) {
+    const std::vector<uint8_t> zeros(256, 0);
+    const uint64_t offsets[] = {0,          0x100,      0xFFFF00,           0x1000000,
+                                0x1000100,  0xFFFFFF00, 0x100000000,        0xABCDEF1200,
+                                0xFFFFFF00, 0x300,      0xFFFFFFFFFFFFFF00, 0x1000000};
+    for (uint64_t offset : offsets) {
+        std::string rows(2000, '#');
+        char* end = put_zero_block_rows(offset, rows.data());
+        const std::string block = expected_blocks(zeros, offset, true);
+        const size_t head = block.find("\n\n") + 2; // the column line and its empty line
+        EXPECT_EQ(rows.substr(0, static_cast<size_t>(end - rows.data())),
+                  block.substr(head, block.size() - head - 1))
+            << std::hex << offset;
+        EXPECT_EQ(*end, '#');
+    }
+}
+
 TEST_P(DumpRows, TheWidestBlockFitsItsRoom) {
     std::vector<uint8_t> box_drawing(256);
     for (int i = 0; i < 256; ++i) box_drawing[i] = static_cast<uint8_t>(0xB0 + i % 48);

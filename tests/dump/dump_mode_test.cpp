@@ -343,4 +343,65 @@ TEST_F(DumpMode, SizesPast4GiBAreCountedIn64Bits) {
     EXPECT_EQ(r.out, start.substr(0, 300));
 }
 
+// A file with holes gives the text of its bytes, holes and all, without a read inside
+// its long hole (which would fail): small, and large enough for the threads, into a
+// file and into a pipe; the same where the system cannot tell holes; and from a loop
+// device over it, a block device, which has none.
+TEST_F(DumpMode, HolesGiveTheTextOfTheirZerosUnread) {
+    for (uint64_t size : {uint64_t{(2 << 20) + 0x345}, uint64_t{(6 << 20) + 0x10}}) {
+        SparseFile f = make_sparse_file(dir / "holes.bin", size);
+        if (f.path.empty()) GTEST_SKIP() << "this file system keeps no holes";
+        char faults[64];
+        snprintf(faults, sizeof faults, "read=0x%llx-0x%llx",
+                 static_cast<unsigned long long>(f.long_hole_from),
+                 static_cast<unsigned long long>(f.long_hole_to));
+        std::string out = dir / "out.txt";
+        for (const char* how : {static_cast<const char*>(faults), "noholes"}) {
+            for (const char* locale : {"C", "C.UTF-8"}) {
+                const std::string want = expected_dump(f.path, f.bytes, strcmp(locale, "C") != 0);
+                for (const char* to : {" >", " | cat >"}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "size " << size << " " << how << " " << locale << to);
+                    RunResult r = run_shell(
+                        "QUILLMOR_FAULT_PATH=" + shell_quote(f.path) + " QUILLMOR_FAULTS='" + how +
+                        "' LD_PRELOAD=" + shell_quote(IO_FAULTS_LIB) +
+                        " ASAN_OPTIONS=verify_asan_link_order=0 LC_ALL=" + locale + " " +
+                        shell_quote(quillmor) + " d " + shell_quote(f.path) + to +
+                        shell_quote(out) + "; exit ${PIPESTATUS[0]}");
+                    EXPECT_TRUE(read_text(out) == want);
+                    EXPECT_EQ(r.err, "");
+                    EXPECT_EQ(r.status, 0);
+                }
+            }
+        }
+        AttachedLoop loop(f.path);
+        if (loop.path.empty()) continue; // no loop device can be had here (it takes root)
+        std::vector<uint8_t> device_bytes = f.bytes;
+        device_bytes.resize(size / 512 * 512); // a loop device holds whole sectors
+        for (const char* locale : {"C", "C.UTF-8"}) {
+            SCOPED_TRACE(testing::Message()
+                         << "size " << size << " " << loop.path << " " << locale);
+            RunResult r = dump("d", loop.path, locale);
+            EXPECT_TRUE(r.out == expected_dump(loop.path, device_bytes, strcmp(locale, "C") != 0));
+            EXPECT_EQ(r.status, 0);
+        }
+    }
+}
+
+// From some megabytes up, the text goes into a pipe from several threads: a reader that
+// passes the pages on and reads them only after the dump has ended still gets the text
+// the dump made, with huge pages and without.
+TEST_F(DumpMode, TextOfManyThreadsSplicedOnwardKeepsItsBytes) {
+    std::vector<uint8_t> data = pattern_bytes(0x7A0123, 13); // some 38 MB of text
+    std::string path = dir.file("spliced.bin", data);
+    for (int no_huge_pages : {0, 1}) {
+        ASSERT_EQ(prctl(PR_SET_THP_DISABLE, no_huge_pages, 0, 0, 0), 0);
+        int status = 0;
+        std::string text = read_spliced_onward(path, &status);
+        EXPECT_TRUE(text == expected_dump(path, data, false)) << text.size() << " bytes";
+        EXPECT_EQ(status, 0);
+    }
+    prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
+}
+
 } // namespace

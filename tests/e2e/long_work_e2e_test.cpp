@@ -23,11 +23,17 @@ static std::string sparse_file(const TempDir& dir, const std::string& name, off_
 
 TEST(LongWorkInTerminal, ASearchShowsItsProgressOnRow22AndEscStopsIt) {
     TempDir dir;
-    // 4 TiB of zeros: many minutes of reading, so the search is surely still running.
+    // 4 TiB of zeros, which the search would skip as holes, read as a file system that
+    // cannot tell them has it read: many minutes of reading, so the search is surely
+    // still running.
     std::string file = sparse_file(dir, "disk.img", off_t{4} << 40);
     if (file.empty()) GTEST_SKIP() << "this file system holds no sparse 4 TiB file";
-    EditorSession t(80, 25, file, "000000");
-    ASSERT_TRUE(t.started) << t.dump();
+    TmuxSession t(80, 25,
+                  "QUILLMOR_FAULT_PATH=" + shell_quote(file) + " QUILLMOR_FAULTS=noholes" +
+                      " LD_PRELOAD=" + shell_quote(IO_FAULTS_LIB) +
+                      " ASAN_OPTIONS=verify_asan_link_order=0 " + quillmor + " " +
+                      shell_quote(file));
+    ASSERT_TRUE(t.wait_for_text("000000")) << t.dump();
     t.keys({"F2"});
     ASSERT_TRUE(t.wait_for_text("Enter Hex Byte Value(s)")) << t.dump();
     t.text("41,42");

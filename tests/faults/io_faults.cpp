@@ -1,5 +1,5 @@
 // Reads and writes that fail on cue, for tests: stands in front of the C library's
-// pread, pwrite, fdatasync and fsync (loaded with LD_PRELOAD, or linked into a test
+// pread, pwrite, lseek, fdatasync and fsync (loaded with LD_PRELOAD, or linked into a test
 // program) and makes them fail, or lie, for one file. Nothing changes unless the
 // environment asks for it; the settings are read again at every call, so a test may
 // change them while the program runs. See io_faults.h for the settings.
@@ -30,6 +30,7 @@ struct Faults {
     Range read, write, corrupt, reread;
     uint64_t cut = UINT64_MAX; // after a sync, where reads meet the end of the file
     bool sync = false;
+    bool holes_unknown = false; // lseek cannot tell holes from data, as on some file systems
 };
 
 // Whether fdatasync or fsync has succeeded on the file: reread= and cut= wait for it.
@@ -54,6 +55,8 @@ void parse_faults(const char* text, Faults* f) {
         if (strncmp(p, "cut=", 4) == 0) f->cut = strtoull(p + 4, nullptr, 0);
         if (strncmp(p, "sync", 4) == 0 && (p[4] == 0 || p[4] == ' ' || p[4] == '\n'))
             f->sync = true;
+        if (strncmp(p, "noholes", 7) == 0 && (p[7] == 0 || p[7] == ' ' || p[7] == '\n'))
+            f->holes_unknown = true;
         while (*p != 0 && *p != ' ' && *p != '\n') ++p;
     }
 }
@@ -86,6 +89,15 @@ template <typename Fn> Fn next(const char* name) {
 using pread_fn = ssize_t (*)(int, void*, size_t, off_t);
 using pwrite_fn = ssize_t (*)(int, const void*, size_t, off_t);
 using sync_fn = int (*)(int);
+using lseek_fn = off_t (*)(int, off_t, int);
+
+off_t faulty_lseek(lseek_fn real, int fd, off_t pos, int whence) {
+    if ((whence == SEEK_DATA || whence == SEEK_HOLE) && faults_for(fd).holes_unknown) {
+        errno = EINVAL;
+        return -1;
+    }
+    return real(fd, pos, whence);
+}
 
 // A read that meets the bad range delivers the bytes before it, as a disk does; one
 // that starts inside it fails. Past the cut a read finds the end of the file.
@@ -162,6 +174,16 @@ ssize_t pwrite(int fd, const void* buf, size_t n, off_t pos) {
 ssize_t pwrite64(int fd, const void* buf, size_t n, off_t pos) {
     static pwrite_fn real = next<pwrite_fn>("pwrite64");
     return faulty_pwrite(real, fd, buf, n, pos);
+}
+
+off_t lseek(int fd, off_t pos, int whence) {
+    static lseek_fn real = next<lseek_fn>("lseek");
+    return faulty_lseek(real, fd, pos, whence);
+}
+
+off_t lseek64(int fd, off_t pos, int whence) {
+    static lseek_fn real = next<lseek_fn>("lseek64");
+    return faulty_lseek(real, fd, pos, whence);
 }
 
 int fdatasync(int fd) {

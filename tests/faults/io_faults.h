@@ -22,6 +22,9 @@
 //                                        end of the file, as if another program had cut
 //                                        the file there
 //                         (for the rest of the program: a later sync is not awaited again)
+//                           noholes      lseek's SEEK_DATA and SEEK_HOLE fail with EINVAL,
+//                                        as where the file system cannot tell holes from
+//                                        data: the program reads the holes
 //   QUILLMOR_FAULTS_FILE  a file holding more such words, read at every call, so that a
 //                         test can change the faults of a program that is running
 #pragma once

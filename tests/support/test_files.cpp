@@ -2,7 +2,9 @@
 
 #include "test_files.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -115,4 +117,51 @@ std::vector<uint8_t> counting_bytes(size_t n) {
     std::vector<uint8_t> bytes(n);
     for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i);
     return bytes;
+}
+
+SparseFile make_sparse_file(const std::string& path, uint64_t size) {
+    constexpr uint64_t block = 4096;
+    SparseFile f{path, std::vector<uint8_t>(size), 1 << 20, size / block * block - (1 << 19)};
+    // Data at 8 KiB (a hole in front), at 16 KiB (a hole of one block between), just
+    // before the long hole, and at its end, up to a place inside a block of 256 that the
+    // hole at the file's end fills up.
+    struct Stretch {
+        uint64_t at, len;
+    } data[] = {{2 * block, block},
+                {4 * block, 5 * block},
+                {f.long_hole_from - block, block},
+                {f.long_hole_to, 3 * block + 100}};
+    int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+    if (fd < 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) throw std::runtime_error(path);
+    uint32_t seed = 7;
+    for (const Stretch& d : data) {
+        std::vector<uint8_t> bytes = pattern_bytes(d.len, seed++);
+        for (uint8_t& b : bytes) b = b != 0 ? b : 0x5A;
+        std::copy(bytes.begin(), bytes.end(), f.bytes.begin() + static_cast<long>(d.at));
+        if (pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(d.at)) !=
+            static_cast<ssize_t>(bytes.size()))
+            throw std::runtime_error(path);
+    }
+    bool holes = lseek(fd, 0, SEEK_DATA) == static_cast<off_t>(2 * block) &&
+                 lseek(fd, static_cast<off_t>(f.long_hole_from), SEEK_DATA) ==
+                     static_cast<off_t>(f.long_hole_to);
+    close(fd);
+    if (!holes) f.path.clear();
+    return f;
+}
+
+AttachedLoop::AttachedLoop(const std::string& file) {
+    if (geteuid() != 0) return;
+    std::string command = "losetup -f --show '" + file + "' 2>/dev/null";
+    FILE* p = popen(command.c_str(), "r");
+    if (p == nullptr) return;
+    char line[256] = {};
+    if (fgets(line, sizeof line, p) != nullptr) path = line;
+    if (pclose(p) != 0) path.clear();
+    while (!path.empty() && path.back() == '\n') path.pop_back();
+}
+
+AttachedLoop::~AttachedLoop() {
+    if (!path.empty() && system(("losetup -d '" + path + "'").c_str()) != 0)
+        fprintf(stderr, "%s stays attached\n", path.c_str());
 }

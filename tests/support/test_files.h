@@ -38,3 +38,27 @@ std::string read_text(const std::string& path);          // the same bytes as a 
 
 std::vector<uint8_t> pattern_bytes(size_t n, uint32_t seed = 1); // varied, reproducible bytes
 std::vector<uint8_t> counting_bytes(size_t n);                   // byte i is i mod 256
+
+// A file with holes: its stretches of data (each at a multiple of 4096 bytes, of bytes
+// none of which is zero) and holes everywhere else, where it reads as zeros.
+struct SparseFile {
+    std::string path;
+    std::vector<uint8_t> bytes; // what it reads as, holes and all
+    uint64_t long_hole_from;    // a hole longer than the scan's and the dump's reads,
+    uint64_t long_hole_to;      // which neither may read
+};
+
+// Holes of every kind at path, size bytes long (at least 2 MiB): at the start, one of a
+// single 4 KiB block between two stretches of data, a long one, and one at the end that
+// begins inside a block of 256. Empty path when the file system keeps no holes.
+SparseFile make_sparse_file(const std::string& path, uint64_t size);
+
+// A loop device for a file, detached again at the end; empty path where none can be had
+// (only root may make one).
+struct AttachedLoop {
+    std::string path;
+    explicit AttachedLoop(const std::string& file);
+    ~AttachedLoop();
+    AttachedLoop(const AttachedLoop&) = delete;
+    AttachedLoop& operator=(const AttachedLoop&) = delete;
+};
