@@ -4,6 +4,7 @@
 #include "byte_search.h"
 #include "editor_harness.h"
 #include "editor_state.h"
+#include "file_scan.h"
 #include "sector_window.h"
 #include "text_screen.h"
 
