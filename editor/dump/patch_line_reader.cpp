@@ -1,4 +1,4 @@
-#include "dump_patch.h"
+#include "patch_line_reader.h"
 
 #include "dump_layout.h"
 
