@@ -42,6 +42,14 @@ size_t read_at(int fd, uint64_t pos, void* buf, size_t n, int* error = nullptr);
 // given) says why.
 bool write_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason = nullptr);
 
+// The one write loop: n bytes to fd, at pos, or where the descriptor stands when pos is
+// at_stream (a pipe, a terminal), written again after an interruption until all are in
+// or a write fails. Returns 0, or the failed write's errno (EIO for one that took
+// nothing); *done (when given) counts the bytes written. Calls write or pwrite only, so
+// that a signal handler may use it.
+constexpr uint64_t at_stream = UINT64_MAX;
+int write_all(int fd, const void* buf, size_t n, uint64_t pos = at_stream, size_t* done = nullptr);
+
 // write_at's steps, for a caller that writes many pieces and makes them durable once:
 // put_at writes with write_at's checks, sync_writes makes every piece durable, and
 // read_stored then reads what the file stores, to compare with what was written. A put_at
