@@ -1,6 +1,9 @@
-// Files as the editor uses them: opened without creating, for update or else for
-// reading only; read and written at explicit 64-bit positions. Regular files and
-// block devices only. This is the one place that calls the system's file services.
+// Files as the editor and its modes use them: opened without creating, for update or
+// else for reading only; read and written at explicit 64-bit positions. Regular files
+// and block devices only. Every open, read and write of the edited, dumped or patched
+// file goes through here, and so does every plain write (write_all); the dump and patch
+// mode still ask the system themselves what they tune for speed: vmsplice into a pipe,
+// mmap and madvise for their buffers, fstat and lseek for the holes, read of the input.
 #pragma once
 
 #include <cstddef>
