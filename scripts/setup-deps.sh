@@ -22,6 +22,8 @@ have_cmd groff || need+=(groff-base)
 have_cmd man || need+=(man-db)
 have_cmd dpkg-shlibdeps || need+=(dpkg-dev)
 have_cmd file || need+=(file)
+# The package's test checks it with lintian.
+have_cmd lintian || need+=(lintian)
 [ -x /sbin/losetup ] || [ -x /usr/sbin/losetup ] || have_cmd losetup || need+=(mount)
 have_pkg libncurses-dev || need+=(libncurses-dev)
 have_pkg libgtest-dev || need+=(libgtest-dev)
