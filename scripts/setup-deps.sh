@@ -22,8 +22,9 @@ have_cmd groff || need+=(groff-base)
 have_cmd man || need+=(man-db)
 have_cmd dpkg-shlibdeps || need+=(dpkg-dev)
 have_cmd file || need+=(file)
-# The package's test checks it with lintian.
+# The package's test checks it with lintian, and the README's picture is checked as XML.
 have_cmd lintian || need+=(lintian)
+have_cmd xmllint || need+=(libxml2-utils)
 [ -x /sbin/losetup ] || [ -x /usr/sbin/losetup ] || have_cmd losetup || need+=(mount)
 have_pkg libncurses-dev || need+=(libncurses-dev)
 have_pkg libgtest-dev || need+=(libgtest-dev)
