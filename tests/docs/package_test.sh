@@ -69,8 +69,9 @@ done
 doc=$work/root/usr/share/doc/quillmor-vembro
 zcat "$doc/changelog.gz" | cmp -s - "$source/packaging/changelog" ||
     fail "the package's changelog.gz differs from packaging/changelog"
-grep -qx "Copyright: 2026 The QUILLMOR and VEMBRO authors" "$doc/copyright" ||
-    fail "the copyright file names no holder: $(cat "$doc/copyright")"
+holder=$(sed -n 's/^Copyright (c) //p' "$source/LICENSE")
+[ -n "$holder" ] && grep -qxF "Copyright: $holder" "$doc/copyright" ||
+    fail "the copyright file does not name LICENSE's holder, $holder: $(cat "$doc/copyright")"
 sed -n '/^Permission/,$p' "$source/LICENSE" >"$work/terms"
 # The terms are the copyright file's last paragraph, each line indented one blank.
 sed -n '/^License: Expat$/h; //!H; ${x; p}' "$doc/copyright" | tail -n +2 | sed 's/^ //; s/^\.$//' |
