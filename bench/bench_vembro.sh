@@ -3,7 +3,8 @@
 # equivalent Makefile with one rule per module:
 # - the up-to-date check, every module current, against make -q -r;
 # - a clean build, no module there, against make -r, both running the same compiled
-#   stand-in A86 (bench/a86_stand_in.c), which writes the module named last.
+#   stand-in A86 (bench/a86_stand_in.c), which writes the module named last; again
+#   with the module written in another case of its name, and with none written.
 # Prints the best of several runs of each, the ratio make/vembro, and how each grows
 # from 1,000 to 10,000 sources.
 set -euo pipefail
@@ -96,12 +97,13 @@ printf 'growth beyond a bare process start (%s ms): vembro %sx, make -q %sx\n' "
 # The clean build: the time of one build from no module at all, in microseconds, the
 # mean of $1 builds back to back (the modules removed between them, untimed). The
 # smaller directory is built 10 times for each build of the larger, so that both
-# figures are taken over as long a stretch of a shared machine's load.
+# figures are taken over as long a stretch of a shared machine's load. The stand-in
+# writes the module as A86_WRITE tells it (see bench/a86_stand_in.c).
 clean_us() {
     local builds=$1 total=0 start end b
     shift
     for ((b = 0; b < builds; b++)); do
-        find . -maxdepth 1 -name '*.COM' -delete
+        find . -maxdepth 1 -iname '*.COM' -delete
         start=$(date +%s%N)
         PATH="$stand_in_dir:$PATH" "$@" >/dev/null 2>&1 || true
         end=$(date +%s%N)
@@ -110,30 +112,53 @@ clean_us() {
     echo $((total / 1000 / builds))
 }
 
-# Both tools must have written every module, or the figures mean nothing.
+# Both tools must have written every module (under the name the stand-in gives it, or
+# none at all), or the figures mean nothing.
 check_built() {
-    local n=$1 tool=$2 built
-    built=$(find . -maxdepth 1 -name '*.COM' | wc -l)
-    [ "$built" -eq "$n" ] || { echo "bench_vembro: $tool built $built of $n modules" >&2; exit 1; }
+    local n=$1 tool=$2 write=$3 built want=$1 glob='*.COM'
+    [ "$write" = other ] && glob='*.Com'
+    [ "$write" = none ] && want=0
+    built=$(find . -maxdepth 1 -name "$glob" | wc -l)
+    [ "$built" -eq "$want" ] || { echo "bench_vembro: $tool built $built of $want modules" >&2; exit 1; }
 }
 
-declare -A cv cm
-# Both sizes and both tools take turns, so that the growth is not a change of load.
-for ((r = 0; r < clean_runs; r++)); do
-    for n in 1000 10000; do
-        cd "$BENCH_WORK/vembro-$n"
-        builds=$((10000 / n))
-        cv[$n]=$(best_of "${cv[$n]:-}" "$(clean_us "$builds" "$vembro" '*.a86')")
-        check_built "$n" vembro
-        cm[$n]=$(best_of "${cm[$n]:-}" "$(clean_us "$builds" make -r -f Makefile)")
-        check_built "$n" make
-        cd - >/dev/null
+# One clean-build measure: the stand-in's A86_WRITE, then the names of the arrays that
+# take vembro's and make's times by number of sources. Both sizes and both tools take
+# turns, so that the growth is not a change of load.
+clean_build() {
+    local write=$1 r n builds
+    local -n ours=$2 theirs=$3
+    for ((r = 0; r < clean_runs; r++)); do
+        for n in 1000 10000; do
+            cd "$BENCH_WORK/vembro-$n"
+            builds=$((10000 / n))
+            ours[$n]=$(best_of "${ours[$n]:-}" "$(A86_WRITE=$write clean_us "$builds" "$vembro" '*.a86')")
+            check_built "$n" vembro "$write"
+            theirs[$n]=$(best_of "${theirs[$n]:-}" "$(A86_WRITE=$write clean_us "$builds" make -r -f Makefile)")
+            check_built "$n" make "$write"
+            cd - >/dev/null
+        done
     done
-done
+}
 
+declare -A cv cm ov om nv nm
+clean_build module cv cm
+clean_build other ov om
+clean_build none nv nm
+
+aims() {
+    local -n ours=$1 theirs=$2
+    awk -v v1="${ours[1000]}" -v v2="${ours[10000]}" -v m1="${theirs[1000]}" -v m2="${theirs[10000]}" 'BEGIN {
+        printf "aims: at least as fast as make -r at both sizes: %s; growth at most 11x: %s\n",
+            (v1 <= m1 && v2 <= m2) ? "met" : "missed", (v2 <= 11 * v1) ? "met" : "missed" }'
+}
+rounds="best of $clean_runs rounds; 1000: mean of 10 builds"
 echo
-table "VEMBRO clean build, no module present, stand-in A86 (best of $clean_runs rounds; 1000: mean of 10 builds)" \
-    "make -r" cv cm
-awk -v v1="${cv[1000]}" -v v2="${cv[10000]}" -v m1="${cm[1000]}" -v m2="${cm[10000]}" 'BEGIN {
-    printf "aims: at least as fast as make -r at both sizes: %s; growth at most 11x: %s\n",
-        (v1 <= m1 && v2 <= m2) ? "met" : "missed", (v2 <= 11 * v1) ? "met" : "missed" }'
+table "VEMBRO clean build, no module present, stand-in A86 ($rounds)" "make -r" cv cm
+aims cv cm
+echo
+table "VEMBRO clean build, A86 writes FOO.Com for FOO.COM ($rounds)" "make -r" ov om
+aims ov om
+echo
+table "VEMBRO clean build, A86 exits 0 and writes no module ($rounds)" "make -r" nv nm
+aims nv nm

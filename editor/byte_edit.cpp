@@ -10,39 +10,84 @@
 #include "text_screen.h"
 
 #include <cstdlib>
+#include <cstring>
 
 static bool hex_digit(uint8_t c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
 }
 
-static void edit_hex_digit(uint8_t code) {
+// Byte i was typed over: marked, and shown so in both panes at once, for the advance past
+// a window's last byte opens the save question before the screen is drawn again.
+static void mark_typed_over(int i) {
+    ed.sector_changed[i] = 1;
+    ed.sector_dirty = 1;
+    draw_window_byte(i);
+}
+
+// Keeps what the key about to change byte i of the window undoes to; the cursor is on
+// the cell it is typed on.
+static void remember_typed_key(int i) {
+    if (ed.typed_count == undo_capacity) { // the oldest goes
+        memmove(ed.typed_keys, ed.typed_keys + 1, (undo_capacity - 1) * sizeof ed.typed_keys[0]);
+        --ed.typed_count;
+    }
+    ed.typed_keys[ed.typed_count++] = {static_cast<uint8_t>(i), ed.sector_buf[i],
+                                       ed.sector_changed[i],    ed.cursor_col,
+                                       ed.cursor_row,           ed.pane};
+}
+
+// Each returns whether the key changed a byte (a hex digit does, any key in the
+// character pane does).
+static bool edit_hex_digit(uint8_t code) {
     if (code >= 'a' && code <= 'z') code = static_cast<uint8_t>(code - ('a' - 'A'));
-    if (!hex_digit(code)) return;
+    if (!hex_digit(code)) return false;
     bios_put_char(code);
     get_cursor();
     int i = cell_index('h', ed.cursor_col, ed.cursor_row);
+    remember_typed_key(i);
     ed.input_buf[0] = static_cast<char>(*video_cell(hex_high_col(i % 16), ed.cursor_row));
     ed.input_buf[1] = static_cast<char>(*video_cell(hex_high_col(i % 16) + 1, ed.cursor_row));
     ed.input_buf[2] = 0;
     ed.sector_buf[i] = static_cast<uint8_t>(strtoul(ed.input_buf, nullptr, 16));
-    ed.sector_changed[i] = 1;
-    ed.sector_dirty = 1;
+    mark_typed_over(i);
     hex_right();
+    return true;
 }
 
-static void edit_character(uint8_t code) {
+static bool edit_character(uint8_t code) {
     bios_put_char(code);
     get_cursor();
     int i = cell_index('a', ed.cursor_col, ed.cursor_row);
+    remember_typed_key(i);
     ed.sector_buf[i] = *video_cell(ed.cursor_col, ed.cursor_row);
-    ed.sector_changed[i] = 1;
-    ed.sector_dirty = 1;
+    mark_typed_over(i);
     ascii_right();
+    return true;
+}
+
+// The first change typed into a file opened read-only says, once, that it stays on the
+// screen only.
+static void tell_read_only() {
+    if (ed.access_mark != '*' || ed.read_only_told) return;
+    ed.read_only_told = 1;
+    put_message("File is read-only: changes cannot be saved.");
 }
 
 void edit_key(uint8_t code) {
-    if (ed.pane == 'h')
-        edit_hex_digit(code);
+    bool changed = ed.pane == 'h' ? edit_hex_digit(code) : edit_character(code);
+    if (changed) tell_read_only();
+}
+
+void undo_typed_key() {
+    if (ed.typed_count == 0) return put_message("Nothing to undo");
+    const TypedKey& key = ed.typed_keys[--ed.typed_count];
+    ed.sector_buf[key.index] = key.before;
+    // A byte back at the value the file held when the window was read is no change.
+    ed.sector_changed[key.index] = key.was_changed && key.before != ed.sector_read[key.index];
+    // Nothing marked is nothing to ask about.
+    ed.sector_dirty = memchr(ed.sector_changed, 1, sizeof ed.sector_changed) != nullptr;
+    if (key.pane == ed.pane)
+        set_cursor(key.col, key.row);
     else
-        edit_character(code);
+        cursor_to_byte(key.index);
 }

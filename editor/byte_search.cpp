@@ -5,6 +5,7 @@
 
 #include "byte_search.h"
 
+#include "cursor_moves.h"
 #include "editor_state.h"
 #include "file_io.h"
 #include "key_input.h"
@@ -48,6 +49,50 @@ size_t parse_byte_list(const char* text, uint8_t* out, size_t cap) {
         if (*p == 0) return n;
         ++p;
     }
+}
+
+static bool is_hex_digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+size_t first_piece_without_number(const char* text, size_t* start) {
+    for (const char* piece = text;;) {
+        const char* end = strchr(piece, ',');
+        size_t len = end != nullptr ? static_cast<size_t>(end - piece) : strlen(piece);
+        const char* p = piece;
+        if (*p == '+' || *p == '-') ++p;
+        if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
+        if (len > 0 && (p >= piece + len || !is_hex_digit(*p))) {
+            *start = static_cast<size_t>(piece - text);
+            return len;
+        }
+        if (end == nullptr) return 0;
+        piece = end + 1;
+    }
+}
+
+void pattern_bytes_text(const uint8_t* pattern, size_t n, char* out, size_t width) {
+    static const char label[] = "bytes";
+    static const char more[] = " ...";
+    constexpr size_t label_len = sizeof label - 1, more_len = sizeof more - 1;
+    size_t shown = n; // every byte, when all fit
+    if (label_len + 3 * n > width)
+        shown = width >= label_len + more_len ? (width - label_len - more_len) / 3 : 0;
+    size_t len = 0;
+    if (shown == n || width >= label_len + more_len) {
+        memcpy(out, label, label_len);
+        len = label_len;
+    }
+    for (size_t i = 0; i < shown; ++i) {
+        out[len++] = ' ';
+        out[len++] = hex_digit_chars[pattern[i] >> 4];
+        out[len++] = hex_digit_chars[pattern[i] & 15];
+    }
+    if (shown < n && len > 0) {
+        memcpy(out + len, more, more_len);
+        len += more_len;
+    }
+    out[len] = 0;
 }
 
 // How common a byte is in the files people search, high for common: zeros, blanks,
@@ -306,6 +351,25 @@ uint8_t search_file(uint64_t start, int* error) {
     return static_cast<uint8_t>(hit % sector_size);
 }
 
+static bool outcome_told; // the last run_search ended in "Found." or "Not found."
+
+// After a search for a typed hex list: the rest of row 22 tells the bytes searched for,
+// and row 23 a word of the list that was read as 00 for want of a hex digit.
+static void show_what_was_read(const char* typed) {
+    constexpr int after_outcome = 12; // the outcome's text fills columns 0 to 11
+    char text[screen_cols + 1];
+    pattern_bytes_text(ed.pattern, ed.pattern_len, text, screen_cols - after_outcome);
+    put_text_at(after_outcome, prompt_row, text);
+    size_t start = 0;
+    size_t len = first_piece_without_number(typed, &start);
+    if (len == 0) return;
+    static const char hint[] = " is not hex: text is searched from the character pane (Tab)";
+    int room = screen_cols - static_cast<int>(sizeof hint - 1);
+    snprintf(text, sizeof text, "%.*s%s",
+             len < static_cast<size_t>(room) ? static_cast<int>(len) : room, typed + start, hint);
+    put_text_at(0, prompt_row + 1, text);
+}
+
 void run_search() {
     begin_prompt(); // the editing cell: the search starts behind its byte
     save_sector_prompt();
@@ -325,9 +389,11 @@ void run_search() {
                 : search_stopped  ? "Search stopped."
                 : ed.search_found ? "Found.      "
                                   : "Not found.  ");
+    outcome_told = !failed && !search_stopped;
     if (ed.search_found) {
-        int col = ed.pane == 'h' ? hex_high_col(k % 16) : ascii_col(k % 16);
-        set_cursor(static_cast<uint8_t>(col), static_cast<uint8_t>(first_pane_row + k / 16));
+        cursor_to_byte(k);
+        ed.found_offset = ed.sector_offset + k; // marked until the next key
+        ed.found_len = ed.pattern_len;
     }
 }
 
@@ -350,5 +416,8 @@ void find_prompt() {
         ed.pattern_len = static_cast<uint16_t>(n);
     }
     end_prompt();
+    char typed[sizeof ed.input_buf]; // the scratch text does not outlive the search
+    memcpy(typed, ed.input_buf, sizeof typed);
     run_search();
+    if (ed.pane == 'h' && outcome_told) show_what_was_read(typed);
 }

@@ -20,6 +20,16 @@ uint8_t search_file(uint64_t start, int* error = nullptr);
 // the low 8 bits count. Writes at most cap bytes; returns the number of pieces kept.
 size_t parse_byte_list(const char* text, uint8_t* out, size_t cap);
 
+// The first piece of a typed hex list that is not empty but has no hex digit where its
+// number starts (after the sign and the 0x), so that the list's rules read it as 00, as
+// they read a word of text: its length, and its start in text in *start; 0 when every
+// piece is a number or empty.
+size_t first_piece_without_number(const char* text, size_t* start);
+
+// "bytes 41 42 43": the pattern's n bytes in hex, into out (width columns and a NUL);
+// when not all fit, as many as fit and then "...".
+void pattern_bytes_text(const uint8_t* pattern, size_t n, char* out, size_t width);
+
 // The scan reads the file in pieces of this size from its start position on; small
 // enough that a piece is still in the processor's cache when it is searched.
 constexpr size_t search_read_size = 128 << 10;

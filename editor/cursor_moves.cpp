@@ -110,3 +110,8 @@ void toggle_pane() {
     }
     place(ed.cursor_col, ed.cursor_row);
 }
+
+void cursor_to_byte(int index) {
+    int col = ed.pane == 'h' ? hex_high_col(index % 16) : ascii_col(index % 16);
+    set_cursor(static_cast<uint8_t>(col), static_cast<uint8_t>(first_pane_row + index / 16));
+}

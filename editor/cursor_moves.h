@@ -10,3 +10,7 @@ void hex_right();
 void ascii_left();
 void ascii_right();
 void toggle_pane(); // Tab: the same byte in the other pane
+
+// Puts the cursor on byte index (0 to 255) of the window in the current pane: its high
+// digit in the hex pane.
+void cursor_to_byte(int index);

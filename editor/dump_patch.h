@@ -6,7 +6,10 @@
 // The layout is told by what follows a line's offset: two blanks for a row of our own
 // dump (exactly 16 bytes as "XX " pairs), a colon for xxd's (groups of an even number of
 // hex digits, separated by single blanks). Whatever follows the hex digits after two
-// blanks is the character column and is never read, even where it looks like hex.
+// blanks is the character column and is never read for bytes, even where it looks like
+// hex. It only tells xxd's other layouts apart from the plain one: binary digits (-b) and
+// little-endian groups (-e), whose digits would give other bytes if read as hex, are
+// refused where xxd's character column shows them.
 #pragma once
 
 #include <cstddef>
@@ -27,10 +30,12 @@ enum class DumpLineKind {
 
 struct DumpLine {
     DumpLineKind kind;
-    uint64_t offset;    // bytes: the file offset of the row's first byte
-    uint64_t size;      // size: the file length the File: line gives, in bytes
-    size_t count;       // bytes: how many bytes the row gives (stored in the caller's buffer)
-    const char* reason; // malformed: why, a phrase without a capital or a full stop
+    uint64_t offset;         // bytes: the file offset of the row's first byte
+    uint64_t size;           // size: the file length the File: line gives, in bytes
+    size_t count;            // bytes: how many bytes the row gives (stored in the caller's buffer)
+    const char* reason;      // malformed: why, a phrase without a capital or a full stop
+    bool decimal;            // bytes: the offset's digits are all decimal ones
+    uint64_t decimal_offset; // bytes, with decimal: those digits read as a decimal number
 };
 
 // Reads one line (without its line feed; a carriage return at its end is dropped). The

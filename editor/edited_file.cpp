@@ -16,6 +16,7 @@ bool open_edited_file(const char** reason) {
 void take_edited_file(int fd, char access_mark, const char* path) {
     ed.cur_file = fd;
     ed.access_mark = access_mark;
+    ed.read_only_told = 0;
     if (path != ed.file_path) strcpy(ed.file_path, path); // the caller checked its length
     make_display_name();
     ed.file_size = file_length(fd);

@@ -26,6 +26,21 @@ constexpr uint8_t attr_colour = 0x1F; // bright white on blue: the editor on a c
 // bold (high intensity) on a monochrome one.
 constexpr uint8_t attr_changed_colour = 0x1E;
 constexpr uint8_t attr_changed_mono = 0x78;
+// The bytes a search has just found, until the next key: black on cyan on a colour
+// display, normal video (out of the reverse) on a monochrome one.
+constexpr uint8_t attr_found_colour = 0x30;
+constexpr uint8_t attr_found_mono = 0x07;
+
+constexpr size_t undo_capacity = 1024; // typed keys F7 can take back, the oldest dropped first
+
+// One key typed into the window, as F7 takes it back.
+struct TypedKey {
+    uint8_t index;       // the byte of the window it changed
+    uint8_t before;      // the byte's value before the key
+    uint8_t was_changed; // its mark before the key
+    uint8_t col, row;    // the cell the key was typed on
+    char pane;           // the pane of that cell
+};
 
 struct EditorState {
     // The file.
@@ -35,6 +50,7 @@ struct EditorState {
     char display_name[name_capacity]; // base name, upper case, blank-padded to 12 characters
     char access_mark;                 // ' ' opened for update, '*' opened read-only
     uint64_t file_size;               // length in bytes, taken when the file was opened
+    uint8_t read_only_told;           // 1 once a change to a read-only file was told unsavable
 
     // The sector window.
     uint8_t sector_buf[sector_size]; // the bytes shown and edited; filler past sector_len is 0
@@ -42,6 +58,10 @@ struct EditorState {
     uint16_t sector_len;             // bytes the last load delivered, 0 to 256
     uint8_t sector_dirty;            // 1 when a byte was typed over since the last save question
     uint8_t sector_changed[sector_size]; // 1 for each byte typed over since then, shown marked
+    uint8_t sector_read[sector_size];    // the window's bytes as the file held them when last
+                                         // read: what another writer's change is told from
+    TypedKey typed_keys[undo_capacity];  // the keys typed into the window, oldest first;
+    uint16_t typed_count;                // how many: none once the window was saved or declined
     uint8_t sector_unread;               // 1 when the last load stopped at a read error: only the
                                          // first sector_len bytes are the file's, and the window
                                          // is never written back
@@ -61,9 +81,11 @@ struct EditorState {
     uint8_t prompt_depth;           // prompts open, one inside another; 0 between keys
 
     // Search.
-    uint8_t pattern[80];  // the bytes searched for
-    uint16_t pattern_len; // number of bytes in pattern, 0 until one is entered
-    uint8_t search_found; // the last search found a match
+    uint8_t pattern[80];   // the bytes searched for
+    uint16_t pattern_len;  // number of bytes in pattern, 0 until one is entered
+    uint8_t search_found;  // the last search found a match
+    uint64_t found_offset; // file offset of the match shown marked, while found_len is not 0
+    uint16_t found_len;    // bytes of it; the next key read by the loop sets 0
 
     // Value inspector.
     uint8_t inspector_view;  // the view F4 stepped to last; 0 (off) at start

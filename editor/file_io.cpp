@@ -21,15 +21,29 @@ static const char* unsuitable(int fd) {
     return "is not a regular file or block device";
 }
 
+// A block device set read-only opens for writing all the same, and refuses every write
+// afterwards: it is a file that can only be read.
+static bool read_only_device(int fd) {
+    struct stat st;
+    int read_only = 0;
+    return fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) && ioctl(fd, BLKROGET, &read_only) == 0 &&
+           read_only != 0;
+}
+
 // Opens without blocking (a FIFO would wait for a writer) and without taking a
 // controlling terminal, then checks what was opened.
 static int open_checked(const char* path, int mode, const char** reason) {
     int fd = open(path, mode | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        *reason = strerror(errno);
+        int error = errno;
+        struct stat st; // a socket cannot be opened at all: named by its type all the same
+        *reason = error == ENXIO && stat(path, &st) == 0 && S_ISSOCK(st.st_mode) ? "is a socket"
+                                                                                 : strerror(error);
         return -1;
     }
-    if (const char* why = unsuitable(fd)) {
+    const char* why = unsuitable(fd);
+    if (why == nullptr && mode == O_RDWR && read_only_device(fd)) why = strerror(EROFS);
+    if (why != nullptr) {
         *reason = why;
         close(fd);
         return -1;
@@ -85,7 +99,6 @@ size_t read_at(int fd, uint64_t pos, void* buf, size_t n, int* error) {
 
 // Why a write fails when the system gives no errno of its own.
 static const char file_removed[] = "the file was removed";
-static const char file_shrank[] = "the file is shorter than the window's end";
 
 static bool write_failed(const char** reason, const char* why) {
     if (reason != nullptr) *reason = why;
@@ -141,7 +154,10 @@ static bool write_stat(int fd, mode_t* mode, uint64_t* links, uint64_t* length) 
     return true;
 }
 
-bool put_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason) {
+bool put_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason, size_t* written) {
+    size_t done = 0;
+    if (written == nullptr) written = &done;
+    *written = 0;
     mode_t mode = 0;
     uint64_t links = 0, length = 0;
     if (!write_stat(fd, &mode, &links, &length)) return write_failed(reason, strerror(errno));
@@ -149,14 +165,13 @@ bool put_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason
         return write_failed(reason, file_removed); // the bytes would go nowhere
     if (S_ISBLK(mode)) length = device_length(fd);
     if (pos + n > length) return write_failed(reason, file_shrank);
-    size_t done = 0;
-    while (done < n) {
-        ssize_t w = pwrite(fd, static_cast<const char*>(buf) + done, n - done,
-                           static_cast<off_t>(pos + done));
+    while (*written < n) {
+        ssize_t w = pwrite(fd, static_cast<const char*>(buf) + *written, n - *written,
+                           static_cast<off_t>(pos + *written));
         if (w < 0 && errno == EINTR) continue;
         if (w < 0) return write_failed(reason, strerror(errno));
         if (w == 0) return write_failed(reason, strerror(EIO));
-        done += static_cast<size_t>(w);
+        *written += static_cast<size_t>(w);
     }
     return true;
 }

@@ -8,7 +8,8 @@
 
 // Opens path for reading and writing, or failing that for reading only, and sets
 // *access_mark to ' ' or '*'. Returns the descriptor, or -1 with *reason telling why
-// (a directory, a FIFO or a character device counts as a failed open).
+// (a directory, a FIFO or a character device counts as a failed open). A block device
+// set read-only counts as one that cannot be opened for writing.
 int open_edit_file(const char* path, char* access_mark, const char** reason);
 
 // Opens path for reading only (regular file or block device); -1 with *reason on failure.
@@ -34,14 +35,17 @@ bool write_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reas
 
 // write_at's steps, for a caller that writes many pieces and makes them durable once:
 // put_at writes with write_at's checks, sync_writes makes every piece durable, and
-// read_stored then reads what the file stores, to compare with what was written.
-bool put_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason = nullptr);
+// read_stored then reads what the file stores, to compare with what was written. A put_at
+// that fails may have written the first *done bytes (when done is given).
+bool put_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason = nullptr,
+            size_t* done = nullptr);
 bool sync_writes(int fd, const char** reason = nullptr);
 
 // read_at of what the file stores at pos, its cached copy dropped first where the system
-// allows; and the reasons write_at gives when the bytes that come back are not all those
-// written.
+// allows; and the reasons write_at gives when the file is shorter than the bytes' end or the
+// bytes that come back are not all those written.
 size_t read_stored(int fd, uint64_t pos, void* buf, size_t n, int* error = nullptr);
+inline constexpr char file_shrank[] = "the file is shorter than the window's end";
 inline constexpr char read_back_differs[] = "the bytes read back differ from the bytes written";
 inline constexpr char read_back_short[] = "the bytes written could not be read back";
 

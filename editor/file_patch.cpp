@@ -1,7 +1,10 @@
 // The input is streamed, a line at a time, and only the bytes that differ from the file
 // are kept, as runs in the order the rows came: a dump as quillmor d or xxd writes it,
 // in rising offsets, costs memory for its changes only, and the file is read for the
-// comparison in large windows, front to back.
+// comparison in large windows, front to back. A row that goes back is compared with the
+// file by itself; where it gives a byte the file already holds, a run without bytes
+// records that it overrides the rows before, and the runs are settled into rising,
+// separate ones now and then, so that memory stays near the changes in any order.
 #include "file_patch.h"
 
 #include "dump_patch.h"
@@ -10,7 +13,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <queue>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -88,11 +94,13 @@ bool file_byte(FileWindow& w, uint64_t pos, uint8_t* b) {
     return true;
 }
 
-// A run of bytes to write: len new bytes at offset, taken from the runs' byte store.
+// A run of bytes to write: len new bytes at offset, taken from the runs' byte store; or,
+// with keep, len bytes that a row gave the values the file holds, no bytes stored.
 struct Run {
     uint64_t offset;
     size_t start; // where in Changes::bytes its bytes begin
     size_t len;
+    bool keep;
 };
 
 // The bytes to write, gathered from the rows.
@@ -101,13 +109,65 @@ struct Changes {
     std::vector<Run> runs;      // in the order of the rows
     uint64_t rows_end;          // one past the last offset any row so far has given
     bool out_of_order;          // a row began before rows_end: runs may overlap
+    size_t settled_runs;        // how many runs the last settling left
 };
 
+void add_run(Changes& c, uint64_t pos, size_t len, bool keep) {
+    Run* last = c.runs.empty() ? nullptr : &c.runs.back();
+    if (last == nullptr || last->keep != keep || last->offset + last->len != pos)
+        c.runs.push_back({pos, c.bytes.size(), 0, keep});
+    c.runs.back().len += len;
+}
+
 void add_byte(Changes& c, uint64_t pos, uint8_t b) {
-    if (c.runs.empty() || c.runs.back().offset + c.runs.back().len != pos)
-        c.runs.push_back({pos, c.bytes.size(), 0});
+    add_run(c, pos, 1, false);
     c.bytes.push_back(b);
-    ++c.runs.back().len;
+}
+
+// The runs settled: where runs overlap, the later decides each byte; keeps drop out and
+// what remains is separate runs in rising offsets, with a second copy of the bytes at
+// most. A sweep over the runs by offset, with the latest run that covers the sweep's
+// place on top of a heap.
+void settle_runs(Changes& c) {
+    std::vector<size_t> order(c.runs.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return c.runs[a].offset < c.runs[b].offset; });
+    std::priority_queue<size_t> covering; // runs begun, by the order they came in
+    Changes settled{};
+    settled.rows_end = c.rows_end;
+    settled.out_of_order = c.out_of_order;
+    settled.bytes.reserve(c.bytes.size()); // at most all, at once rather than doubling
+    uint64_t pos = 0;
+    for (size_t k = 0; k < order.size() || !covering.empty();) {
+        if (covering.empty()) pos = std::max(pos, c.runs[order[k]].offset);
+        for (; k < order.size() && c.runs[order[k]].offset <= pos; ++k) covering.push(order[k]);
+        while (!covering.empty() &&
+               c.runs[covering.top()].offset + c.runs[covering.top()].len <= pos)
+            covering.pop();
+        if (covering.empty()) continue;
+        const Run& top = c.runs[covering.top()];
+        uint64_t to = top.offset + top.len;
+        if (k < order.size()) to = std::min(to, c.runs[order[k]].offset);
+        if (!top.keep) {
+            add_run(settled, pos, static_cast<size_t>(to - pos), false);
+            const uint8_t* from = c.bytes.data() + top.start + (pos - top.offset);
+            settled.bytes.insert(settled.bytes.end(), from, from + (to - pos));
+        }
+        pos = to;
+    }
+    settled.settled_runs = settled.runs.size();
+    c = std::move(settled);
+}
+
+// Rows that went back leave runs that overlap, keeps, and runs cut at every row: settled
+// once the runs since the last settling are more than one for every 64 bytes held, so
+// that runs never cost much more than the bytes, and each settling, which copies the
+// bytes, comes after geometrically more rows than the last.
+void settle_now_and_then(Changes& c) {
+    const size_t slack = 1 << 16; // runs that may come before any settling
+    if (c.out_of_order && c.runs.size() - c.settled_runs > std::max(slack, c.bytes.size() / 64))
+        settle_runs(c);
 }
 
 // A dump read so far: what the lines have said.
@@ -116,6 +176,8 @@ struct PatchRun {
     Changes changes;
     bool sized;         // a File: line has given the dumped file's size
     uint64_t dump_size; // that size: 00 bytes at or past it are the dump's filler
+    uint64_t row_line;  // the line of the last row that gave bytes, 0 before the first
+    DumpLine row;       // that row
     PatchEnd end;       // how it ended, once failure is set
 };
 
@@ -130,39 +192,101 @@ bool fail_reading(PatchRun& run) {
     return fail(run, PatchFailure::file_read);
 }
 
-// One row's bytes: the dump's filler dropped, the end of the file checked, and, while the
-// rows come in rising offsets, the bytes the file already holds dropped too. A row that
-// goes back keeps all its bytes, so that it overrides what came before.
+bool past_end(PatchRun& run, uint64_t line, uint64_t offset) {
+    run.end.line = line;
+    run.end.offset = offset;
+    run.end.size = run.file.length;
+    return fail(run, PatchFailure::past_end);
+}
+
+// The file's bytes under a row that went back: from the window where it holds them, else
+// read by themselves, so that rows in any order never read the file a window a row.
+bool row_in_file(PatchRun& run, uint64_t offset, size_t n, uint8_t* out) {
+    FileWindow& w = run.file;
+    if (offset >= w.base && offset - w.base + n <= w.held) {
+        memcpy(out, w.bytes.data() + (offset - w.base), n);
+        return true;
+    }
+    int error = 0;
+    size_t got = read_at(w.fd, offset, out, n, &error);
+    if (got == n) return true;
+    w.error = error != 0 ? error : EIO; // the file became shorter since its length was taken
+    w.failed_at = offset + got;
+    return fail_reading(run);
+}
+
+const char decimal_offsets[] = "the offsets are decimal, as xxd -d writes them";
+
+// What the row's place says against the row before it: decimal offsets, where they
+// follow on as decimal numbers and not as hex ones; and a row that begins inside the
+// bytes of the row before it, which no dump writes.
+bool check_place(PatchRun& run, uint64_t line, const DumpLine& d) {
+    if (run.row_line == 0 || d.count == 0) return true;
+    const DumpLine& before = run.row;
+    uint64_t before_end = before.offset + before.count; // may wrap only at the very end
+    if (d.decimal && before.decimal && d.offset != before_end &&
+        d.decimal_offset == before.decimal_offset + before.count) {
+        run.end.line = line;
+        run.end.reason = decimal_offsets;
+        return fail(run, PatchFailure::malformed);
+    }
+    if (d.offset > before.offset && d.offset - before.offset < before.count) {
+        run.end.line = line;
+        run.end.offset = d.offset;
+        run.end.row_line = run.row_line;
+        run.end.row_from = before.offset;
+        run.end.row_to = before_end;
+        return fail(run, PatchFailure::overlap);
+    }
+    return true;
+}
+
+// One row's bytes: the dump's filler dropped, the end of the file checked, and the bytes
+// the file already holds dropped too. Of a row that goes back, the bytes below the rows
+// before it that the file already holds become a keep, since they override those rows.
 bool take_row(PatchRun& run, uint64_t line, uint64_t offset, const uint8_t* bytes, size_t n) {
     if (n == 0) return true;
     Changes& c = run.changes;
-    bool in_order = offset >= c.rows_end;
-    if (offset > UINT64_MAX - (n - 1)) { // a row that would run past 2^64 ends in no file
-        run.end.line = line;
-        run.end.offset = offset;
-        run.end.size = run.file.length;
-        return fail(run, PatchFailure::past_end);
-    }
+    if (offset > UINT64_MAX - (n - 1)) return past_end(run, line, offset); // runs past 2^64
     uint64_t last = offset + (n - 1);
-    c.rows_end = std::max(c.rows_end, last == UINT64_MAX ? last : last + 1);
-    if (!in_order) c.out_of_order = true;
+    const uint64_t given_before = c.rows_end;
+    bool in_order = offset >= given_before;
+    size_t in_file = 0; // the bytes of the row the file holds, and that are not filler
     for (size_t i = 0; i < n; ++i) {
         uint64_t pos = offset + i;
         if (run.sized && pos >= run.dump_size && bytes[i] == 0) continue;
-        if (pos >= run.file.length) {
-            run.end.line = line;
-            run.end.offset = pos;
-            run.end.size = run.file.length;
-            return fail(run, PatchFailure::past_end);
-        }
-        if (in_order) {
-            uint8_t now = 0;
-            if (!file_byte(run.file, pos, &now)) return fail_reading(run);
-            if (now == bytes[i]) continue;
-        }
-        add_byte(c, pos, bytes[i]);
+        if (pos >= run.file.length) return past_end(run, line, pos);
+        in_file = i + 1;
     }
+    c.rows_end = std::max(c.rows_end, last == UINT64_MAX ? last : last + 1);
+    uint8_t now[dump_line_max / 2];
+    if (!in_order) {
+        c.out_of_order = true;
+        if (!row_in_file(run, offset, in_file, now)) return false;
+    }
+    for (size_t i = 0; i < in_file; ++i) {
+        uint64_t pos = offset + i;
+        if (run.sized && pos >= run.dump_size && bytes[i] == 0) continue;
+        if (in_order && !file_byte(run.file, pos, &now[i])) return fail_reading(run);
+        if (now[i] != bytes[i])
+            add_byte(c, pos, bytes[i]);
+        else if (pos < given_before)
+            add_run(c, pos, 1, true);
+    }
+    settle_now_and_then(c);
     return true;
+}
+
+// Our File: line against the file: a dump of a file of another length is of another file
+// (a dump of a copy, under another name, is fine).
+bool check_size(PatchRun& run, uint64_t line, uint64_t size) {
+    run.sized = true;
+    run.dump_size = size;
+    if (size == run.file.length) return true;
+    run.end.line = line;
+    run.end.dump_size = size;
+    run.end.size = run.file.length;
+    return fail(run, PatchFailure::other_size);
 }
 
 // Reads every line of the input and gathers its changes; false when it stopped early.
@@ -187,34 +311,13 @@ bool read_dump(PatchRun& run, int input) {
             run.end.reason = d.reason;
             return fail(run, PatchFailure::malformed);
         }
-        if (d.kind == DumpLineKind::size) {
-            run.sized = true;
-            run.dump_size = d.size;
-        }
-        if (d.kind == DumpLineKind::bytes && !take_row(run, line, d.offset, row.data(), d.count))
+        if (d.kind == DumpLineKind::size && !check_size(run, line, d.size)) return false;
+        if (d.kind != DumpLineKind::bytes || d.count == 0) continue;
+        if (!check_place(run, line, d) || !take_row(run, line, d.offset, row.data(), d.count))
             return false;
+        run.row_line = line;
+        run.row = d;
     }
-}
-
-// Rows that went back over others: the last row to give an offset decides its byte, and
-// of those only the bytes the file does not already hold remain, in rising offsets.
-bool settle_overlaps(PatchRun& run) {
-    Changes& c = run.changes;
-    std::vector<std::pair<uint64_t, uint8_t>> given;
-    given.reserve(c.bytes.size());
-    for (const Run& r : c.runs)
-        for (size_t i = 0; i < r.len; ++i) given.emplace_back(r.offset + i, c.bytes[r.start + i]);
-    std::stable_sort(given.begin(), given.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    Changes settled{};
-    for (size_t i = 0; i < given.size(); ++i) {
-        if (i + 1 < given.size() && given[i + 1].first == given[i].first) continue;
-        uint8_t now = 0;
-        if (!file_byte(run.file, given[i].first, &now)) return fail_reading(run);
-        if (now != given[i].second) add_byte(settled, given[i].first, given[i].second);
-    }
-    c = std::move(settled);
-    return true;
 }
 
 // Where the window that begins at run i's byte done ends: at the end of the last run
@@ -248,12 +351,12 @@ bool read_back_runs(PatchRun& run) {
             if (from < held && memcmp(back.data() + (from - base), c.bytes.data() + r.start + done,
                                       held - from) != 0) {
                 run.end.reason = read_back_differs;
-                return fail(run, PatchFailure::write);
+                return fail(run, PatchFailure::read_back);
             }
             if (to > got) {
                 if (from > got) break; // cut short before this run: the next window reads it
                 run.end.reason = error != 0 ? strerror(error) : read_back_short;
-                return fail(run, PatchFailure::write);
+                return fail(run, PatchFailure::read_back);
             }
             if (to < r.offset + r.len) { // the rest of the run is the next window's
                 done = to - r.offset;
@@ -264,16 +367,95 @@ bool read_back_runs(PatchRun& run) {
     return true;
 }
 
-// Writes every run, makes them durable at once, and reads them back.
+// Reserves the space of the bytes of [from, to), a hole of the file, without changing the
+// file's length; false when the file system has no room. Where it cannot reserve at
+// all, the writes go on as they would have.
+bool reserve(PatchRun& run, uint64_t from, uint64_t to,
+             std::vector<std::pair<uint64_t, uint64_t>>& reserved) {
+    if (fallocate(run.file.fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(from),
+                  static_cast<off_t>(to - from)) == 0) {
+        reserved.emplace_back(from, to);
+        return true;
+    }
+    if (errno == EOPNOTSUPP || errno == ENOSYS) return true;
+    run.end.offset = from;
+    run.end.reason = strerror(errno);
+    for (const auto& [hole_from, hole_to] : reserved) // the holes given back as they were
+        fallocate(run.file.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE,
+                  static_cast<off_t>(hole_from), static_cast<off_t>(hole_to - hole_from));
+    return fail(run, PatchFailure::reserve);
+}
+
+// Before the first write: the space of every run's bytes that lie in a hole of the file
+// is reserved, so that a full file system refuses the whole patch instead of the part of
+// it that comes after the space ran out. Holes are found with SEEK_DATA and SEEK_HOLE,
+// a stretch of data remembered for the runs that follow in it.
+bool reserve_holes(PatchRun& run) {
+    struct stat st;
+    if (fstat(run.file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;
+    // Whole blocks, as holes are, so that blocks given back are freed; none past the last.
+    const uint64_t block = st.st_blksize > 0 ? static_cast<uint64_t>(st.st_blksize) : 4096;
+    const uint64_t blocks_end = (run.file.length + block - 1) / block * block;
+    uint64_t data_from = 0, data_to = 0; // a stretch known to hold data
+    std::vector<std::pair<uint64_t, uint64_t>> reserved;
+    for (const Run& r : run.changes.runs) {
+        for (uint64_t pos = r.offset, end = r.offset + r.len; pos < end;) {
+            if (pos >= data_from && pos < data_to) {
+                pos = std::min(end, data_to);
+                continue;
+            }
+            off_t data = lseek(run.file.fd, static_cast<off_t>(pos), SEEK_DATA);
+            if (data < 0 && errno != ENXIO) return true; // the system cannot tell
+            uint64_t hole_end = data < 0 ? end : std::min(end, static_cast<uint64_t>(data));
+            if (hole_end > pos) {
+                uint64_t from = pos / block * block;
+                uint64_t to = std::min(blocks_end, (hole_end + block - 1) / block * block);
+                if (!reserve(run, from, to, reserved)) return false;
+                pos = hole_end;
+                continue;
+            }
+            off_t hole = lseek(run.file.fd, static_cast<off_t>(pos), SEEK_HOLE);
+            if (hole < 0) return true;
+            data_from = pos;
+            data_to = static_cast<uint64_t>(hole);
+        }
+    }
+    return true;
+}
+
+// A write that failed midway: what was written before it is made durable, and the end
+// tells which bytes those are.
+bool fail_midway(PatchRun& run, size_t failed_run, size_t done) {
+    const Changes& c = run.changes;
+    const Run& r = c.runs[failed_run];
+    run.end.offset = r.offset + done;
+    uint64_t written = done;
+    for (size_t i = 0; i < failed_run; ++i) written += c.runs[i].len;
+    run.end.written = written;
+    if (written > 0) {
+        run.end.written_from = c.runs[0].offset;
+        run.end.written_to = done > 0
+                                 ? r.offset + done - 1
+                                 : c.runs[failed_run - 1].offset + c.runs[failed_run - 1].len - 1;
+        const char* why = nullptr;
+        if (!sync_writes(run.file.fd, &why)) run.end.unsynced = why;
+    }
+    return fail(run, PatchFailure::write);
+}
+
+// Reserves the holes' space, writes every run, makes them durable at once, and reads them
+// back.
 bool write_changes(PatchRun& run) {
     const Changes& c = run.changes;
     int fd = run.file.fd;
-    for (const Run& r : c.runs) {
-        run.end.offset = r.offset;
-        if (!put_at(fd, r.offset, c.bytes.data() + r.start, r.len, &run.end.reason))
-            return fail(run, PatchFailure::write);
-    }
     if (c.runs.empty()) return true;
+    if (!reserve_holes(run)) return false;
+    for (size_t i = 0; i < c.runs.size(); ++i) {
+        const Run& r = c.runs[i];
+        size_t done = 0;
+        if (!put_at(fd, r.offset, c.bytes.data() + r.start, r.len, &run.end.reason, &done))
+            return fail_midway(run, i, done);
+    }
     if (!sync_writes(fd, &run.end.reason)) return fail(run, PatchFailure::sync);
     return read_back_runs(run);
 }
@@ -286,7 +468,7 @@ PatchEnd patch_file(int fd, int input) {
     run.file.length = file_length(fd);
     run.file.bytes.resize(patch_window);
     if (!read_dump(run, input)) return run.end;
-    if (run.changes.out_of_order && !settle_overlaps(run)) return run.end;
+    if (run.changes.out_of_order) settle_runs(run.changes);
     write_changes(run);
     return run.end;
 }

@@ -29,11 +29,20 @@ static void print_usage() {
     fflush(stdout);
 }
 
+// What --help adds to the invocation lines: the modes and options they leave out.
+static const char more_modes[] =
+    "Option R -> Patch File from a Dump on Stdin: QUILLMOR R <filename> < dump\n"
+    "Options -h, --help -> these Lines; -V, --version -> the Version Line\n";
+
 // --help and --version answer on standard output; the status says whether it took the text.
 static int print_and_end(bool help) {
     printf("%s", version_line);
-    if (help) printf("\n%s", invocation);
+    if (help) printf("\n%s%s", invocation, more_modes);
     return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
+}
+
+static bool is_word(const char* word, const char* a, const char* b) {
+    return strcmp(word, a) == 0 || strcmp(word, b) == 0;
 }
 
 static bool on_terminal() {
@@ -47,9 +56,11 @@ static std::string name_for(int fd, const char* name) {
     return shown_name(name, isatty(fd) == 1, cp437_utf8_locale);
 }
 
-static void report_open_failure(const char* path, const char* reason) {
-    printf("Error opening File '%s'\n", name_for(STDOUT_FILENO, path).c_str());
-    fflush(stdout);
+// The editor's own start-up tells a failed open on standard output; the dump and patch
+// modes, whose standard output is the dump alone, on standard error.
+static void report_open_failure(const char* path, const char* reason, FILE* to = stdout) {
+    fprintf(to, "Error opening File '%s'\n", name_for(fileno(to), path).c_str());
+    fflush(to);
     fprintf(stderr, "quillmor: %s: %s\n", name_for(STDERR_FILENO, path).c_str(), reason);
 }
 
@@ -63,7 +74,7 @@ static int dump_mode(const char* name) {
     const char* reason = nullptr;
     int fd = open_read_file(name, &reason);
     if (fd < 0) {
-        report_open_failure(name, reason);
+        report_open_failure(name, reason, stderr);
         return 1;
     }
     DumpEnd end = dump_file(fd, name);
@@ -80,11 +91,28 @@ static int dump_mode(const char* name) {
     return 0;
 }
 
+// What a write that failed midway left: the bytes written before it, durable or not.
+static void report_written(const PatchEnd& end) {
+    if (end.written == 0) {
+        fputs("; nothing was written\n", stderr);
+        return;
+    }
+    fprintf(stderr, "; %llu bytes from %llXh to %llXh were written before it",
+            static_cast<unsigned long long>(end.written),
+            static_cast<unsigned long long>(end.written_from),
+            static_cast<unsigned long long>(end.written_to));
+    if (end.unsynced == nullptr)
+        fputs(" and made durable\n", stderr);
+    else
+        fprintf(stderr, " but could not be made durable: %s\n", end.unsynced);
+}
+
 // Why patching stopped, on standard error; the status.
 static int report_patch_end(const char* name, const PatchEnd& end) {
     std::string shown = name_for(STDERR_FILENO, name);
     auto offset = static_cast<unsigned long long>(end.offset);
     auto line = static_cast<unsigned long long>(end.line);
+    auto size = static_cast<unsigned long long>(end.size);
     switch (end.failure) {
     case PatchFailure::none: return 0;
     case PatchFailure::input_read:
@@ -93,13 +121,38 @@ static int report_patch_end(const char* name, const PatchEnd& end) {
     case PatchFailure::malformed:
         fprintf(stderr, "quillmor: line %llu: %s\n", line, end.reason);
         break;
+    case PatchFailure::overlap:
+        fprintf(stderr,
+                "quillmor: line %llu: offset %llXh lies inside the bytes of line %llu (%llXh to "
+                "%llXh)\n",
+                line, offset, static_cast<unsigned long long>(end.row_line),
+                static_cast<unsigned long long>(end.row_from),
+                static_cast<unsigned long long>(end.row_to - 1));
+        break;
+    case PatchFailure::other_size:
+        fprintf(stderr,
+                "quillmor: %s: line %llu: the dump is of a file of %llXh bytes, this one has "
+                "%llXh bytes\n",
+                shown.c_str(), line, static_cast<unsigned long long>(end.dump_size), size);
+        break;
     case PatchFailure::past_end:
         fprintf(stderr,
                 "quillmor: %s: line %llu: offset %llXh is past the end of the file (%llXh bytes)\n",
-                shown.c_str(), line, offset, static_cast<unsigned long long>(end.size));
+                shown.c_str(), line, offset, size);
         break;
     case PatchFailure::file_read: report_read_failure(name, end.offset, end.error); break;
+    case PatchFailure::reserve:
+        fprintf(stderr,
+                "quillmor: %s: no room for the bytes that fill the hole at offset %llXh: %s; "
+                "nothing was written\n",
+                shown.c_str(), offset, end.reason);
+        break;
     case PatchFailure::write:
+        fprintf(stderr, "quillmor: %s: error writing at offset %llXh: %s", shown.c_str(), offset,
+                end.reason);
+        report_written(end);
+        break;
+    case PatchFailure::read_back:
         fprintf(stderr, "quillmor: %s: error writing at offset %llXh: %s\n", shown.c_str(), offset,
                 end.reason);
         break;
@@ -116,7 +169,7 @@ static int patch_mode(const char* name) {
     const char* reason = nullptr;
     int fd = open_update_file(name, &reason);
     if (fd < 0) {
-        report_open_failure(name, reason);
+        report_open_failure(name, reason, stderr);
         return 1;
     }
     PatchEnd end = patch_file(fd, STDIN_FILENO);
@@ -128,7 +181,7 @@ static int patch_mode(const char* name) {
 static int option_mode(const char* option, const char* name) {
     if (option[0] == 'd' || option[0] == 'D') return dump_mode(name);
     if (option[0] == 'r' || option[0] == 'R') return patch_mode(name);
-    fputs("Wrong Option.\n", stdout);
+    fputs("Wrong Option.\n", stderr);
     return 1;
 }
 
@@ -142,6 +195,21 @@ static int report_lost_writes() {
     return 1;
 }
 
+// Edits from the first window to the end. The user may also leave from the notice of a
+// terminal too small for the screen, where no save question can be shown: the window's
+// changes are then dropped, and *dropped tells whether it had any to offer, *at where.
+static void run_editor(bool* dropped, uint64_t* at) {
+    try {
+        start_editing();
+        main_loop();
+        end_editing();
+    } catch (const TerminalTooSmall&) {
+        *dropped = ed.sector_dirty && ed.access_mark == ' ' && !ed.sector_unread;
+        *at = ed.stream_pos - ed.sector_len;
+        abandon_editing();
+    }
+}
+
 // Opens ed.file_path and edits it to the end; returns the exit status.
 static int edit_file() {
     const char* reason = nullptr;
@@ -153,10 +221,16 @@ static int edit_file() {
         close_file(ed.cur_file);
         return 1;
     }
-    start_editing();
-    main_loop();
-    end_editing();
+    bool dropped = false;
+    uint64_t dropped_at = 0;
+    run_editor(&dropped, &dropped_at);
     term_close();
+    if (dropped)
+        fprintf(stderr,
+                "quillmor: %s: the terminal is smaller than 80 x 24; the changes to the window "
+                "at offset 0x%llX were dropped\n",
+                name_for(STDERR_FILENO, ed.file_path).c_str(),
+                static_cast<unsigned long long>(dropped_at));
     return report_lost_writes();
 }
 
@@ -166,9 +240,9 @@ int main(int argc, char** argv) {
     cp437_detect_locale();
     reset_editor_state();
     int words = argc - 1;
-    // Only these words alone; a file of that name stays reachable as ./--help.
-    if (words == 1 && strcmp(argv[1], "--help") == 0) return print_and_end(true);
-    if (words == 1 && strcmp(argv[1], "--version") == 0) return print_and_end(false);
+    // Only these words alone; a file of that name stays reachable as ./--help or ./-h.
+    if (words == 1 && is_word(argv[1], "--help", "-h")) return print_and_end(true);
+    if (words == 1 && is_word(argv[1], "--version", "-V")) return print_and_end(false);
     if (words == 2) return option_mode(argv[1], argv[2]);
     if (words == 1) {
         if (strlen(argv[1]) >= path_capacity) {

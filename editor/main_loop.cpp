@@ -58,8 +58,9 @@ struct ExtendedKey {
 static const ExtendedKey extended_keys[] = {
     {scan_f1, goto_offset_prompt}, {scan_f2, find_prompt},      {scan_f3, run_search},
     {scan_f4, step_inspector},     {scan_f5, load_file_prompt}, {scan_f6, dos_shell},
-    {scan_up, cursor_up},          {scan_pgup, prev_sector},    {scan_left, cursor_left},
-    {scan_right, cursor_right},    {scan_down, cursor_down},    {scan_pgdn, next_sector},
+    {scan_f7, undo_typed_key},     {scan_up, cursor_up},        {scan_pgup, prev_sector},
+    {scan_left, cursor_left},      {scan_right, cursor_right},  {scan_down, cursor_down},
+    {scan_pgdn, next_sector},
 };
 
 void dispatch_key(uint8_t code) {
@@ -95,12 +96,17 @@ void main_loop() {
         show_read_error();
         show_inspector();
         ed.last_key = read_key();
+        ed.found_len = 0; // a found match is shown until the next key
         dispatch_key(static_cast<uint8_t>(ed.last_key));
     }
 }
 
 void end_editing() {
     save_sector_prompt();
+    abandon_editing();
+}
+
+void abandon_editing() {
     line_cursor();
     restore_screen();
     close_file(ed.cur_file);

@@ -10,3 +10,4 @@ void confirm_quit();             // Esc: the quit question; Enter sets ed.quit_r
 void dispatch_key(uint8_t code); // one key's action; an extended key's scan code is read here
 void main_loop();                // redraw, one key, one action, until quitting is confirmed
 void end_editing();              // the last save question, the user's screen back, the file closed
+void abandon_editing();          // the same without the question: the window's changes are dropped

@@ -87,23 +87,31 @@ static uint16_t changed_attr() {
     return ed.video_segment == mono_segment ? attr_changed_mono : attr_changed_colour;
 }
 
+// The attribute of byte k of the window: marked when a search has just found it, or
+// when it was typed over, else the screen's own.
+static uint16_t byte_attr(int k, uint16_t normal) {
+    uint64_t pos = ed.sector_offset + static_cast<uint64_t>(k);
+    if (ed.found_len != 0 && pos >= ed.found_offset && pos - ed.found_offset < ed.found_len)
+        return ed.video_segment == mono_segment ? attr_found_mono : attr_found_colour;
+    return ed.sector_changed[k] ? changed_attr() : normal;
+}
+
 static void draw_pane_rows() {
     char high[7];
     const uint16_t normal = ed.text_attr;
     for (int r = 0; r < 16; ++r) {
         const uint8_t* bytes = &ed.sector_buf[16 * r];
-        const uint8_t* changed = &ed.sector_changed[16 * r];
         put_number_field(ed.sector_offset + 16 * r, first_pane_row + r, high);
         put_string("\xBA ");
         for (int i = 0; i < 16; ++i) {
-            if (changed[i]) ed.text_attr = changed_attr();
+            ed.text_attr = byte_attr(16 * r + i, normal);
             put_hex(bytes[i], 2);
             ed.text_attr = normal;
             put_string(" ");
         }
         put_string("\xBA\xBA");
         for (int i = 0; i < 16; ++i) {
-            if (changed[i]) ed.text_attr = changed_attr();
+            ed.text_attr = byte_attr(16 * r + i, normal);
             put_char(bytes[i]);
             ed.text_attr = normal;
         }
@@ -111,6 +119,16 @@ static void draw_pane_rows() {
     }
     // The same for every row of a window: 16 to the power 10 is a multiple of 256.
     if (high[0] != 0) put_high_digits(high, first_pane_row - 1);
+}
+
+void draw_window_byte(int i) {
+    const uint16_t normal = ed.text_attr;
+    ed.text_attr = byte_attr(i, normal);
+    goto_cell(hex_high_col(i % 16), first_pane_row + i / 16);
+    put_hex(ed.sector_buf[i], 2);
+    goto_cell(ascii_col(i % 16), first_pane_row + i / 16);
+    put_char(ed.sector_buf[i]);
+    ed.text_attr = normal;
 }
 
 static void draw_status_rows() {

@@ -9,6 +9,9 @@
 // Rewrites rows 0 to 21 from the state; never touches the prompt area or the cursor.
 void draw_screen();
 
+// Rewrites byte i of the window in both panes, as draw_screen would.
+void draw_window_byte(int i);
+
 // Pane geometry. Byte k of the window is in window row k / 16, position k % 16;
 // screen row 2 + k / 16.
 constexpr int first_pane_row = 2;

@@ -1,13 +1,19 @@
 // The sector window: the 256 bytes of the file that are shown and edited, and the
-// only way they change. A changed window is written back, at the offset it was read
-// from, only when the user answers the save question with Enter; the bytes past the
-// end of the file are never written, so a file never changes its length.
+// only way they change. The bytes typed over in a window are written back, at the offset
+// it was read from, only when the user answers the save question with Enter; no other
+// byte is written, and the bytes past the end of the file never, so a file never changes
+// its length.
 #pragma once
 
 #include <cstdint>
 
 // Shown on row 22 when the file could not be read.
 inline constexpr char read_error_message[] = "Error reading File.";
+
+// Shown on row 22 after a save that found bytes of the window changed in the file since
+// it was read: only the bytes typed over were written, the others are the file's.
+inline constexpr char changed_on_disk_message[] =
+    "File changed on disk since the Sector was read: only typed Bytes saved.";
 
 // Offers to save a changed window, then reads the window at offset (which the
 // caller has put into ed.sector_offset); bytes past the end of the file read as 0.
@@ -16,9 +22,12 @@ inline constexpr char read_error_message[] = "Error reading File.";
 void load_sector(uint64_t offset);
 
 // The save question. Asks only when the window was changed, the file is open for
-// update and the window was read whole; always leaves the window unchanged-flagged. A
-// write that fails says so until a key is pressed, and is kept for the report at the
-// end (ed.lost_writes).
+// update and the window was read whole; always leaves the window unchanged-flagged.
+// Enter writes only the bytes typed over; a change of the file's other bytes since the
+// window was read is kept and told. A write that fails says so until a key is pressed,
+// and is kept for the report at the end (ed.lost_writes). A window that had changes,
+// saved or dropped, is then read again from where it came, so that it never shows a
+// change the file does not hold unless it is marked.
 void save_sector_prompt();
 
 void prev_sector(); // PgUp: the window 256 bytes before, unless this is the first

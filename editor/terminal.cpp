@@ -190,6 +190,7 @@ static void show_screen() {
     if (too_small()) {
         erase();
         mvaddstr(0, 0, "QUILLMOR needs at least 80 x 24");
+        mvaddstr(1, 0, "Esc quits, dropping unsaved changes"); // term_wait_key's way out
         refresh();
         return;
     }
@@ -324,6 +325,8 @@ static bool paste_mark(wint_t key) {
     return false;
 }
 
+static void on_ending_signal(int sig);
+
 // One key from the terminal, or 0 when what arrived is no key (a resize, an unknown
 // sequence, a character CP437 lacks, a paste's mark) or, with wait false, nothing
 // arrived.
@@ -333,11 +336,12 @@ static uint16_t next_key(bool wait) {
     int rc = get_wch(&key);
     timeout(-1);
     if (rc == ERR) {
-        // A terminal that is gone gives errors at once and forever; end as on a hangup.
+        // A terminal that is gone gives errors at once and forever; end as on a hangup,
+        // now, whatever became of the hangup signal itself.
         if (wait && errno != EINTR) {
             struct pollfd p = {STDIN_FILENO, POLLIN, 0};
             if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
-                raise(SIGHUP);
+                on_ending_signal(SIGHUP);
         }
         return 0;
     }
@@ -357,7 +361,9 @@ uint16_t term_wait_key() {
     for (;;) {
         show_screen();
         uint16_t key = next_key(true);
-        if (key != 0 && !too_small()) return key;
+        if (key == 0) continue;
+        if (!too_small()) return key;
+        if (key == key_esc) throw TerminalTooSmall{}; // no question can be shown to ask
     }
 }
 
@@ -449,10 +455,20 @@ static bool end_shell() {
     return true;
 }
 
+// Lets sig through, so that raising it ends the program at once: never a signal left
+// pending behind a mask.
+static void unblock(int sig) {
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    sigprocmask(SIG_UNBLOCK, &one, nullptr);
+}
+
 static void on_ending_signal(int sig) {
     bool shell_ended = end_shell();
     emergency_restore(shell_ended);
     signal(sig, SIG_DFL);
+    unblock(sig);
     raise(sig);
 }
 
@@ -503,12 +519,21 @@ template <typename F> static void for_each_ending_signal(F f) {
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) f(sig);
 }
 
+// Catches every ending signal, and lets each through whatever mask the editor was
+// started with: a hangup that could not arrive would leave it running on a terminal that
+// is gone.
 static void catch_signals() {
     struct sigaction sa {};
     sa.sa_handler = on_ending_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for_each_ending_signal([&](int sig) { sigaction(sig, &sa, nullptr); });
+    sigset_t ending;
+    sigemptyset(&ending);
+    for_each_ending_signal([&](int sig) {
+        sigaction(sig, &sa, nullptr);
+        sigaddset(&ending, sig);
+    });
+    sigprocmask(SIG_UNBLOCK, &ending, nullptr);
     struct sigaction stop {};
     stop.sa_handler = on_stop_signal;
     sigemptyset(&stop.sa_mask);
@@ -585,6 +610,9 @@ bool term_open() {
     have_user_modes = tcgetattr(STDIN_FILENO, &user_modes) == 0;
     if (!term_usable()) return false;
     const char* term = getenv("TERM");
+    // The size is the terminal's own, asked of it, whatever COLUMNS and LINES say: ncurses
+    // then puts the terminal's size into them instead of taking theirs.
+    use_tioctl(TRUE);
     if (newterm(term, stdout, stdin) == nullptr) {
         fprintf(stderr, "quillmor: cannot use the terminal '%s'\n", shown_on_stderr(term).c_str());
         return false;
@@ -662,19 +690,22 @@ static const char* interpreter() {
 
 // Runs the interpreter on the terminal and waits for it. Ctrl-C and Ctrl-\ belong to
 // the interpreter meanwhile, not to the editor. An interactive shell takes the
-// terminal's foreground for itself; the editor takes it back when the shell ends.
+// terminal's foreground for itself; the editor takes it back when the shell ends. The
+// interpreter starts as a program started from a shell does: no signal blocked, and
+// every signal the editor catches or ignores at its default action.
 static void run_interpreter(const char* path) {
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t defaults;
     sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGQUIT);
-    sigaddset(&defaults, SIGTSTP);
-    sigaddset(&defaults, SIGCONT);
+    for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGCONT, SIGTTOU, SIGTTIN, SIGWINCH, SIGCHLD})
+        sigaddset(&defaults, sig);
     for_each_ending_signal([&](int sig) { sigaddset(&defaults, sig); });
     posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     struct sigaction ignore {
     }, old_int{}, old_quit{};
     ignore.sa_handler = SIG_IGN;

@@ -25,8 +25,11 @@ void term_close();
 bool term_is_monochrome();
 
 // Brings the terminal up to date and waits for one key: its BIOS word, scan code in
-// the high byte and character code in the low byte (0 for an extended key).
+// the high byte and character code in the low byte (0 for an extended key). While the
+// terminal is smaller than the screen, a notice stands in its place and keys wait, but
+// Esc throws TerminalTooSmall: the user leaves the editor from wherever it waited.
 uint16_t term_wait_key();
+struct TerminalTooSmall {};
 
 // Brings the terminal up to date now, for a long operation that waits for no key.
 void term_refresh();

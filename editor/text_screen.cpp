@@ -147,11 +147,15 @@ void leave_prompt() {
 }
 
 void put_message(const char* text) {
-    uint8_t col = ed.hw_col, row = ed.hw_row;
     fill_rows(prompt_row, prompt_row, attr_prompt);
-    set_cursor(0, prompt_row);
+    put_text_at(0, prompt_row, text);
+}
+
+void put_text_at(int col, int row, const char* text) {
+    uint8_t cursor_col = ed.hw_col, cursor_row = ed.hw_row;
+    set_cursor(static_cast<uint8_t>(col), static_cast<uint8_t>(row));
     con_puts(text);
-    set_cursor(col, row);
+    set_cursor(cursor_col, cursor_row);
 }
 
 void show_screen_now() {

@@ -51,6 +51,8 @@ void leave_prompt();   // the same, but the area's text (a message) stays
 
 // text on row 22 in place of what stood there; the cursor stays where it is.
 void put_message(const char* text);
+// text written from (col, row) of the prompt area over what stands there; the cursor stays.
+void put_text_at(int col, int row, const char* text);
 
 // Has the backend show the screen now, for work that waits for no key.
 void show_screen_now();

@@ -13,14 +13,16 @@ struct RowText {
     size_t len = 0;
 
     void append(const char* text, size_t n) {
-        if (len + n > inspector_width) return; // no view's fields reach this far
         memcpy(out + len, text, n);
         len += n;
         out[len] = 0;
     }
+    // A field whole, or, when it would pass the row's end, not at all.
     void field(const char* label, const char* value, size_t value_len) {
+        size_t label_len = strlen(label);
+        if (len + 2 + label_len + 1 + value_len > inspector_width) return;
         if (len > 0) append("  ", 2);
-        append(label, strlen(label));
+        append(label, label_len);
         append(" ", 1);
         append(value, value_len);
     }
@@ -67,19 +69,12 @@ void float_fields(RowText& row, const uint8_t* bytes, size_t have, bool big) {
     if (have >= 8) number_field(row, "f64", std::bit_cast<double>(read_value(bytes, 8, big)));
 }
 
-// "offset 0001F3h = 499" at the row's end, at least two blanks after the fields.
+// "@0001F3h = 499", the row's first field: the form F1 takes an offset in.
 void offset_field(RowText& row, uint64_t offset) {
     char text[64];
-    int n =
-        snprintf(text, sizeof text, "offset %06llXh = %llu",
-                 static_cast<unsigned long long>(offset), static_cast<unsigned long long>(offset));
-    size_t width = static_cast<size_t>(n);
-    if (row.len + 2 + width > inspector_width) return;
-    size_t start = inspector_width - width;
-    memset(row.out + row.len, ' ', start - row.len);
-    memcpy(row.out + start, text, width);
-    row.len = inspector_width;
-    row.out[row.len] = 0;
+    int n = snprintf(text, sizeof text, "@%06llXh = %llu", static_cast<unsigned long long>(offset),
+                     static_cast<unsigned long long>(offset));
+    row.append(text, static_cast<size_t>(n));
 }
 
 } // namespace
@@ -91,17 +86,18 @@ size_t format_inspector(uint8_t view, uint64_t offset, const uint8_t* bytes, siz
     if (view == inspector_off || view >= inspector_view_count) return 0;
     if (n > 8) n = 8;
     bool big = view >= inspector_be_small;
-    int kind = (view - inspector_le_small) % 3; // small, wide, float
-    row.append(big ? "BE" : "LE", 2);
+    int kind = (view - inspector_le_small) % 4; // small, 32, wide, float
+    offset_field(row, offset);
+    row.append(big ? "  BE" : "  LE", 4);
     if (kind == 0) {
         integer_fields(row, bytes, n, 1, big, "u8", "s8");
         integer_fields(row, bytes, n, 2, big, "u16", "s16");
-        integer_fields(row, bytes, n, 4, big, "u32", "s32");
     } else if (kind == 1) {
+        integer_fields(row, bytes, n, 4, big, "u32", "s32");
+    } else if (kind == 2) {
         integer_fields(row, bytes, n, 8, big, "u64", "s64");
     } else {
         float_fields(row, bytes, n, big);
     }
-    offset_field(row, offset);
     return row.len;
 }

@@ -68,6 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ? our_row(offset, bytes, how & 0x80) + column
             : xxd_row(offset, bytes, n, group_lens[(how >> 2) % 5], how & 0x80) + "  " + column;
     DumpLine got = read_line(row, room);
+    // A character column that happens to show the digits as xxd -b or -e means them is
+    // refused as that layout.
+    if (!(how & 0x40) && got.kind == DumpLineKind::malformed && strstr(got.reason, "as xxd -"))
+        return 0;
     size_t want_n = (how & 0x40) ? 16 : n;
     fuzz_check(got.kind == DumpLineKind::bytes, "a row made as laid out is read as one");
     fuzz_check(got.offset == offset, "the row's offset");

@@ -1,5 +1,8 @@
 #include "command_runner.h"
 
+#include "messages.h"
+#include "run_control.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -52,15 +55,22 @@ static std::string find_on_path(const std::string& name, int& error) {
     }
 }
 
-// Starts path with argv and returns its pid, or -1 with error set. vfork, because the
-// child does nothing but execve: no copy of the parent, and none of the signal resets
-// a general spawn makes, which is most of what a build of a tiny module costs VEMBRO.
-static pid_t start_program(const char* path, char* const* argv, int& error) {
+// Starts path with argv (whose first word is the program's name) and returns its pid,
+// or -1 with error set. vfork, because the child does nothing but set its signal mask
+// and execve: no copy of the parent, and none of the signal resets a general spawn
+// makes, which is most of what a build of a tiny module costs VEMBRO. The signals
+// VEMBRO holds back are the caller's again in the child; those it ignores stay ignored.
+static pid_t start_program(const char* path, std::vector<char*>& argv, int& error) {
     static volatile int exec_error; // written by the child, which shares our memory
     exec_error = 0;
+    // For a program file the kernel cannot run: sh, the file, then the arguments.
+    std::vector<char*> sh_argv = {const_cast<char*>("sh"), const_cast<char*>(path)};
+    sh_argv.insert(sh_argv.end(), argv.begin() + 1, argv.end());
     const pid_t pid = vfork();
     if (pid == 0) {
-        execve(path, argv, environ);
+        sigprocmask(SIG_SETMASK, &caller_signal_mask(), nullptr);
+        execve(path, argv.data(), environ);
+        if (errno == ENOEXEC) execve("/bin/sh", sh_argv.data(), environ);
         exec_error = errno;
         _exit(127);
     }
@@ -89,17 +99,22 @@ RunOutcome run_command(std::string_view line) {
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    fflush(stdout);
-    const pid_t pid = start_program(program_file.c_str(), argv.data(), outcome.error);
+    flush_output();
+    const pid_t pid = start_program(program_file.c_str(), argv, outcome.error);
     if (pid < 0) {
         program_file.clear(); // gone since it was found: look again next time
         return outcome;
     }
     outcome.started = true;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR) return outcome;
+    outcome.interrupt = wait_for_child(pid, status);
+    if (outcome.interrupt < 0) {
+        outcome.error = errno;
+        outcome.interrupt = 0;
+        return outcome;
+    }
     outcome.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (WIFEXITED(status)) outcome.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
     return outcome;
 }

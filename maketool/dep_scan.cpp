@@ -67,7 +67,7 @@ static bool next_name(TextFile& text, TextBuf<128>& word, const std::string& fil
 
 ScanResult scan_module(const char* source, std::string_view include_prefix, ScanLists& lists) {
     TextFile text;
-    if (!open_text(source, text)) return {ScanStop::source_missing, source};
+    if (!open_text(source, text)) return {ScanStop::source_missing, source, text.error};
     std::vector<std::pair<uint64_t, uint64_t>> files_read = {{text.dev, text.ino}};
     std::string file = source; // the name of the file being read, for messages
     ScanResult result;
@@ -98,7 +98,8 @@ ScanResult scan_module(const char* source, std::string_view include_prefix, Scan
         }
         // The link file takes the place of the rest of this file, which is never read.
         close_text(text);
-        if (!open_text(word.text, text)) return {ScanStop::link_missing, upper_case(name)};
+        if (!open_text(word.text, text))
+            return {ScanStop::link_missing, upper_case(name), text.error};
         if (already_read(files_read, text)) {
             result = {ScanStop::link_cycle, word.text};
             break;

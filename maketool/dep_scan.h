@@ -51,6 +51,7 @@ enum class ScanStop {
 struct ScanResult {
     ScanStop stop = ScanStop::finished;
     std::string name; // the file or word the stop concerns
+    int error = 0;    // a file that did not open: why, as open_text tells it
 };
 
 // Scans the source `source` and every link file it leads to, collecting into lists

@@ -8,14 +8,15 @@
 #include <string_view>
 #include <vector>
 
-// Every name in dir but "." and ".."; empty when dir cannot be read.
-std::vector<std::string> read_dir_names(const std::string& dir);
+// Every name in dir but "." and ".."; false, with errno set, when dir cannot be read.
+bool read_dir_names(const std::string& dir, std::vector<std::string>& names);
 
 // The spellings of one name, delivered in turn by next_spelling. The current directory
 // is read on the first lookup that gets past the name as written and kept for the run,
 // so a name delivered may be gone since (callers check what they find).
 struct NameSpellings {
     const char* name;                     // the name as written
+    bool fold = true;                     // other spellings count; false: the name alone
     std::vector<std::string> others = {}; // its other spellings in the directory, sorted
     size_t next = 0;                      // 0 before the name itself, then 1 + index into others
 };
@@ -24,10 +25,11 @@ struct NameSpellings {
 // has only itself: only bare names are DOS names.
 const char* next_spelling(NameSpellings& spellings);
 
-// After an assembler run: the module it was to write is the one name a build adds,
-// so the kept listing learns it, as written or in all upper or all lower case (a DOS
-// assembler's habit). When a run that succeeded left it under none of those, the
-// directory is read afresh at the next lookup.
+// After an assembler run: the kept listing learns the names the run added or removed.
+// The directory is watched from the first listing on, so this costs no new listing,
+// whatever name the module got or whether there is one at all. Where it cannot be
+// watched, the module is looked for as written or in all upper or all lower case (a DOS
+// assembler's habit), and the directory is read afresh when it is under none of those.
 void learn_module(std::string_view module, bool run_succeeded);
 // Drops the kept listing, after the directory changed in ways nobody told it.
 void forget_current_dir();

@@ -12,14 +12,20 @@ bool read_stamp(const char* path, Stamp& stamp) {
     return true;
 }
 
-bool probe_file(const char* name, std::string& found, Stamp& stamp) {
-    NameSpellings spellings{name};
+bool probe_file(const char* name, std::string& found, Stamp& stamp, bool fold) {
+    NameSpellings spellings{name, fold};
     while (const char* spelling = next_spelling(spellings)) {
         if (!read_stamp(spelling, stamp)) continue;
         found = spelling;
         return true;
     }
     return false;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
 }
 
 bool set_stamp(const std::string& found, const Stamp& stamp) {

@@ -1,7 +1,7 @@
 // File stamps: a file's modification time at full precision, read, compared and
 // copied. Names are looked up in the current directory as DOS would find them: the
-// exact name first, else a regular file whose name differs only in case. It knows
-// nothing of sources and modules.
+// exact name first, else (unless told not to) a regular file whose name differs only
+// in case. It knows nothing of sources and modules.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +18,13 @@ struct Stamp {
 // unchanged, when there is none.
 bool read_stamp(const char* path, Stamp& stamp);
 
-// Finds the regular file `name` in the current directory; on success sets found to
-// the name it has there and stamp to its modification time.
-bool probe_file(const char* name, std::string& found, Stamp& stamp);
+// Finds the regular file `name` in the current directory, by that spelling alone when
+// fold is false; on success sets found to the name it has there and stamp to its
+// modification time.
+bool probe_file(const char* name, std::string& found, Stamp& stamp, bool fold = true);
+
+// Whether the two names are one file (a file system that ignores case, or a hard link).
+bool same_file(const std::string& a, const std::string& b);
 
 // Sets the modification time of the file found, leaving its access time alone; no
 // write access to the file is needed, only ownership.

@@ -1,13 +1,15 @@
 #include "messages.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 static bool is_control(unsigned char c) {
     return c < 0x20 || c == 0x7F;
 }
 
-void error_line(std::string_view text) {
+static std::string escaped_line(std::string_view text) {
     std::string line;
     for (const char ch : text) {
         const auto c = static_cast<unsigned char>(ch);
@@ -20,8 +22,59 @@ void error_line(std::string_view text) {
         line += hex;
     }
     line += '\n';
-    fflush(stdout);
-    fwrite(line.data(), 1, line.size(), stderr);
+    return line;
+}
+
+// The errno of the first failed write to standard output and to standard error; 0 while
+// every write went through.
+static int stdout_error = 0;
+static int stderr_error = 0;
+
+static void note_failure(FILE* stream, int error) {
+    int& noted = stream == stdout ? stdout_error : stderr_error;
+    if (noted == 0) noted = error != 0 ? error : EIO;
+}
+
+static void write_to(FILE* stream, std::string_view text) {
+    errno = 0;
+    if (fwrite(text.data(), 1, text.size(), stream) != text.size()) note_failure(stream, errno);
+}
+
+void output_text(std::string_view text) {
+    write_to(stdout, text);
+}
+
+void output_line(std::string_view text) {
+    write_to(stdout, escaped_line(text));
+}
+
+void flush_output() {
+    errno = 0;
+    if (fflush(stdout) != 0) note_failure(stdout, errno);
+}
+
+void error_line(std::string_view text) {
+    flush_output();
+    write_to(stderr, escaped_line(text));
+}
+
+bool output_failed() {
+    flush_output();
+    if (stdout_error != 0) {
+        error_line(std::string("VEMBRO: error writing to standard output: ") +
+                   strerror(stdout_error));
+        fflush(stderr);
+    }
+    if (stderr_error != 0) {
+        // Only the first failure of standard error is told, and only where it can be.
+        const std::string line = escaped_line(
+            std::string("VEMBRO: error writing to standard error: ") + strerror(stderr_error));
+        if (stdout_error == 0) {
+            fwrite(line.data(), 1, line.size(), stdout);
+            fflush(stdout);
+        }
+    }
+    return stdout_error != 0 || stderr_error != 0;
 }
 
 void report_not_assembled(std::string_view source, std::string_view reason) {

@@ -5,6 +5,8 @@
 #include "dep_scan.h"
 #include "dir_names.h"
 #include "messages.h"
+#include "run_control.h"
+#include "text_stream.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,10 +31,13 @@ static bool report_scan_stop(const ScanResult& scan, std::string_view source_wor
     switch (scan.stop) {
     case ScanStop::finished: return false;
     case ScanStop::source_missing:
-        printf("VEMBRO: Error opening sourcefile %s\n", upper_case(source_word).c_str());
+        output_line("VEMBRO: Error opening sourcefile " + upper_case(source_word));
+        report_not_assembled(source, "cannot open it: " + open_error_text(scan.error));
         break;
     case ScanStop::link_missing:
-        printf("VEMBRO: Error opening linkfile %s\n", scan.name.c_str());
+        output_line("VEMBRO: Error opening linkfile " + scan.name);
+        report_not_assembled(source, "cannot open linkfile " + scan.name + ": " +
+                                         open_error_text(scan.error));
         break;
     case ScanStop::name_too_long:
         report_not_assembled(source,
@@ -59,57 +64,67 @@ static bool report_scan_stop(const ScanResult& scan, std::string_view source_wor
     return true;
 }
 
-static BuildResult run_assembler(const TextBuf<512>& command_line, std::string_view source,
-                                 std::string_view target) {
+static Build run_assembler(const TextBuf<512>& command_line, std::string_view source,
+                           std::string_view target) {
+    if (const int sig = pending_interrupt()) return {BuildResult::interrupted, sig};
     RunOutcome run = run_command(command_line.view());
-    if (run.started) {
-        learn_module(target, run.succeeded);
-        if (run.signal == 0) return run.succeeded ? BuildResult::assembled : BuildResult::failed;
-        report_not_assembled(source, "A86 ended by signal " + std::to_string(run.signal));
-        return BuildResult::failed;
+    const std::string program = split_command(command_line.view()).front();
+    if (!run.started) {
+        report_not_assembled(source, "cannot start " + program + ": " + strerror(run.error));
+        return {};
     }
-    std::vector<std::string> words = split_command(command_line.view());
-    report_not_assembled(source, "cannot start " + words.front() + ": " + strerror(run.error));
-    return BuildResult::not_run;
+    learn_module(target, run.succeeded);
+    if (run.interrupt != 0) return {BuildResult::interrupted, run.interrupt};
+    if (run.succeeded) return {BuildResult::assembled};
+    if (run.error != 0)
+        report_not_assembled(source, "cannot wait for " + program + ": " + strerror(run.error));
+    else if (run.signal != 0)
+        report_not_assembled(source, program + " ended by signal " + std::to_string(run.signal));
+    else
+        report_not_assembled(source,
+                             program + " exited with status " + std::to_string(run.exit_status));
+    return {BuildResult::failed};
 }
 
-BuildResult build_module(std::string_view source, std::string_view target,
-                         std::string_view command_prefix) {
+Build build_module(std::string_view source, std::string_view target,
+                   std::string_view command_prefix, bool dry_run) {
     TextBuf<16> target_name;
     if (!target_name.append(target)) {
         report_not_assembled(source, "its output name " + std::string(target) +
                                          " is longer than 15 characters");
-        return BuildResult::not_run;
+        return {};
     }
     TextBuf<128> source_word; // the name and the blank that ends it on the command line
     if (!source_word.append(source) || !source_word.append(" ")) {
         report_not_assembled(source, "its name is longer than 126 characters");
-        return BuildResult::not_run;
+        return {};
     }
     if (*unpassable_char(source)) {
         report_not_assembled(source, std::string("its name holds ") + unpassable_char(source));
-        return BuildResult::not_run;
+        return {};
     }
     TextBuf<64> include_prefix;
     const char* a86inc = getenv("A86INC");
     if (a86inc && !include_prefix.append(a86inc)) {
         report_not_assembled(source, "A86INC is longer than 63 characters");
-        return BuildResult::not_run;
+        return {};
     }
     if (*unpassable_char(include_prefix.view())) {
         report_not_assembled(source,
                              std::string("A86INC holds ") + unpassable_char(include_prefix.view()));
-        return BuildResult::not_run;
+        return {};
     }
     ScanLists lists;
     const std::string source_name(source); // the scan opens it by this NUL-terminated copy
     ScanResult scan = scan_module(source_name.c_str(), include_prefix.view(), lists);
-    if (report_scan_stop(scan, source_word.view(), source)) return BuildResult::not_run;
+    if (report_scan_stop(scan, source_word.view(), source)) return {};
     TextBuf<512> command_line;
     if (!assemble_command(command_line, command_prefix, lists.include_list.view(),
                           source_word.view(), lists.link_list.view(), target_name.view())) {
         report_not_assembled(source, "its command line exceeds 511 characters");
-        return BuildResult::not_run;
+        return {};
     }
-    return run_assembler(command_line, source, target_name.view());
+    if (!dry_run) return run_assembler(command_line, source, target_name.view());
+    output_line(command_line.view());
+    return {BuildResult::shown};
 }

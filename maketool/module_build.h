@@ -14,13 +14,21 @@ bool assemble_command(TextBuf<512>& line, std::string_view prefix, std::string_v
                       std::string_view source, std::string_view links, std::string_view target);
 
 enum class BuildResult {
-    not_run,   // a message said why nothing was run
-    failed,    // the assembler ran and reported failure
-    assembled, // the assembler ran and succeeded
+    not_run,     // a message said why nothing was run
+    failed,      // the assembler ran and failed; a message said how
+    assembled,   // the assembler ran and succeeded
+    shown,       // a dry run: the command line was written instead of run
+    interrupted, // a signal interrupted the run while the assembler ran
+};
+
+struct Build {
+    BuildResult result = BuildResult::not_run;
+    int signal = 0; // what interrupted the run, when interrupted
 };
 
 // Builds the source named source (at most 126 characters, so that the blank after it
 // on the command line fits) into the module named target, with the command prefix
-// ("A86 " and the option word) that the driver fixed.
-BuildResult build_module(std::string_view source, std::string_view target,
-                         std::string_view command_prefix);
+// ("A86 " and the option word) that the driver fixed. A dry run writes the command
+// line to standard output instead of running it.
+Build build_module(std::string_view source, std::string_view target,
+                   std::string_view command_prefix, bool dry_run);

@@ -12,7 +12,11 @@ static const std::string quillmor = QUILLMOR_BIN;
 static const std::string help_text = "QUILLMOR V2.00\n"
                                      "\n"
                                      "Invocation Syntax: QUILLMOR [D] <filename>\n"
-                                     "Option D -> Filedump to Stdout; No Option -> Edit File\n";
+                                     "Option D -> Filedump to Stdout; No Option -> Edit File\n"
+                                     "Option R -> Patch File from a Dump on Stdin: "
+                                     "QUILLMOR R <filename> < dump\n"
+                                     "Options -h, --help -> these Lines; -V, --version -> the "
+                                     "Version Line\n";
 
 TEST(CommandWords, HelpAndVersionAnswerOnlyWhenAloneAndExact) {
     TempDir dir;
@@ -21,12 +25,18 @@ TEST(CommandWords, HelpAndVersionAnswerOnlyWhenAloneAndExact) {
         int status;
     } cases[] = {
         {"--help", help_text, 0},
+        {"-h", help_text, 0},
         {"--version", "QUILLMOR V2.00\n", 0},
+        {"-V", "QUILLMOR V2.00\n", 0},
         {"./--help", "Error opening File './--help'\n", 1}, // a file name, not the option
-        {"--HELP", "Error opening File '--HELP'\n", 1},     // no other spelling
-        {"--help x", "Wrong Option.\n", 1},                 // two words: the dump
-        {"--version --help", "Wrong Option.\n", 1},
-        {"-- --help", "Wrong Option.\n", 1},
+        {"./-h", "Error opening File './-h'\n", 1},
+        {"-H", "Error opening File '-H'\n", 1},
+        {"-v", "Error opening File '-v'\n", 1},
+        {"-h x", "", 1},
+        {"--HELP", "Error opening File '--HELP'\n", 1}, // no other spelling
+        {"--help x", "", 1},                            // two words: the dump
+        {"--version --help", "", 1},
+        {"-- --help", "", 1},
     };
     for (const Case& c : cases) {
         RunResult r = run_command("cd " + dir.path + " && " + quillmor + " " + c.args +
@@ -47,7 +57,7 @@ TEST(CommandWords, AFileNamedLikeTheOptionIsOpenedThroughItsPath) {
 }
 
 TEST(CommandWords, AnswersThatCannotBeWrittenEndWithStatusOne) {
-    for (const char* word : {"--help", "--version"}) {
+    for (const char* word : {"--help", "--version", "-h", "-V"}) {
         RunResult r = run_command(quillmor + " " + word + " >/dev/full 2>/dev/null; echo $?");
         EXPECT_EQ(r.out, "1\n") << word;
     }

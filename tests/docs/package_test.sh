@@ -58,7 +58,11 @@ LC_ALL=C.UTF-8 "$bin/vembro" >"$work/usage" </dev/null || status=$?
 [ "$status" = 1 ] || fail "unpacked vembro without arguments: status $status"
 head -n 1 "$work/usage" | grep -q "^VEMBRO V1.01  Make-Utility" || fail "vembro usage: $(head -n 1 "$work/usage")"
 LC_ALL=C.UTF-8 "$bin/vembro" --help >"$work/help" </dev/null || fail "unpacked vembro --help: status $?"
-cmp -s "$work/usage" "$work/help" || fail "unpacked vembro --help differs from its usage text"
+# --help is the usage text and one line on --dry-run after it.
+head -c "$(wc -c <"$work/usage")" "$work/help" | cmp -s - "$work/usage" ||
+    fail "unpacked vembro --help does not begin with its usage text"
+[ "$(tail -n +18 "$work/help")" = "$(printf '\nMit --dry-run als erstem Wort werden die A86-Aufrufe nur angezeigt.')" ] ||
+    fail "unpacked vembro --help: $(tail -n +18 "$work/help")"
 # lintian checks relro, bindnow, PIE and the fortified functions, but not the stack
 # protector.
 for program in quillmor vembro; do

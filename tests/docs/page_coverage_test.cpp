@@ -6,8 +6,10 @@
 #include "test_files.h"
 #include "test_process.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -137,10 +139,10 @@ static std::vector<std::string> section_lines(const std::string& page, const std
 
 // The names the page gives the keys of the dispatch table, by their constant.
 static const std::map<std::string, std::string> key_names = {
-    {"key_tab", "Tab"},    {"key_esc", "Esc"},      {"scan_f1", "F1"},     {"scan_f2", "F2"},
-    {"scan_f3", "F3"},     {"scan_f4", "F4"},       {"scan_f5", "F5"},     {"scan_f6", "F6"},
-    {"scan_up", "Up"},     {"scan_down", "Down"},   {"scan_left", "Left"}, {"scan_pgup", "PgUp"},
-    {"scan_pgdn", "PgDn"}, {"scan_right", "Right"},
+    {"key_tab", "Tab"},    {"key_esc", "Esc"},    {"scan_f1", "F1"},       {"scan_f2", "F2"},
+    {"scan_f3", "F3"},     {"scan_f4", "F4"},     {"scan_f5", "F5"},       {"scan_f6", "F6"},
+    {"scan_f7", "F7"},     {"scan_up", "Up"},     {"scan_down", "Down"},   {"scan_left", "Left"},
+    {"scan_pgup", "PgUp"}, {"scan_pgdn", "PgDn"}, {"scan_right", "Right"},
 };
 
 // The identifiers in text that begin with prefix, each right after an occurrence of lead.
@@ -206,4 +208,39 @@ TEST(ManualPages, ShowTheUsageTextsAsTheProgramsPrintThem) {
             EXPECT_NE(page.find(normalized(line)), std::string::npos)
                 << c.command << ": \"" << line << "\" is not in " << c.page;
     }
+}
+
+// The matches of the first group of pattern in text.
+static std::set<std::string> captures(const std::string& text, const std::string& pattern) {
+    std::set<std::string> found;
+    const std::regex re(pattern);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator();
+         ++it)
+        found.insert((*it)[1]);
+    return found;
+}
+
+// Whether some line of section is an entry tagged tag: the tag alone, or starting the line.
+static bool has_entry(const std::vector<std::string>& section, const std::string& tag) {
+    return std::any_of(section.begin(), section.end(),
+                       [&](const std::string& l) { return l == tag || l.starts_with(tag + " "); });
+}
+
+TEST(ManualPages, GiveEveryExitStatusAndOptionWordOfVembroAnEntry) {
+    const std::string driver = read_text(source_root + "/maketool/make_driver.cpp");
+    const std::string page = rendered_page(vembro_page);
+    std::set<std::string> statuses = captures(driver, R"(status_[a-z]+ = (\d+))");
+    statuses.merge(captures(driver, R"(finish\((\d+)\))"));
+    for (const char* known : {"0", "1", "2", "255"}) // so that a scan gone blind shows
+        EXPECT_TRUE(statuses.contains(known)) << "status " << known << " is no longer found";
+    const std::vector<std::string> exit_section = section_lines(page, "EXIT STATUS");
+    for (const std::string& status : statuses)
+        EXPECT_TRUE(has_entry(exit_section, status)) << status << " has no entry under EXIT STATUS";
+    const std::set<std::string> words =
+        captures(driver, R"re(strcmp\(argv\[1\], "(--[a-z-]+)"\))re");
+    for (const char* known : {"--help", "--version", "--dry-run"})
+        EXPECT_TRUE(words.contains(known)) << known << " is no longer found";
+    const std::vector<std::string> options = section_lines(page, "OPTIONS");
+    for (const std::string& word : words)
+        EXPECT_TRUE(has_entry(options, word)) << word << " has no entry under OPTIONS";
 }

@@ -245,7 +245,8 @@ TEST_F(DumpMode, OnlyTheFirstCharacterOfTheOptionCounts) {
     for (const char* option : {"x", "-d", "/D", ""}) {
         for (const std::string& file : {path, dir / "missing.bin"}) {
             RunResult r = dump(option, file);
-            EXPECT_EQ(r.out, "Wrong Option.\n") << option;
+            EXPECT_EQ(r.out, "") << option;
+            EXPECT_EQ(r.err, "Wrong Option.\n") << option;
             EXPECT_EQ(r.status, 1) << option;
         }
     }
@@ -260,15 +261,27 @@ TEST_F(DumpMode, TheNameIsShownAsTyped) {
     EXPECT_EQ(r.out, expected_dump("./Sub Dir/../Sub Dir/mIxEd.Bin", data, false));
 }
 
+// Standard output carries the dump alone: a failed open is told on standard error, with
+// the file's type where that is the reason.
 TEST_F(DumpMode, WhatCannotBeOpenedIsAFailedOpen) {
     std::string fifo = dir / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& name :
-         {dir / "Missing.Bin", dir.path, fifo, std::string("/dev/null")}) {
-        RunResult r = dump("d", name);
-        EXPECT_EQ(r.out, "Error opening File '" + name + "'\n");
-        EXPECT_NE(r.err, "") << name;
-        EXPECT_EQ(r.status, 1) << name;
+    ASSERT_TRUE(make_socket(dir / "socket"));
+    struct Case {
+        std::string name, reason;
+    } cases[] = {
+        {dir / "Missing.Bin", "No such file or directory"},
+        {dir.path, "Is a directory"},
+        {fifo, "is a FIFO"},
+        {dir / "socket", "is a socket"},
+        {"/dev/null", "is a character device"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = dump("d", c.name);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "Error opening File '" + c.name + "'\nquillmor: " + c.name + ": " +
+                             c.reason + "\n");
+        EXPECT_EQ(r.status, 1) << c.name;
     }
 }
 

@@ -62,11 +62,36 @@ TEST_F(DialogsInTerminal, GoesToASectorByNumber) {
     EXPECT_EQ(t.cursor(), std::make_pair(16, 3));
     t.keys({"F1"});
     t.text("10");
-    t.keys({"Enter"}); // 0x1000 is the end of the file: refused
+    t.keys({"Enter"}); // 0x1000 is the end of the file: refused, and told why
     ASSERT_TRUE(t.wait_for([&](auto& s) {
-        return s[22].find_first_not_of(' ') == std::string::npos;
+        return row_starts(s, 22, "Sector 10h is past the end (last sector Fh)");
     })) << t.dump();
     EXPECT_TRUE(row_starts(t.screen(), 2, "▒  000C00"));
+    EXPECT_EQ(t.cursor(), std::make_pair(16, 3));
+}
+
+TEST_F(DialogsInTerminal, GoesToAByteByOffsetOrSaysWhyNot) {
+    TmuxSession t(80, 24, quillmor + " " + shell_quote(file));
+    ASSERT_TRUE(t.wait_for_text("001000")) << t.dump();
+    t.keys({"Tab", "F1"});
+    ASSERT_TRUE(t.wait_for_text("Enter Offset/100H: ")) << t.dump();
+    t.text("@a37");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for([&](auto& s) { return row_starts(s, 2, "▒  000A00"); })) << t.dump();
+    EXPECT_EQ(t.cursor(), std::make_pair(63 + 7, 2 + 3)); // the byte at A37h, character pane
+    t.keys({"F1"});
+    t.text("ZZ");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for([&](auto& s) { return row_starts(s, 22, "Not a hex number: ZZ"); }))
+        << t.dump();
+    t.keys({"F1"});
+    t.text("@1000");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for([&](auto& s) {
+        return row_starts(s, 22, "Offset 1000h is past the end (size 1000h)");
+    })) << t.dump();
+    EXPECT_TRUE(row_starts(t.screen(), 2, "▒  000A00"));
+    EXPECT_EQ(t.cursor(), std::make_pair(70, 5));
 }
 
 TEST_F(DialogsInTerminal, SwitchesToAnotherFileOrSaysWhyNot) {

@@ -200,17 +200,20 @@ TEST_F(EditorInTerminal, F4AndAlt4StepTheValueInspectorOnTheLastRowOf80x24) {
     TmuxSession t(80, 24, quillmor + " " + shell_quote(file));
     ASSERT_TRUE(t.wait_for_text("000400")) << t.dump();
     EXPECT_EQ(t.screen()[23], std::string(80, ' '));
-    t.keys({"F4", "Right", "Right"}); // byte 1
+    t.keys({"F4"}); // the first press shows where the cursor is
     ASSERT_TRUE(t.wait_for([](auto& s) {
-        return row_starts(s, 23, "LE  u8 1  s8 1  u16 513  s16 513  u32 67305985  s32 67305985");
+        return row_starts(s, 23, "@000000h = 0  LE  u8 0  s8 0  u16 256  s16 256");
     })) << t.dump();
-    EXPECT_TRUE(row_has(t.last_screen(), 23, "offset 000001h = 1")) << t.dump();
+    t.keys({"Right", "Right"}); // byte 1
+    ASSERT_TRUE(t.wait_for([](auto& s) {
+        return row_starts(s, 23, "@000001h = 1  LE  u8 1  s8 1  u16 513  s16 513");
+    })) << t.dump();
     EXPECT_EQ(t.cursor(), std::make_pair(16, 2)); // the cursor stays in the pane
     t.keys({"M-4"});
     ASSERT_TRUE(t.wait_for([](auto& s) {
-        return row_starts(s, 23, "LE  u64 578437695752307201  s64 578437695752307201");
+        return row_starts(s, 23, "@000001h = 1  LE  u32 67305985  s32 67305985");
     })) << t.dump();
-    t.repeat(5, "F4"); // the other views, then off
+    t.repeat(7, "F4"); // the other views, then off
     ASSERT_TRUE(t.wait_for([](auto& s) { return s.size() == 24 && s[23] == std::string(80, ' '); }))
         << t.dump();
 }

@@ -53,10 +53,8 @@ TEST(FileErrors, AQuitAfterAFailedSaveEndsWithStatusOneAndALineNamingTheWindow) 
         // The system took the bytes but stores others: the read-back finds it out.
         {"corrupt=0x100-0x200", "the bytes read back differ from the bytes written", {}},
     };
-    cases[1].stored = counting_bytes(0x300); // the window as written, every bit flipped
-    cases[1].stored[0x100] = 0x41;
-    for (size_t i = 0x100; i < 0x200; ++i)
-        cases[1].stored[i] = static_cast<unsigned char>(~cases[1].stored[i]);
+    cases[1].stored = counting_bytes(0x300); // the one byte written, every bit flipped
+    cases[1].stored[0x100] = static_cast<unsigned char>(~0x41);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.faults);
         TempDir dir;
@@ -119,9 +117,11 @@ TEST(FileErrors, NamesOnATerminalShowTheirControlCharactersAsQuestionMarks) {
             << t.dump();
         EXPECT_TRUE(row_starts(t.last_screen(), 1, "quillmor: " + shown + ": No such file"))
             << t.dump();
-        // Redirected, the name is kept as given.
+        // Redirected, the name is kept as given; the dump's standard output is its own.
         RunResult r = run_command(quillmor + " " + args + shell_quote(name) + " </dev/null");
-        EXPECT_EQ(r.out, "Error opening File '" + name + "'\n");
-        EXPECT_EQ(r.err.rfind("quillmor: " + name + ": No such file", 0), 0u) << r.err;
+        std::string opening = "Error opening File '" + name + "'\n";
+        std::string reason = "quillmor: " + name + ": No such file";
+        EXPECT_EQ(r.out, args.empty() ? opening : "");
+        EXPECT_EQ(r.err.rfind(args.empty() ? reason : opening + reason, 0), 0u) << r.err;
     }
 }

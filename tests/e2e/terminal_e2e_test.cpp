@@ -112,3 +112,56 @@ TEST(TerminalComesBack, WithoutBracketedPasteInTheShellEscapeAndAfterTheEnd) {
     for (const std::string& row : t.screen())
         EXPECT_EQ(row.find("[200~"), std::string::npos) << t.dump();
 }
+
+// The size is the terminal's own: COLUMNS and LINES left in the environment by some
+// other terminal neither trap the editor behind the notice nor cut its screen.
+TEST(TerminalSize, IsTheTerminalsWhateverColumnsAndLinesSay) {
+    for (const char* env : {"COLUMNS=80 LINES=20", "COLUMNS=40 LINES=25", "COLUMNS=200 LINES=60"}) {
+        SCOPED_TRACE(env);
+        TempDir dir;
+        std::string file = dir.file("size.bin", counting_bytes(0x300));
+        TmuxSession t(80, 25,
+                      std::string("export ") + env + "; " + quillmor + " " + shell_quote(file));
+        ASSERT_TRUE(t.wait_for([](auto& s) {
+            return row_starts(s, 2, "▒  000000  ║ 00 01") && row_starts(s, 21, "▒          ╚");
+        })) << t.dump();
+        EXPECT_FALSE(row_has(t.last_screen(), 0, "at least 80 x 24")) << t.dump();
+    }
+}
+
+// Esc leaves the notice of a terminal too small for the screen, wherever the editor
+// waited: the terminal comes back, nothing is written, and standard error tells of a
+// window whose changes were dropped.
+TEST(TerminalSize, EscLeavesTheTooSmallNoticeWritingNothing) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> keys; // typed before the terminal shrinks
+        const char* wait_for;          // what shows once they are typed
+        bool dropped;                  // standard error tells of dropped changes
+    } cases[] = {
+        {"a changed window", {"A"}, "000000  ║ A0", true},
+        {"the save question", {"A", "PageDown"}, "Save patched Sector", true},
+        {"a dialog", {"F5", "x"}, "Enter new Filename: x", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string file = dir.file("small.bin", counting_bytes(0x300));
+        TmuxSession t(80, 25,
+                      quillmor + " " + shell_quote(file) + " 2>&1; " + status_and_modes_after);
+        ASSERT_TRUE(t.wait_for_text("000300")) << t.dump();
+        t.keys(c.keys);
+        ASSERT_TRUE(t.wait_for_text(c.wait_for)) << t.dump();
+        t.resize(60, 20);
+        ASSERT_TRUE(t.wait_for_text("Esc quits, dropping unsaved changes")) << t.dump();
+        t.keys({"Escape"});
+        ASSERT_TRUE(t.wait_for_text("status=0")) << t.dump();
+        EXPECT_TRUE(t.wait_for_text("icanon echo")) << t.dump();
+        EXPECT_EQ(t.format("#{alternate_on}"), "0");
+        bool told = false;
+        for (const std::string& row : t.last_screen())
+            told = told || row.find("were dropped") != std::string::npos;
+        EXPECT_EQ(told, c.dropped) << t.dump();
+        EXPECT_EQ(read_file(file), counting_bytes(0x300));
+    }
+}

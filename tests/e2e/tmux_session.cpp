@@ -69,6 +69,10 @@ void TmuxSession::resize(int cols, int rows) {
     tmux("resize-window -t t -x " + std::to_string(cols) + " -y " + std::to_string(rows));
 }
 
+void TmuxSession::hang_up() {
+    tmux("kill-session -t t");
+}
+
 std::vector<std::string> TmuxSession::screen(bool escapes) {
     std::string out = tmux(std::string("capture-pane -p -N -t t") + (escapes ? " -e" : ""));
     std::vector<std::string> rows;

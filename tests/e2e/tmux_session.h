@@ -26,6 +26,9 @@ class TmuxSession {
     // that, line feeds sent as carriage returns.
     void paste(const std::string& text);
     void resize(int cols, int rows);
+    // Ends the session as a terminal that goes away does: its programs get a hangup and
+    // a terminal that is gone.
+    void hang_up();
 
     // The visible screen, one string per row; with escapes, the SGR sequences too.
     std::vector<std::string> screen(bool escapes = false);
@@ -56,6 +59,12 @@ class TmuxSession {
 
 // The editor's process, a child of the session's shell; -1 when there is none.
 int editor_pid(TmuxSession& t);
+
+// What a session runs after the editor: its exit status ("status=N"), the terminal's line
+// modes ("icanon echo" when they are back), then a pause that keeps the screen to read.
+inline const std::string status_and_modes_after =
+    "echo status=$?; stty -a | tr ' ' '\\n' | grep -x -e icanon -e echo -e -icanon -e -echo "
+    "| tr '\\n' ' '; echo; sleep 60";
 
 // Whether row `row` of a screen starts with, or holds, text.
 inline bool row_starts(const std::vector<std::string>& rows, size_t row, const std::string& text) {

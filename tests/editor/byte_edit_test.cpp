@@ -6,8 +6,11 @@
 #include "sector_window.h"
 #include "text_screen.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+static const char read_only_message[] = "File is read-only: changes cannot be saved.";
 
 class ByteEdit : public EditorTest {
   protected:
@@ -133,7 +136,97 @@ TEST_F(ByteEdit, AReadOnlyFileIsEditedOnTheScreenOnly) {
     run_keys({K_PGDN, K_PGUP});
     EXPECT_EQ(ed.sector_buf[0], original[0]);
     EXPECT_EQ(ed.sector_buf[1], original[1]);
-    for (const ShownScreen& s : shown_screens()) EXPECT_EQ(s.row_text(22), std::string(80, ' '));
+    for (const ShownScreen& s : shown_screens()) // never a save question
+        EXPECT_TRUE(s.row_text(22) == std::string(80, ' ') ||
+                    s.row_text(22).starts_with(read_only_message))
+            << s.row_text(22);
     quit_answering(K_ENTER);
     EXPECT_EQ(read_file(path), original);
+}
+
+TEST_F(ByteEdit, TheFirstChangeToAReadOnlyFileSaysItCannotBeSaved) {
+    open_read_only(pattern_bytes(0x300));
+    run_keys({'g', K_RIGHT}); // no change yet: nothing to tell
+    EXPECT_EQ(last_shown().row_text(22), std::string(80, ' '));
+    run_keys({'7'});
+    const std::string told = read_only_message + std::string(80 - strlen(read_only_message), ' ');
+    EXPECT_EQ(last_shown().row_text(22), told);
+    EXPECT_EQ(last_shown().cells_text(2, 14, 1), "7"); // the change still shows, marked
+    EXPECT_EQ(last_shown().cells[2 * 160 + 14 * 2 + 1], attr_changed_colour);
+    EXPECT_EQ(last_shown().col, 16); // and the cursor moves on as ever
+    run_keys({K_F1, K_ESC});         // a dialog blanks the area; further changes are not told again
+    run_keys({'8', K_TAB, 'z', K_PGDN, 'q'});
+    EXPECT_EQ(last_shown().row_text(22), std::string(80, ' '));
+    // Another read-only file opened with F5 is told of once more.
+    std::string other = dir.file("other.bin", pattern_bytes(0x20));
+    ASSERT_TRUE(make_unwritable(other));
+    press({K_F5});
+    press_text(other);
+    run_keys({K_ENTER, 'w'});
+    EXPECT_EQ(ed.access_mark, '*');
+    EXPECT_EQ(last_shown().row_text(22), told);
+}
+
+TEST_F(ByteEdit, AWritableFileIsNotToldOfBeingReadOnly) {
+    open_file(pattern_bytes(0x300));
+    run_keys({'7', K_TAB, 'x'});
+    EXPECT_EQ(last_shown().row_text(22), std::string(80, ' '));
+}
+
+TEST_F(ByteEdit, F7TakesBackTheTypedKeysOneByOneToTheWindowAsLoaded) {
+    std::vector<uint8_t> bytes = pattern_bytes(0x300);
+    bytes[0] = 0x3C, bytes[1] = 0x44;
+    open_file(bytes);
+    run_keys({'1', '2', K_TAB, 'x'}); // 3C -> 1C -> 12 in the hex pane, 44 -> 'x' in the other
+    EXPECT_EQ(ed.sector_buf[0], 0x12);
+    EXPECT_EQ(ed.sector_buf[1], 'x');
+    struct Step {
+        uint8_t byte0, byte1;
+        int col, row; // where the cursor goes back to
+        bool marked0, marked1;
+    } steps[] = {
+        {0x12, 0x44, 64, 2, true, false}, // the character, in its own pane
+        {0x1C, 0x44, 63, 2, true, false}, // the low digit, shown in the current pane
+        {0x3C, 0x44, 63, 2, false, false},
+    };
+    for (const Step& s : steps) {
+        run_keys({K_F7});
+        EXPECT_EQ(ed.sector_buf[0], s.byte0);
+        EXPECT_EQ(ed.sector_buf[1], s.byte1);
+        EXPECT_EQ(last_shown().col, s.col);
+        EXPECT_EQ(last_shown().row, s.row);
+        EXPECT_EQ(last_shown().cells[2 * 160 + 13 * 2 + 1],
+                  s.marked0 ? attr_changed_colour : attr_colour);
+        EXPECT_EQ(last_shown().cells[2 * 160 + 64 * 2 + 1],
+                  s.marked1 ? attr_changed_colour : attr_colour);
+        EXPECT_EQ(last_shown().row_text(22), std::string(80, ' '));
+    }
+    EXPECT_EQ(last_shown().cells_text(2, 13, 5), "3C 44");
+    run_keys({K_F7});
+    const std::string nothing = "Nothing to undo";
+    EXPECT_EQ(last_shown().row_text(22), nothing + std::string(80 - nothing.size(), ' '));
+    run_keys({K_PGDN}); // nothing marked: no question
+    EXPECT_EQ(times_asked(save_question), 0);
+    EXPECT_EQ(ed.sector_offset, 0x100u);
+}
+
+TEST_F(ByteEdit, F7LeavesTheRestMarkedAndNeverReachesPastASavedOrDeclinedWindow) {
+    open_file(pattern_bytes(0x300));
+    run_keys({'A', 'A', 'B', 'B', K_F7, K_F7}); // the second byte back as it was
+    run_keys({K_PGDN, K_ENTER});                // the first is still marked: asked, and written
+    EXPECT_EQ(times_asked(save_question), 1);
+    std::vector<uint8_t> expected = original;
+    expected[0] = 0xAA;
+    EXPECT_EQ(read_file(path), expected);
+    run_keys({K_PGUP, K_F7}); // the saved window: nothing left to take back
+    EXPECT_EQ(last_shown().cells_text(22, 0, 15), "Nothing to undo");
+    EXPECT_EQ(ed.sector_buf[0], 0xAA);
+    run_keys({'C', K_PGDN, K_ESC, K_PGUP, K_F7}); // declined: gone, and not to be undone
+    EXPECT_EQ(last_shown().cells_text(22, 0, 15), "Nothing to undo");
+    EXPECT_EQ(read_file(path), expected);
+    // A key typed on a window's last byte moves on and asks at once: that too ends undo.
+    set_cursor(59, 17);
+    run_keys({'0', K_ESC, K_F7});
+    EXPECT_EQ(ed.sector_offset, 0x100u);
+    EXPECT_EQ(last_shown().cells_text(22, 0, 15), "Nothing to undo");
 }

@@ -54,6 +54,57 @@ TEST(ByteList, SeventyNineCommasGiveEightyZerosAndNoMoreThanTheBufferHolds) {
     EXPECT_EQ(small[2], 3);
 }
 
+TEST(ByteList, NamesThePieceReadAsZeroForWantOfAHexDigit) {
+    struct Case {
+        const char* typed;
+        const char* named; // "" when none
+    } cases[] = {
+        {"GLIBC", "GLIBC"}, {"41,GLIBC,42", "GLIBC"},
+        {"G1", "G1"},       {"1G", ""},
+        {"41,,42", ""},     {"41,", ""},
+        {",41", ""},        {"-1", ""},
+        {"-x", "-x"},       {"0x", "0x"},
+        {"0x41", ""},       {"+", "+"},
+        {"ab,CD,eF", ""},   {"41,zz,yy", "zz"},
+        {"", ""},           {"0xg", "0xg"},
+    };
+    for (const Case& c : cases) {
+        size_t start = 99;
+        size_t len = first_piece_without_number(c.typed, &start);
+        std::string named = len == 0 ? "" : std::string(c.typed + start, len);
+        EXPECT_EQ(named, c.named) << c.typed;
+    }
+}
+
+TEST(ByteList, TellsTheBytesSearchedForAsFarAsTheyFit) {
+    const std::vector<uint8_t> bytes = {0x41, 0x00, 0xFF, 0x0D, 0x0A};
+    struct Case {
+        size_t n, width;
+        const char* want;
+    } cases[] = {
+        {5, 68, "bytes 41 00 FF 0D 0A"},
+        {1, 68, "bytes 41"},
+        {5, 20, "bytes 41 00 FF 0D 0A"}, // just fits
+        {5, 19, "bytes 41 00 FF ..."},
+        {5, 13, "bytes 41 ..."},
+        {5, 11, "bytes ..."},
+        {5, 8, ""},
+        {0, 5, "bytes"},
+    };
+    for (const Case& c : cases) {
+        char out[81];
+        pattern_bytes_text(bytes.data(), c.n, out, c.width);
+        EXPECT_EQ(std::string(out), c.want) << c.width;
+        EXPECT_LE(strlen(out), c.width);
+    }
+    std::vector<uint8_t> eighty(80, 0x77);
+    char out[81];
+    pattern_bytes_text(eighty.data(), eighty.size(), out, 68);
+    std::string want = "bytes";
+    for (int i = 0; i < 19; ++i) want += " 77";
+    EXPECT_EQ(std::string(out), want + " ..."); // 68 columns: 19 bytes and the dots
+}
+
 // The scan as plainly as it can be said: the first start at or after `start` whose
 // pattern lies wholly below the end of the file.
 static long long reference_find(const std::vector<uint8_t>& file, size_t start,
@@ -237,6 +288,68 @@ class Search : public EditorTest {
     }
 };
 
+TEST_F(Search, AHexListSearchTellsTheBytesItReadAndAWordThatIsNoNumber) {
+    std::vector<uint8_t> bytes(0x300, '.');
+    memcpy(&bytes[0x40], "GLIBC", 5);
+    bytes[0x7] = 0;
+    open_file(bytes);
+    run_keys({K_F4}); // the inspector gives its row to the hint, and comes back later
+    find("GLIBC");    // read as 00, by the list's rules
+    EXPECT_EQ(last_shown().row_text(22), "Found.      bytes 00" + std::string(60, ' '));
+    const std::string hint = "GLIBC is not hex: text is searched from the character pane (Tab)";
+    EXPECT_EQ(last_shown().row_text(23), hint + std::string(80 - hint.size(), ' '));
+    EXPECT_EQ(cursor_offset(), 7u);
+    find("41,,42");
+    EXPECT_EQ(last_shown().row_text(22), "Not found.  bytes 41 00 42" + std::string(54, ' '));
+    EXPECT_EQ(last_shown().row_text(23).substr(0, 8), "@000007h"); // no hint: the inspector
+    run_keys({K_TAB});
+    find("GLIBC"); // the character pane: the text itself, and no echo
+    EXPECT_EQ(last_shown().row_text(22), "Found.      " + std::string(68, ' '));
+    EXPECT_EQ(cursor_offset(), 0x40u);
+    run_keys({K_TAB, K_F3}); // F3 tells only the outcome
+    EXPECT_EQ(last_shown().row_text(22), "Not found.  " + std::string(68, ' '));
+    // A long word is cut to fit beside the hint; the bytes are as many as fit.
+    find(std::string(30, 'w') + "," + std::string(40, '1'));
+    EXPECT_EQ(last_shown().row_text(22), "Not found.  bytes 00 FF" + std::string(57, ' '));
+    EXPECT_EQ(last_shown().row_text(23), std::string(21, 'w') + " is not hex: text is searched "
+                                                                "from the character pane (Tab)");
+}
+
+TEST_F(Search, AFoundMatchIsMarkedInBothPanesUntilTheNextKey) {
+    for (bool mono : {false, true}) {
+        reset_harness(mono);
+        std::vector<uint8_t> bytes(0x300, '.');
+        memcpy(&bytes[0x21], "ABC", 3);
+        memcpy(&bytes[0xFE], "xyz", 3); // runs into the next sector
+        open_file(bytes);
+        const uint8_t normal = mono ? attr_mono : attr_colour;
+        const uint8_t found = mono ? attr_found_mono : attr_found_colour;
+        find("41,42,43");
+        const ShownScreen hit = last_shown();
+        auto attr = [](const ShownScreen& s, int col, int row) {
+            return s.cells[row * 160 + col * 2 + 1];
+        };
+        for (int i = 0; i < 5; ++i) { // bytes 0x20 to 0x24 of row 4
+            uint8_t want = i >= 1 && i <= 3 ? found : normal;
+            EXPECT_EQ(attr(hit, 13 + 3 * i, 4), want) << i;
+            EXPECT_EQ(attr(hit, 14 + 3 * i, 4), want) << i;
+            EXPECT_EQ(attr(hit, 15 + 3 * i, 4), normal) << i; // the blank between
+            EXPECT_EQ(attr(hit, 63 + i, 4), want) << i;
+        }
+        run_keys({K_RIGHT});
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(attr(last_shown(), 16, 4), normal);
+            EXPECT_EQ(attr(last_shown(), 63 + i, 4), normal);
+        }
+        find("78,79,7a"); // the part in this window is marked; the next key ends it
+        EXPECT_EQ(attr(last_shown(), 13 + 3 * 14, 17), found);
+        EXPECT_EQ(attr(last_shown(), 63 + 15, 17), found);
+        run_keys({K_PGDN});
+        EXPECT_EQ(attr(last_shown(), 13, 2), normal);
+        EXPECT_EQ(attr(last_shown(), 63, 2), normal);
+    }
+}
+
 TEST_F(Search, OverlappingOccurrencesAreFoundOneAfterTheOther) {
     open_file({0x00, 0x41, 0x41, 0x41});
     find("41,41");
@@ -317,8 +430,7 @@ TEST_F(Search, ShowsWhatItIsDoingAndAsksForTheChangedWindowFirst) {
     bytes[0x10] = 0x77, bytes[0x11] = 0x78; // before the cursor: not found
     open_file(bytes);
     set_cursor(22, 3); // byte 0x13
-    ed.sector_buf[0] = 0;
-    ed.sector_dirty = 1;
+    type_over(0, 0);
     find("77,78", {K_ENTER}); // the save question comes after the reply
     const auto& screens = shown_screens();
     ASSERT_GE(screens.size(), 3u);
@@ -334,8 +446,7 @@ TEST_F(Search, AMissReloadsTheWindowSoADroppedChangeIsGone) {
     open_file(pattern_bytes(0x100));
     set_cursor(40, 9);
     uint8_t old = ed.sector_buf[0x79];
-    ed.sector_buf[0x79] ^= 0xFF;
-    ed.sector_dirty = 1;
+    type_over(0x79, old ^ 0xFF);
     find("0,1,2,3,4,5,6,7,8,9", {K_ESC});
     EXPECT_EQ(message(), "Not found.  ");
     EXPECT_EQ(ed.sector_buf[0x79], old);
@@ -419,13 +530,13 @@ TEST_F(LongSearch, ShowsHowFarItHasComeOnRow22) {
         progress_shown = progress_shown ||
                          screen.row_text(22) == progress + std::string(80 - progress.size(), ' ');
     EXPECT_TRUE(progress_shown);
-    EXPECT_EQ(last_shown().row_text(22), "Not found.  " + std::string(68, ' ')); // none left over
+    // None of the progress left over: the outcome, and the bytes searched for.
+    EXPECT_EQ(last_shown().row_text(22), "Not found.  bytes 41 42" + std::string(57, ' '));
     EXPECT_EQ(cursor_offset(), 0x13u);
 }
 
 TEST_F(LongSearch, EscStopsItWhereItWasAndOtherKeysAreDropped) {
-    ed.sector_buf[0] ^= 1; // a change, dropped at the save question
-    ed.sector_dirty = 1;
+    type_over(0, ed.sector_buf[0] ^ 1); // a change, dropped at the save question
     press_while_busy({'x', ext_key(0x3D), K_ESC});
     find("41,42", {K_ESC});
     EXPECT_EQ(last_shown().row_text(22), "Search stopped." + std::string(65, ' '));

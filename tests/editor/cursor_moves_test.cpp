@@ -101,8 +101,7 @@ TEST(CursorMoves, CrossingAChangedWindowsEdgeAsksBeforeTheNewWindowIsLoaded) {
     std::string path = dir.file("walk.bin", original);
     open_in_editor(path);
     set_cursor(44, 17);
-    ed.sector_buf[0] ^= 0xFF;
-    ed.sector_dirty = 1;
+    type_over(0, ed.sector_buf[0] ^ 0xFF);
     run_keys({K_DOWN, K_ESC});
     const ShownScreen& asking = shown_screens()[1];
     EXPECT_EQ(asking.row_text(22).rfind(save_question, 0), 0u);
@@ -117,7 +116,7 @@ TEST(CursorMoves, MovesThatStayAskNothingAndKeepTheChange) {
     reset_harness();
     TempDir dir;
     open_in_editor(dir.file("walk.bin", pattern_bytes(0x100)));
-    ed.sector_dirty = 1;
+    type_over(0, 0x42);
     run_keys({K_UP, K_LEFT, K_TAB, K_LEFT, K_UP});
     set_cursor(78, 17);
     run_keys({K_RIGHT, K_DOWN});

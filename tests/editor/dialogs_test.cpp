@@ -4,9 +4,12 @@
 #include "dialogs.h"
 #include "editor_harness.h"
 #include "editor_state.h"
+#include "screen_draw.h"
 #include "sector_window.h"
 #include "text_screen.h"
 
+#include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,18 +26,31 @@ class Dialogs : public EditorTest {
     }
     std::string prompt_row() const { return last_shown().row_text(22); }
     std::string blank_row() const { return std::string(80, ' '); }
+    static std::string hex_text(uint8_t b) {
+        char text[3];
+        snprintf(text, sizeof text, "%02X", b);
+        return text;
+    }
 };
 
 TEST_F(Dialogs, GoToSectorAcceptsEverySectorOfTheFileAndNoneBeyond) {
     struct Case {
         size_t size;
         const char* typed;
-        uint64_t window;
+        uint64_t window;     // 0x500: refused, the window stays
+        const char* message; // row 22 afterwards
     } cases[] = {
-        {0x2000, "0", 0},           {0x2000, "10", 0x1000}, {0x2000, "1f", 0x1F00},
-        {0x1001, "10", 0x1000},     {0x1000, "10", 0x500},  {0x100, "1", 0x500},
-        {0x2000, "1000010", 0x500}, // the offset 0x100001000 lies past the file
-        {0x2000, "-1", 0x500},      {0x2000, "zz", 0x500},  {0x2000, "0x3", 0x300},
+        {0x2000, "0", 0, ""},
+        {0x2000, "10", 0x1000, ""},
+        {0x2000, "1f", 0x1F00, ""},
+        {0x1001, "10", 0x1000, ""},
+        {0x1000, "10", 0x500, "Sector 10h is past the end (last sector Fh)"},
+        {0x100, "1", 0x500, "Sector 1h is past the end (last sector 0h)"},
+        // the offset 0x100001000 lies past the file
+        {0x2000, "1000010", 0x500, "Sector 1000010h is past the end (last sector 1Fh)"},
+        {0x2000, "-1", 0x500, "Sector FFFFFFFFFFFFFFFFh is past the end (last sector 1Fh)"},
+        {0x2000, "zz", 0x500, "Not a hex number: zz"},
+        {0x2000, "0x3", 0x300, ""},
     };
     for (const Case& c : cases) {
         reset_harness();
@@ -45,8 +61,64 @@ TEST_F(Dialogs, GoToSectorAcceptsEverySectorOfTheFileAndNoneBeyond) {
         reply(K_F1, c.typed);
         EXPECT_EQ(ed.sector_offset, c.window == 0x500 ? before : c.window)
             << c.size << " " << c.typed;
-        EXPECT_EQ(prompt_row(), blank_row());
+        EXPECT_EQ(prompt_row(), c.message + std::string(80 - strlen(c.message), ' ')) << c.typed;
+        EXPECT_EQ(last_shown().col, hex_first_col); // the cursor stays on its byte
+        EXPECT_EQ(last_shown().row, 2);
     }
+}
+
+TEST_F(Dialogs, GoToOffsetTakesAByteOffsetAfterAnAtAndSaysWhyItRefuses) {
+    struct Case {
+        const char* typed;
+        char pane;
+        uint64_t window; // 0x500: refused, the window stays
+        int col, row;    // the cursor afterwards
+        const char* message;
+    } cases[] = {
+        {"@1234", 'h', 0x1200, 13 + 3 * 4, 5, ""},
+        {"@1234", 'a', 0x1200, 63 + 4, 5, ""},
+        {"@8b4f", 'h', 0x8B00, 13 + 3 * 15, 6, ""}, // the file's last byte
+        {"@0x10", 'h', 0, 13, 3, ""},
+        {"2000", 'h', 0x500, 22, 9, "Sector 2000h is past the end (last sector 8Bh)"},
+        {"@9C00", 'h', 0x500, 22, 9, "Offset 9C00h is past the end (size 8B50h)"},
+        {"@8B50", 'a', 0x500, 66, 9, "Offset 8B50h is past the end (size 8B50h)"},
+        {"ZZ", 'h', 0x500, 22, 9, "Not a hex number: ZZ"},
+        {"@", 'h', 0x500, 22, 9, "Not a hex number: @"},
+        {"@G1", 'h', 0x500, 22, 9, "Not a hex number: @G1"},
+    };
+    for (const Case& c : cases) {
+        reset_harness();
+        open_file(pattern_bytes(0x8B50));
+        ed.sector_offset = 0x500;
+        load_sector(ed.sector_offset);
+        if (c.pane == 'a') run_keys({K_TAB});
+        set_cursor(c.pane == 'h' ? 22 : 66, 9); // the fourth byte of a row, its low digit
+        reply(K_F1, c.typed);
+        EXPECT_EQ(ed.sector_offset, c.window) << c.typed;
+        EXPECT_EQ(last_shown().col, c.col) << c.typed;
+        EXPECT_EQ(last_shown().row, c.row) << c.typed;
+        EXPECT_TRUE(last_shown().block);
+        EXPECT_EQ(prompt_row(), c.message + std::string(80 - strlen(c.message), ' ')) << c.typed;
+    }
+}
+
+TEST_F(Dialogs, GoToOffsetOffersAChangedWindowAndGoesToTheByteAfterTheAnswer) {
+    open_file(pattern_bytes(0x3000));
+    run_keys({'4', '2'});
+    reply(K_F1, "@2ABC", {K_ENTER});
+    EXPECT_EQ(times_asked(save_question), 1);
+    EXPECT_EQ(read_file(path)[0], 0x42);
+    EXPECT_EQ(ed.sector_offset, 0x2A00u);
+    EXPECT_EQ(last_shown().col, 13 + 3 * 0xC);
+    EXPECT_EQ(last_shown().row, 2 + 0xB);
+}
+
+TEST_F(Dialogs, GoToSectorInAnEmptyFileSaysItIsEmpty) {
+    open_file({});
+    reply(K_F1, "0");
+    EXPECT_EQ(last_shown().cells_text(22, 0, 45), "Sector 0h is past the end (the file is empty)");
+    reply(K_F1, "@0");
+    EXPECT_EQ(last_shown().cells_text(22, 0, 35), "Offset 0h is past the end (size 0h)");
 }
 
 TEST_F(Dialogs, GoToSectorAsksItsQuestionAndKeepsTheCursorsCell) {
@@ -67,8 +139,7 @@ TEST_F(Dialogs, GoToSectorAsksItsQuestionAndKeepsTheCursorsCell) {
 TEST_F(Dialogs, GoToSectorOffersAChangedWindowOnlyWhenItMoves) {
     open_file(pattern_bytes(0x3000));
     set_cursor(31, 4);
-    ed.sector_buf[5] = 0x55;
-    ed.sector_dirty = 1;
+    type_over(5, 0x55);
     reply(K_F1, "99"); // out of range: no question, the change stays pending
     EXPECT_EQ(times_asked(save_question), 0);
     EXPECT_EQ(ed.sector_dirty, 1);
@@ -120,8 +191,7 @@ TEST_F(Dialogs, SwitchingToAnotherFileShowsItsFirstWindow) {
 TEST_F(Dialogs, SwitchingOffersTheChangedWindowWhileTheOldFileIsOpen) {
     open_file(pattern_bytes(0x300));
     std::string other_path = dir.file("next.bin", pattern_bytes(10));
-    ed.sector_buf[9] = 0x99;
-    ed.sector_dirty = 1;
+    type_over(9, 0x99);
     reply(K_F5, other_path, {K_ENTER});
     EXPECT_EQ(times_asked(save_question), 1);
     EXPECT_EQ(read_file(path)[9], 0x99);
@@ -144,6 +214,32 @@ TEST_F(Dialogs, AFailedSwitchGoesOnWithTheOldFileAndItsWindow) {
     std::vector<uint8_t> expected = original;
     expected[0x100 + 0x33] = 0x42;
     EXPECT_EQ(read_file(path), expected);
+}
+
+TEST_F(Dialogs, AChangeDeclinedAtAFailedSwitchLeavesTheWindowAndIsNeverWrittenLater) {
+    for (bool read_only : {false, true}) {
+        SCOPED_TRACE(read_only ? "read-only" : "writable");
+        reset_harness();
+        TempDir d;
+        std::vector<uint8_t> bytes = pattern_bytes(0x300);
+        std::string file = d.file("edit.bin", bytes);
+        if (read_only) {
+            ASSERT_TRUE(make_unwritable(file));
+        }
+        open_in_editor(file);
+        run_keys({'4', '1'}); // byte 0
+        // Esc declines the save question of the writable file; the other asks none.
+        std::initializer_list<uint16_t> answer = {K_ESC};
+        reply(K_F5, d / "missing.bin", read_only ? std::initializer_list<uint16_t>{} : answer);
+        EXPECT_EQ(prompt_row().substr(0, 20), "Error opening File '");
+        EXPECT_EQ(ed.sector_buf[0], bytes[0]);
+        EXPECT_EQ(last_shown().cells_text(2, 13, 2), hex_text(bytes[0]));
+        set_cursor(hex_high_col(2), first_pane_row);
+        run_keys({'4', '2', K_PGDN, K_ENTER});
+        std::vector<uint8_t> expected = bytes;
+        if (!read_only) expected[2] = 0x42;
+        EXPECT_EQ(read_file(file), expected);
+    }
 }
 
 TEST_F(Dialogs, AFailedSwitchKeepsWritingTheFileItHadOpenWhateverBecameOfItsName) {
@@ -203,8 +299,7 @@ TEST_F(Dialogs, TypedNamesInCp437OpenTheirUtf8Files) {
 TEST_F(Dialogs, TheShellLendsTheTerminalAndGivesTheEditorBackUnchanged) {
     open_file(pattern_bytes(0x300));
     set_cursor(44, 11);
-    ed.sector_buf[1] ^= 0xFF;
-    ed.sector_dirty = 1;
+    type_over(1, ed.sector_buf[1] ^ 0xFF);
     run_keys({K_F6});
     EXPECT_EQ(shell_runs(), 1);
     EXPECT_EQ(shell_message(), "Enter 'exit' to return to Quillmor.\n");

@@ -145,7 +145,7 @@ TEST_F(IoErrors, ASearchOverBytesThatCannotBeReadReportsTheErrorNotAMiss) {
         std::string shown;
         uint64_t offset;
     } cases[] = {
-        {"41", "Found.      ", 0x500},        // before the bad byte
+        {"41", "Found.      bytes 4", 0x500}, // before the bad byte
         {"42", "Error reading File.", 0x500}, // behind it: the window stays
         {"43", "Error reading File.", 0x500}, // nowhere, but the scan could not tell
     };

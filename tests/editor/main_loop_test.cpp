@@ -60,7 +60,7 @@ TEST_F(MainLoop, KeysWithoutAMeaningChangeNothing) {
     open_in_editor(path);
     run_keys({});
     const ShownScreen before = last_shown();
-    run_keys({K_F7, K_F10, K_HOME, K_END, K_INS, K_DEL, ext_key(0x85)});
+    run_keys({ext_key(scan_f8), K_F10, K_HOME, K_END, K_INS, K_DEL, ext_key(0x85)}); // F7 undoes
     EXPECT_EQ(last_shown().cells, before.cells);
     EXPECT_EQ(last_shown().col, before.col);
     EXPECT_EQ(last_shown().row, before.row);
@@ -75,8 +75,7 @@ TEST_F(MainLoop, QuittingOffersTheChangedSectorThenGivesTheUsersScreenBack) {
     std::vector<uint8_t> users_screen(ed.video_mem, ed.video_mem + video_bytes);
     open_in_editor(path);
     run_keys({K_PGDN});
-    ed.sector_buf[0x10] = 0xEE;
-    ed.sector_dirty = 1;
+    type_over(0x10, 0xEE);
     press({K_ESC, K_ENTER, K_ENTER});
     main_loop();
     // The save question comes after the quit question, on the editor screen.

@@ -1,17 +1,21 @@
 // A long run of random keys, dialogs and replies over random files. After every key
 // the editor waits for, the cursor stands on a cell it may stand on, the window is
 // where a window may be, and every file on disk holds exactly its original bytes
-// with the windows the user confirmed written in: nothing else, and never longer or
-// shorter; the value inspector, when on, tells the cursor's byte. Now and then a burst of keys is
-// typed ahead, as fast typing or a paste delivers them; a question that shows in the middle of one
-// must wait for a key typed after it, so a burst's Enter that answered one would write a window
-// nobody confirmed. Seeded: QUILLMOR_SOAK_SEED and QUILLMOR_SOAK_KEYS repeat or lengthen a run.
+// with the bytes typed over in the windows the user confirmed written in: nothing else,
+// and never longer or shorter; every byte the screen shows is the file's byte on disk or
+// is marked as typed over; the value inspector, when on, tells the cursor's byte; the save
+// question follows the marks, and F7 gives the byte it takes back its old value with the
+// cursor on it. Now and then a burst of keys is typed ahead, as fast typing or a paste
+// delivers them; a question that shows in the middle of one must wait for a key typed after
+// it, so a burst's Enter that answered one would write a window nobody confirmed. Seeded:
+// QUILLMOR_SOAK_SEED and QUILLMOR_SOAK_KEYS repeat or lengthen a run.
 
 #include "editor_harness.h"
 #include "editor_state.h"
 #include "main_loop.h"
 #include "screen_draw.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <gtest/gtest.h>
@@ -100,6 +104,21 @@ class Soak {
         if (disk != f.expected) fail(f.path + " holds bytes that were never confirmed");
     }
 
+    // Each byte of the window the screen shows is the file's byte (0 past its end), unless
+    // it is shown marked as typed over: no change dropped or never written stays in sight.
+    void check_window_shown(const SoakFile& f) {
+        uint64_t at = shown_window_offset();
+        for (int i = 0; i < 256; ++i) {
+            int col = 13 + 3 * (i % 16), row = 2 + i / 16;
+            if (attr_at(col, row) == attr_changed_colour) continue;
+            uint64_t pos = at + static_cast<uint64_t>(i);
+            uint8_t disk = pos < f.expected.size() ? f.expected[pos] : 0;
+            if (std::stoul(cells_text(row, col, 2), nullptr, 16) != disk)
+                fail("byte " + std::to_string(i) +
+                     " of the window shows what the file does not hold");
+        }
+    }
+
     void check_files() {
         for (const SoakFile& f : files_) check_file(f);
     }
@@ -113,6 +132,7 @@ class Soak {
         } else if (const SoakFile* f = current_file()) {
             check_file(*f);
         }
+        if (const SoakFile* f = current_file()) check_window_shown(*f);
     }
 
     void check_state() {
@@ -130,21 +150,53 @@ class Soak {
         if (ed.file_size > 0 && ed.sector_offset >= ed.file_size)
             fail("the window lies past the file");
         if (!prompt) check_inspector();
+        bool marked = std::find(std::begin(ed.sector_changed), std::end(ed.sector_changed), 1) !=
+                      std::end(ed.sector_changed);
+        if (marked != (ed.sector_dirty != 0)) fail("the save question would not follow the marks");
+        check_undone();
     }
 
-    // The inspector row, where it stands, tells the cursor's own byte, as edited, and
-    // no value for a byte past the end of the file.
+    // After F7 took a key back: its byte holds its value from before the key, and the
+    // cursor stands on it.
+    struct Undone {
+        bool pending = false;
+        uint64_t window;
+        int index;
+        uint8_t before;
+    } undone_;
+
+    void expect_undo(uint16_t key) {
+        if (key != K_F7 || ed.typed_count == 0 || ed.hw_row >= 22) return;
+        const TypedKey& last = ed.typed_keys[ed.typed_count - 1];
+        undone_ = {true, ed.sector_offset, last.index, last.before};
+    }
+
+    void check_undone() {
+        if (!undone_.pending) return;
+        undone_.pending = false;
+        if (ed.sector_offset != undone_.window) fail("undo moved the window");
+        if (ed.sector_buf[undone_.index] != undone_.before)
+            fail("undo did not give the byte back its value");
+        if (cell_index(ed.pane, ed.hw_col, ed.hw_row) != undone_.index)
+            fail("undo left the cursor off the byte it took back");
+    }
+
+    // The inspector row, where it stands, begins with the cursor's own offset and tells
+    // its byte, as edited, and no value for a byte past the end of the file.
     void check_inspector() {
         const std::string row = cells_text(23, 0, 80);
-        if (ed.inspector_view == 0 || !(row.starts_with("LE") || row.starts_with("BE"))) return;
+        if (ed.inspector_view == 0 || !row.starts_with("@")) return;
         int index = cell_index(ed.pane, ed.hw_col, ed.hw_row);
         uint64_t pos = ed.sector_offset + static_cast<uint64_t>(index);
-        size_t at = row.find("offset ");
-        if (at != std::string::npos && std::stoull(row.substr(at + 7), nullptr, 16) != pos)
+        if (std::stoull(row.substr(1), nullptr, 16) != pos)
             fail("the inspector tells another byte than the cursor's");
-        bool values = row[4] != ' ';
+        size_t order = row.find("  LE");
+        if (order == std::string::npos) order = row.find("  BE");
+        if (order == std::string::npos) fail("the inspector names no byte order");
+        bool values = row[order + 4] != ' ';
         if (values && pos >= ed.file_size) fail("the inspector reads past the end of the file");
-        if (row.compare(2, 5, "  u8 ") == 0 && std::stoul(row.substr(7)) != ed.sector_buf[index])
+        if (row.compare(order + 4, 5, "  u8 ") == 0 &&
+            std::stoul(row.substr(order + 9)) != ed.sector_buf[index])
             fail("the inspector shows another value than the window's byte");
     }
 
@@ -167,8 +219,8 @@ class Soak {
             uint64_t at = shown_window_offset();
             size_t len =
                 at < f->expected.size() ? std::min<size_t>(256, f->expected.size() - at) : 0;
-            std::copy(ed.sector_buf, ed.sector_buf + len,
-                      f->expected.begin() + static_cast<long>(at));
+            for (size_t i = 0; i < len; ++i)
+                if (ed.sector_changed[i]) f->expected[at + i] = ed.sector_buf[i];
         }
         return key;
     }
@@ -178,8 +230,9 @@ class Soak {
     }
 
     std::string random_hex_word() {
-        static const char* const words[] = {"0",  "1",  "2",       "3",   "10",
-                                            "zz", "-1", "1000010", "0x2", "ffffffffff"};
+        static const char* const words[] = {
+            "0",  "1",  "2",   "3",    "10",   "zz",    "-1", "1000010", "0x2", "ffffffffff",
+            "@0", "@1", "@ff", "@100", "@2bc", "@1010", "@",  "@zz",     "@-1", "@0x1f"};
         return words[pick(std::size(words))];
     }
 
@@ -219,7 +272,7 @@ class Soak {
 
     int random_editor_key() {
         static const uint16_t moves[] = {K_UP, K_DOWN, K_LEFT, K_RIGHT, K_PGUP, K_PGDN};
-        static const uint16_t idle[] = {K_F7, K_F10, K_HOME, K_END, K_INS, K_DEL, ext_key(0x44)};
+        static const uint16_t idle[] = {K_F10, K_HOME, K_END, K_INS, K_DEL, ext_key(0x44)};
         static const char digits[] = "0123456789abcdefABCDEF";
         int r = static_cast<int>(rng_() % 100);
         if (r < 40) return moves[pick(std::size(moves))];
@@ -235,6 +288,7 @@ class Soak {
         if (r < 95) return K_F5;
         if (r < 96) return K_F6;
         if (r < 98) return K_F4;
+        if (r < 99) return K_F7;
         return idle[pick(std::size(idle))];
     }
 
@@ -254,8 +308,10 @@ class Soak {
             queue_reply();
             return next_key_of_reply();
         }
-        if (chance(3)) type_ahead_burst();
+        bool burst = chance(3);
+        if (burst) type_ahead_burst();
         int key = random_editor_key();
+        if (!burst) expect_undo(static_cast<uint16_t>(key)); // a burst's keys come between
         return static_cast<uint16_t>(key);
     }
 

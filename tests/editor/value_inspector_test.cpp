@@ -13,14 +13,9 @@ namespace {
 
 const std::string blank_row(80, ' ');
 
-// fields, with the offset right-aligned at the row's end.
-std::string row_with(const std::string& fields, const std::string& offset) {
-    return fields + std::string(80 - fields.size() - offset.size(), ' ') + offset;
-}
-
-// fields that leave no room for the offset, as the 80-column row shows them.
-std::string row_of(const std::string& fields) {
-    return fields + std::string(80 - fields.size(), ' ');
+// text, as the 80-column row shows it.
+std::string row_of(const std::string& text) {
+    return text + std::string(80 - text.size(), ' ');
 }
 
 class Inspector : public EditorTest {};
@@ -33,18 +28,18 @@ TEST_F(Inspector, IsOffAtStartAndF4StepsThroughEveryViewAndOffAgain) {
     const ShownScreen before = last_shown();
     EXPECT_EQ(before.row_text(23), blank_row);
     const std::string views[] = {
-        row_with("LE  u8 2  s8 2  u16 770  s16 770  u32 84148994  s32 84148994",
-                 "offset 000002h = 2"),
-        row_with("LE  u64 650777868590383874  s64 650777868590383874", "offset 000002h = 2"),
-        row_with("LE  f32 6.2071626e-36  f64 3.7258146895053074e-265", "offset 000002h = 2"),
-        row_with("BE  u8 2  s8 2  u16 515  s16 515  u32 33752069  s32 33752069",
-                 "offset 000002h = 2"),
-        row_with("BE  u64 144964032628459529  s64 144964032628459529", "offset 000002h = 2"),
-        row_with("BE  f32 9.625514e-38  f64 5.678932010640861e-299", "offset 000002h = 2"),
+        "@000002h = 2  LE  u8 2  s8 2  u16 770  s16 770",
+        "@000002h = 2  LE  u32 84148994  s32 84148994",
+        "@000002h = 2  LE  u64 650777868590383874  s64 650777868590383874",
+        "@000002h = 2  LE  f32 6.2071626e-36  f64 3.7258146895053074e-265",
+        "@000002h = 2  BE  u8 2  s8 2  u16 515  s16 515",
+        "@000002h = 2  BE  u32 33752069  s32 33752069",
+        "@000002h = 2  BE  u64 144964032628459529  s64 144964032628459529",
+        "@000002h = 2  BE  f32 9.625514e-38  f64 5.678932010640861e-299",
     };
     for (const std::string& view : views) {
         run_keys({K_F4});
-        EXPECT_EQ(last_shown().row_text(23), view);
+        EXPECT_EQ(last_shown().row_text(23), row_of(view));
         EXPECT_EQ(attr_at(0, 23), attr_prompt);
         EXPECT_EQ(attr_at(79, 23), attr_prompt);
     }
@@ -59,37 +54,37 @@ TEST_F(Inspector, FollowsTheCursorAndTheTypedBytes) {
     run_keys({K_F4});
     run_keys({K_DOWN, K_RIGHT}); // byte 0x10, its low digit
     EXPECT_EQ(last_shown().row_text(23),
-              row_of("LE  u8 16  s8 16  u16 4368  s16 4368  u32 319951120  s32 319951120"));
+              row_of("@000010h = 16  LE  u8 16  s8 16  u16 4368  s16 4368"));
     run_keys({K_LEFT, 'F', 'F'}); // typed over: the cursor moves on to byte 0x11
     EXPECT_EQ(last_shown().row_text(23),
-              row_of("LE  u8 17  s8 17  u16 4625  s16 4625  u32 336794129  s32 336794129"));
+              row_of("@000011h = 17  LE  u8 17  s8 17  u16 4625  s16 4625"));
     run_keys({K_TAB, K_LEFT}); // the same byte in the character pane, now 0xFF
     EXPECT_EQ(last_shown().row_text(23),
-              row_of("LE  u8 255  s8 -1  u16 4607  s16 4607  u32 319951359  s32 319951359"));
+              row_of("@000010h = 16  LE  u8 255  s8 -1  u16 4607  s16 4607"));
     run_keys({K_PGDN, K_ESC}); // the change declined: the file's byte again
     run_keys({K_PGUP});
     EXPECT_EQ(last_shown().row_text(23),
-              row_of("LE  u8 16  s8 16  u16 4368  s16 4368  u32 319951120  s32 319951120"));
+              row_of("@000010h = 16  LE  u8 16  s8 16  u16 4368  s16 4368"));
 }
 
 TEST_F(Inspector, ReadsPastTheWindowButNotPastTheFile) {
     open_file(counting_bytes(0x108));
-    run_keys({K_TAB, K_F4, K_F4}); // the 64-bit view, in the character pane
+    run_keys({K_TAB, K_F4, K_F4, K_F4}); // the 64-bit view, in the character pane
     for (int i = 0; i < 15; ++i) run_keys({K_DOWN, K_RIGHT}); // the window's last byte, 0xFF
-    EXPECT_EQ(
-        last_shown().row_text(23),
-        row_with("LE  u64 433757350076154111  s64 433757350076154111", "offset 0000FFh = 255"));
-    run_keys({K_F4, K_F4, K_F4, K_F4, K_F4, K_F4}); // around to the small integers
     EXPECT_EQ(last_shown().row_text(23),
-              row_of("LE  u8 255  s8 -1  u16 255  s16 255  u32 33620223  s32 33620223"));
+              row_of("@0000FFh = 255  LE  u64 433757350076154111  s64 433757350076154111"));
+    run_keys({K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4}); // around to the 32-bit integers
+    EXPECT_EQ(last_shown().row_text(23), row_of("@0000FFh = 255  LE  u32 33620223  s32 33620223"));
     run_keys({K_PGDN}); // the same cell of the last window: past the end
-    EXPECT_EQ(last_shown().row_text(23), row_with("LE", "offset 0001FFh = 511"));
+    EXPECT_EQ(last_shown().row_text(23), row_of("@0001FFh = 511  LE"));
     for (int i = 0; i < 15; ++i) run_keys({K_UP});
     for (int i = 0; i < 9; ++i) run_keys({K_LEFT}); // byte 0x106: two left
+    EXPECT_EQ(last_shown().row_text(23), row_of("@000106h = 262  LE"));
+    run_keys({K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4}); // around to the small ones
     EXPECT_EQ(last_shown().row_text(23),
-              row_with("LE  u8 6  s8 6  u16 1798  s16 1798", "offset 000106h = 262"));
+              row_of("@000106h = 262  LE  u8 6  s8 6  u16 1798  s16 1798"));
     run_keys({K_RIGHT, K_RIGHT}); // 0x108, the filler just past the end
-    EXPECT_EQ(last_shown().row_text(23), row_with("LE", "offset 000108h = 264"));
+    EXPECT_EQ(last_shown().row_text(23), row_of("@000108h = 264  LE"));
 }
 
 TEST_F(Inspector, GivesItsRowToQuestionsAndMessagesAndComesBack) {
@@ -107,7 +102,7 @@ TEST_F(Inspector, GivesItsRowToQuestionsAndMessagesAndComesBack) {
     set_cursor(hex_first_col, first_pane_row);
     run_keys({K_RIGHT, K_RIGHT});
     EXPECT_EQ(last_shown().cells_text(23, 0, 21), "a message of two rows");
-    run_keys({K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4}); // around to off, then on again
+    run_keys({K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4}); // around to off, then on
     EXPECT_EQ(last_shown().cells_text(23, 0, 21), "a message of two rows");
     fill_rows(23, 23, attr_prompt);
     run_keys({K_LEFT});

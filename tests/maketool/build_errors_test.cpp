@@ -17,7 +17,11 @@ TEST(VembroBuildErrors, AMissingLinkFileIsNamedInUpperCaseAndNothingIsRun) {
         std::string upper = link;
         for (char& c : upper) c = static_cast<char>(toupper(c));
         EXPECT_EQ(r.out, "VEMBRO: Error opening linkfile " + upper + "\n");
-        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err, "VEMBRO: FOO.A86 not assembled: cannot open linkfile " + upper + ": " +
+                             (link == std::string("adir") ? "Is a directory"
+                                                          : "No such file or directory") +
+                             "\n");
+        EXPECT_EQ(r.status, 2);
         EXPECT_TRUE(ws.a86_runs().empty());
         EXPECT_EQ(ws.mtime("FOO.COM"), std::make_pair(1000LL, 0L)) << "not passed as current";
     }
@@ -38,7 +42,8 @@ TEST(VembroBuildErrors, ASourceThatDoesNotOpenIsNamedInUpperCaseWithItsBlank) {
     ws.write("src/foo.a86", "");
     RunResult r = ws.run({"src/*.A86"});
     EXPECT_EQ(r.out, "VEMBRO: Error opening sourcefile FOO.A86 \n");
-    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "VEMBRO: foo.a86 not assembled: cannot open it: No such file or directory\n");
+    EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(ws.a86_runs().empty());
 }
 
@@ -70,7 +75,7 @@ TEST(VembroBuildErrors, LinkCyclesEndWithAMessage) {
         EXPECT_EQ(r.err, std::string("VEMBRO: FOO.A86 not assembled: link cycle: ") + c.err + "\n")
             << c.what;
         EXPECT_EQ(r.out, "") << c.what;
-        EXPECT_EQ(r.status, 255) << c.what;
+        EXPECT_EQ(r.status, 2) << c.what;
         EXPECT_TRUE(ws.a86_runs().empty()) << c.what;
     }
 }
@@ -230,6 +235,6 @@ TEST(VembroBuildErrors, InputPastACapacityIsRefusedAndInputThatFitsRuns) {
         if (!c.command.empty()) runs.push_back(a86_run(c.command));
         EXPECT_EQ(ws.a86_runs(), runs) << c.what;
         EXPECT_EQ(r.err, c.err) << c.what;
-        EXPECT_EQ(r.status, 255) << c.what;
+        EXPECT_EQ(r.status, c.err.empty() ? 255 : 2) << c.what;
     }
 }

@@ -246,7 +246,7 @@ TEST(VembroCommandLine, APatternThatMatchesNothingIsSilent) {
     Workspace ws;
     ws.write("FOO.A86", "");
     ws.make_dir("dir.xyz");
-    for (const char* pattern : {"*.xyz", "BAR.A86", "nodir/*.a86", "FOO.A86/"}) {
+    for (const char* pattern : {"*.xyz", "BAR.A86", "bar.a8?", "dir.xyz"}) {
         RunResult r = ws.run({pattern});
         EXPECT_EQ(r.out, "") << pattern;
         EXPECT_EQ(r.err, "") << pattern;
@@ -289,5 +289,96 @@ TEST(VembroCommandLine, A86IsTheFirstExecutableFileOfThatNameOnPath) {
         RunResult r = ws.run({"FOO.A86"}, {"PATH=" + c.path});
         EXPECT_EQ(r.err, c.err) << c.path;
         EXPECT_EQ(ws.a86_runs().size(), c.err.empty() ? 1u : 0u) << c.path;
+    }
+}
+
+TEST(VembroCommandLine, ADryRunShowsTheCommandsInOrderAndChangesNothing) {
+    Workspace ws;
+    ws.built("A.A86", "A.COM");
+    ws.write("B.A86", "#include b.inc #link io.x\n");
+    ws.write("io.x", "");
+    ws.write("C.A86", "");
+    ws.write("C.OBJ", "old module\n");
+    ws.set_mtime("C.OBJ", 1000, 0);
+    ws.write("D.A86", "#link gone.x\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string out, err;
+        int status;
+    } cases[] = {
+        {{"--dry-run", "[ABC]*.a86"},
+         "VEMBRO: File A.COM is up to date\nA86 b.inc B.A86 io.x B.COM\nA86 C.A86 C.COM\n",
+         "",
+         255},
+        {{"--dry-run", "+O", "C.A86"}, "A86 +O C.A86 C.OBJ\n", "", 255},
+        // -n stays an option word for A86.
+        {{"--dry-run", "-n", "B.A86"}, "A86 -n b.inc B.A86 io.x B.COM\n", "", 255},
+        {{"--dry-run", "D.A86"},
+         "VEMBRO: Error opening linkfile GONE.X\n",
+         "VEMBRO: D.A86 not assembled: cannot open linkfile GONE.X: No such file or directory\n",
+         2},
+    };
+    for (const auto& c : cases) {
+        RunResult r = ws.run(c.args);
+        EXPECT_EQ(r.out, c.out) << c.args.back();
+        EXPECT_EQ(r.err, c.err) << c.args.back();
+        EXPECT_EQ(r.status, c.status) << c.args.back();
+    }
+    EXPECT_TRUE(ws.a86_runs().empty());
+    EXPECT_FALSE(ws.exists("B.COM"));
+    EXPECT_EQ(ws.mtime("C.OBJ"), std::make_pair(1000LL, 0L));
+}
+
+TEST(VembroCommandLine, DryRunIsAWordOnlyFirstAndWithAPattern) {
+    Workspace ws;
+    ws.write("--dry-run", "");
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> runs; // what runs; a dry run runs nothing
+        std::string out;
+        int status;
+    } cases[] = {
+        {{"./--dry-run"}, {a86_run("A86 --dry-run --dry-run.COM")}, "A86 ran\n", 255},
+        {{"--dry-run", "--dry-run"}, {}, "A86 --dry-run --dry-run.COM\n", 255},
+        {{"+O", "--dry-run"}, {a86_run("A86 +O --dry-run --dry-run.OBJ")}, "A86 ran\n", 255},
+    };
+    for (const auto& c : cases) {
+        ws.forget_runs();
+        std::remove(ws.path("--dry-run.COM").c_str());
+        RunResult r = ws.run(c.args);
+        EXPECT_EQ(ws.a86_runs(), c.runs) << c.args.back();
+        EXPECT_EQ(r.out, c.out) << c.args.back();
+        EXPECT_EQ(r.status, c.status) << c.args.back();
+    }
+    // With no pattern after it, or two words more, it is a wrong command line.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--dry-run"}, {"--dry-run", "+O", "a", "b"}}) {
+        RunResult r = ws.run(args);
+        EXPECT_EQ(r.out.rfind("VEMBRO V1.01  Make-Utility", 0), 0u) << args.size();
+        EXPECT_EQ(r.status, 1) << args.size();
+    }
+}
+
+TEST(VembroCommandLine, PatternsFoldTheCaseOfAsciiLettersOnlyWhateverTheLocale) {
+    Workspace ws;
+    ws.write("\xc3\xbc"
+             "bung.a86",
+             ""); // ü in UTF-8
+    ws.write("Q.A86", "");
+    for (const char* locale : {"LC_ALL=C.UTF-8", "LC_ALL=C"}) {
+        ws.forget_runs();
+        // Ü and ü are other letters to DOS: only A to Z and a to z are one another's case.
+        RunResult r = ws.run({"--dry-run", "\xc3\x9c"
+                                           "bung.a86"},
+                             {locale});
+        EXPECT_EQ(r.out, "") << locale;
+        r = ws.run({"--dry-run", "q.a86"}, {locale});
+        EXPECT_EQ(r.out, "A86 Q.A86 Q.COM\n") << locale;
+        // '?' stands for one byte, as in a DOS name, not for one UTF-8 character.
+        r = ws.run({"--dry-run", "??bung.a86"}, {locale});
+        EXPECT_EQ(r.out, "A86 \xc3\xbc"
+                         "bung.a86 \xc3\xbc"
+                         "bung.COM\n")
+            << locale;
     }
 }

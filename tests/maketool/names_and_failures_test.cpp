@@ -137,7 +137,7 @@ TEST(VembroNamesAndFailures, EachIsToldAndNoModulePassesAsCurrent) {
         EXPECT_EQ(ws.a86_runs(), runs_of(c.commands)) << c.what;
         EXPECT_EQ(r.out, c.out) << c.what;
         EXPECT_EQ(r.err, c.err) << c.what;
-        EXPECT_EQ(r.status, 255) << c.what;
+        EXPECT_EQ(r.status, c.err.empty() ? 255 : 2) << c.what;
         ws.forget_runs();
         r = ws.run(c.args, c.env);
         if (c.current_after) {
@@ -148,6 +148,14 @@ TEST(VembroNamesAndFailures, EachIsToldAndNoModulePassesAsCurrent) {
             EXPECT_EQ(r.err, c.err) << c.what << ", second run";
         }
     }
+}
+
+TEST(VembroNamesAndFailures, ControlBytesOfANameShowEscapedOnEveryLine) {
+    Workspace ws;
+    ws.built("b\x1b[2J.a86", "b\x1b[2J.COM");
+    RunResult r = ws.run({"b*.a86"});
+    EXPECT_EQ(r.out, "VEMBRO: File b\\x1B[2J.COM is up to date\n");
+    EXPECT_EQ(r.status, 255);
 }
 
 TEST(VembroNamesAndFailures, TheModuleGetsTheStampTheBuildStartedFrom) {
@@ -172,7 +180,7 @@ TEST(VembroNamesAndFailures, AStampThatCannotBeSetIsTold) {
     set_append_only(ws.path("FOO.COM"), false);
     EXPECT_EQ(r.out, "A86 ran\n");
     EXPECT_EQ(r.err, "VEMBRO: cannot give FOO.COM the time of FOO.A86: Operation not permitted\n");
-    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.status, 2);
     EXPECT_NE(module_time, ws.mtime("FOO.A86"));
 }
 
@@ -189,6 +197,8 @@ TEST(VembroNamesAndFailures, ALogOfBothStreamsReadsInTheOrderOfTheSources) {
                      "VEMBRO: B C.A86 not assembled: its name holds a blank\n"
                      "A86 ran\n"
                      "VEMBRO: Error opening linkfile GONE.X\n"
+                     "VEMBRO: E.A86 not assembled: cannot open linkfile GONE.X: No such file or "
+                     "directory\n"
                      "VEMBRO: G.A86 not assembled: a file name in G.A86 is longer than 127 "
                      "characters\n");
 }
@@ -213,7 +223,7 @@ TEST(VembroNamesAndFailures, AClosedStandardDescriptorTakesNoFile) {
         RunResult r = ws.run({"*.a86"}, {"A86_FDS=" + fds}, c.outputs);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.status, 2); // the source with a blank was not built
         EXPECT_EQ(ws.a86_runs(), std::vector<std::string>{a86_run("A86 D.A86 D.COM")});
         // A86 got them open too, so that its own files do not become its output.
         EXPECT_EQ(ws.read("fds.txt"), "0 1 2 ");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 static const long long source_sec = 1700000000;
 static const long source_nsec = 123456789;
@@ -102,15 +103,86 @@ TEST(VembroUpToDate, AModuleWrittenInAnotherCaseGetsTheStamp) {
     }
 }
 
-TEST(VembroUpToDate, AModuleBuiltInThisRunIsFoundByALaterSourceOfAnotherCase) {
-    Workspace ws;
-    for (const char* name : {"FOO.A86", "foo.a86"}) {
-        ws.write(name, "");
-        ws.set_mtime(name, source_sec, source_nsec);
+TEST(VembroUpToDate, SourcesDifferingInCaseOnlyEachGetTheirOwnModule) {
+    const struct {
+        const char* what;
+        std::vector<std::string> modules; // there before the run, with the sources' stamp
+        std::string pattern;
+        std::string out;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {"no module yet",
+         {},
+         "*.a86",
+         "A86 ran\nA86 ran\n",
+         {"A86 FOO.A86 FOO.COM", "A86 foo.a86 foo.COM"}},
+        {"one module there, as after a checkout",
+         {"FOO.COM"},
+         "*.a86",
+         "VEMBRO: File FOO.COM is up to date\nA86 ran\n",
+         {"A86 foo.a86 foo.COM"}},
+        {"the other one there",
+         {"foo.COM"},
+         "*.a86",
+         "A86 ran\nVEMBRO: File foo.COM is up to date\n",
+         {"A86 FOO.A86 FOO.COM"}},
+        {"the source named alone; the other still owns its module",
+         {"FOO.COM"},
+         "foo.a86",
+         "A86 ran\n",
+         {"A86 foo.a86 foo.COM"}},
+        {"a module in a third spelling belongs to neither",
+         {"Foo.Com"},
+         "*.a86",
+         "A86 ran\nA86 ran\n",
+         {"A86 FOO.A86 FOO.COM", "A86 foo.a86 foo.COM"}},
+    };
+    for (const auto& c : cases) {
+        Workspace ws;
+        for (const std::string& name : c.modules) {
+            ws.write(name, "old module\n");
+            ws.set_mtime(name, source_sec, source_nsec);
+        }
+        for (const char* name : {"FOO.A86", "foo.a86"}) {
+            ws.write(name, "");
+            ws.set_mtime(name, source_sec, source_nsec);
+        }
+        RunResult r = ws.run({c.pattern});
+        EXPECT_EQ(r.out, c.out) << c.what;
+        EXPECT_EQ(r.err, "") << c.what;
+        EXPECT_EQ(r.status, 255) << c.what;
+        std::vector<std::string> runs;
+        for (const std::string& command : c.commands) runs.push_back(a86_run(command));
+        EXPECT_EQ(ws.a86_runs(), runs) << c.what;
+        r = ws.run({c.pattern});
+        EXPECT_EQ(r.out.find("A86 ran"), std::string::npos) << c.what << ": all current now";
+        for (const char* module : {"FOO.COM", "foo.COM"}) {
+            if (c.pattern != "*.a86" && module == std::string("FOO.COM")) continue;
+            EXPECT_EQ(ws.mtime(module), std::make_pair(source_sec, source_nsec))
+                << c.what << ", " << module;
+        }
     }
+}
+
+TEST(VembroUpToDate, AModuleThatIsTheFileOfAnotherSourcesModuleIsRefused) {
+    // Two names of one file, as a file system that ignores case shows FOO.COM and foo.COM.
+    Workspace ws;
+    for (const char* name : {"FOO.A86", "foo.a86"}) ws.write(name, "");
+    ws.write("FOO.COM", "old module\n");
+    ws.set_mtime("FOO.COM", 1000, 0);
+    ASSERT_EQ(link(ws.path("FOO.COM").c_str(), ws.path("foo.COM").c_str()), 0);
     RunResult r = ws.run({"*.a86"});
-    EXPECT_EQ(r.out, "A86 ran\nVEMBRO: File foo.COM is up to date\n");
+    EXPECT_EQ(r.out, "A86 ran\n");
+    EXPECT_EQ(r.err, "VEMBRO: foo.a86 not assembled: its module foo.COM is the file FOO.COM of "
+                     "FOO.A86 (names differing in case only are one file here)\n");
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(ws.a86_runs(), std::vector<std::string>{a86_run("A86 FOO.A86 FOO.COM")});
+    // Also when FOO.COM is current and foo.COM would pass for it.
+    ws.set_mtime("foo.a86", ws.mtime("FOO.A86").first, ws.mtime("FOO.A86").second);
+    r = ws.run({"*.a86"});
+    EXPECT_EQ(r.out, "VEMBRO: File FOO.COM is up to date\n");
+    EXPECT_NE(r.err.find("foo.a86 not assembled"), std::string::npos);
+    EXPECT_EQ(r.status, 2);
 }
 
 TEST(VembroUpToDate, AFailedBuildLeavesTheOldModuleOutOfDate) {
@@ -139,6 +211,6 @@ TEST(VembroUpToDate, AnA86ThatCannotBeStartedIsReported) {
     EXPECT_EQ(r.err,
               "VEMBRO: FOO.A86 not assembled: cannot start A86: No such file or directory\n");
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.status, 2);
     EXPECT_FALSE(ws.exists("FOO.COM"));
 }

@@ -1,5 +1,5 @@
-// The usage text: byte for byte in both locales, for every wrong argument count and
-// for --help; the version line for --version.
+// The usage text: byte for byte in both locales, for every wrong argument count and,
+// with a line on --dry-run after it, for --help; the version line for --version.
 
 #include "vembro_harness.h"
 
@@ -23,6 +23,10 @@ static const char usage_utf8[] =
     "\n"
     "Die im Sourcecode als Remark hinter #INCLUDE oder #LINK angegebenen Dateien\n"
     "werden beim Assemblieren mit einbezogen.\n";
+
+static const std::string help_utf8 =
+    std::string(usage_utf8) +
+    "\nMit --dry-run als erstem Wort werden die A86-Aufrufe nur angezeigt.\n";
 
 // The same text as code page 437 bytes: ü 0x81, ö 0x94, ä 0x84, ß 0xE1.
 static std::string as_cp437(std::string text) {
@@ -58,8 +62,8 @@ TEST(VembroUsage, HelpAndVersionAloneAnswerOnStandardOutputWithStatusZero) {
         std::vector<std::string> args;
         std::string locale, out;
     } cases[] = {
-        {{"--help"}, "LC_ALL=C.UTF-8", usage_utf8},
-        {{"--help"}, "LC_ALL=C", as_cp437(usage_utf8)},
+        {{"--help"}, "LC_ALL=C.UTF-8", help_utf8},
+        {{"--help"}, "LC_ALL=C", as_cp437(help_utf8)},
         {{"--version"}, "LC_ALL=C.UTF-8", "VEMBRO V1.01\n"},
         {{"--version"}, "LC_ALL=C", "VEMBRO V1.01\n"},
     };

@@ -1,18 +1,24 @@
 #include "vembro_harness.h"
 
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 // A86_FDS: file to list which of descriptors 0, 1, 2 were open; A86_TOUCH: a file
 // whose time is set to 1800000000 while A86 runs; A86_APPEND: append to the module
 // instead of writing it afresh; A86_SIGNAL: the signal A86 ends itself with;
-// A86_MODULE: the name it writes the module under instead of the one named last.
+// A86_MODULE: the name it writes the module under instead of the one named last;
+// A86_HOLD: a path; once the module is written, A86 leaves its pid in PATH.started and
+// waits until PATH exists.
 static const char stand_in_a86[] = R"(#!/bin/sh
 for a in "$@"; do printf '[%s]' "$a"; done >> "$A86_LOG"
 printf '\n' >> "$A86_LOG"
@@ -27,6 +33,11 @@ if [ -n "$A86_APPEND" ]; then
     printf 'module\n' >> "$last"
 elif [ -z "$A86_NO_MODULE" ]; then
     printf 'module\n' > "$last"
+fi
+if [ -n "$A86_HOLD" ]; then
+    echo $$ > "$A86_HOLD.pid" && mv "$A86_HOLD.pid" "$A86_HOLD.started"
+    n=0 # so that a test gone wrong cannot hold it for ever
+    while [ ! -e "$A86_HOLD" ] && [ $n -lt 3000 ]; do sleep 0.01; n=$((n + 1)); done
 fi
 [ -z "$A86_SIGNAL" ] || kill -s "$A86_SIGNAL" $$
 exit "${A86_STATUS:-0}"
@@ -44,6 +55,13 @@ Workspace::Workspace() {
 
 void Workspace::write(const std::string& name, const std::string& content) const {
     std::ofstream(path(name), std::ios::binary) << content;
+}
+
+void Workspace::built(const std::string& source, const std::string& module) const {
+    write(source, "");
+    write(module, "module\n");
+    set_mtime(source, 1700000000, 0);
+    set_mtime(module, 1700000000, 0);
 }
 
 void Workspace::make_dir(const std::string& name) const {
@@ -90,6 +108,23 @@ static bool direct(int fd, const std::string& file) {
 
 RunResult Workspace::run(const std::vector<std::string>& args, const std::vector<std::string>& env,
                          Outputs outputs) const {
+    Launch launch;
+    launch.outputs = outputs;
+    return finish(start(args, env, launch));
+}
+
+// In the child: the user the run is to have, and the signals it starts with ignored.
+static bool take_launch(const Workspace::Launch& launch) {
+    for (const int sig : launch.ignored) signal(sig, SIG_IGN);
+    if (launch.user < 0) return true;
+    const gid_t gid = static_cast<gid_t>(launch.user);
+    return setgroups(1, &gid) == 0 && setgid(gid) == 0 &&
+           setuid(static_cast<uid_t>(launch.user)) == 0;
+}
+
+Workspace::Running Workspace::start(const std::vector<std::string>& args,
+                                    const std::vector<std::string>& env,
+                                    const Launch& launch) const {
     std::vector<std::string> envs = {"PATH=" + bin + ":/usr/bin:/bin",
                                      "A86_LOG=" + root + "/a86.log", "LC_ALL=C"};
     for (const std::string& e : env) {
@@ -103,22 +138,43 @@ RunResult Workspace::run(const std::vector<std::string>& args, const std::vector
     std::vector<char*> envp;
     for (std::string& e : envs) envp.push_back(e.data());
     envp.push_back(nullptr);
-    const std::string out = root + "/out", err = root + "/err";
+    const std::string out = root + "/out" + launch.tag, err = root + "/err" + launch.tag;
     std::filesystem::remove(out);
     std::filesystem::remove(err);
+    const Outputs outputs = launch.outputs;
     pid_t pid = fork();
     if (pid == 0) {
-        const bool directed = direct(1, outputs == Outputs::stdout_closed ? "" : out) &&
+        const bool directed = direct(1, outputs == Outputs::stdout_closed ? ""
+                                        : outputs == Outputs::stdout_full ? "/dev/full"
+                                                                          : out) &&
                               direct(2, outputs == Outputs::stderr_closed ? ""
                                         : outputs == Outputs::merged      ? out
+                                        : outputs == Outputs::stderr_full ? "/dev/full"
                                                                           : err);
-        if (!directed || chdir(work.c_str()) != 0) _exit(127);
+        if (!directed || !take_launch(launch) || chdir(work.c_str()) != 0) _exit(127);
         execve(VEMBRO_BIN, argv.data(), envp.data());
         _exit(127);
     }
+    return {pid, out, err};
+}
+
+RunResult Workspace::finish(const Running& running, int* wait_status) const {
     int status = 0;
-    waitpid(pid, &status, 0);
-    return {read_text(out), read_text(err), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    waitpid(running.pid, &status, 0);
+    if (wait_status) *wait_status = status;
+    return {read_text(running.out), read_text(running.err),
+            WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+pid_t Workspace::held_a86(const std::string& hold) const {
+    const std::string started = hold + ".started";
+    for (int tries = 0; tries < 3000 && !std::filesystem::exists(started); ++tries)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return static_cast<pid_t>(std::atol(read_text(started).c_str()));
+}
+
+void Workspace::release(const std::string& hold) const {
+    std::ofstream(hold) << "go\n";
 }
 
 std::string a86_run(const std::string& command) {

@@ -1,13 +1,15 @@
 // A scratch workspace for running the real vembro: a work directory where it runs,
 // and a bin directory on PATH holding a stand-in A86 that logs each run (one line,
 // every argument in brackets) and writes the module named last; its environment
-// variables (A86_STATUS, A86_NO_MODULE, A86_SIGNAL, ...) make it misbehave.
+// variables (A86_STATUS, A86_NO_MODULE, A86_SIGNAL, A86_HOLD, ...) make it misbehave.
+// Runs may be started side by side and ended by a signal.
 #pragma once
 
 #include "test_files.h"
 #include "test_process.h"
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 struct Workspace {
@@ -23,6 +25,8 @@ struct Workspace {
     std::string path(const std::string& name) const { return work + "/" + name; }
     void write(const std::string& name, const std::string& content) const;
     void make_dir(const std::string& name) const;
+    // An empty source and its module from an earlier build, both with one stamp.
+    void built(const std::string& source, const std::string& module) const;
     bool exists(const std::string& name) const;
     void set_mtime(const std::string& name, long long sec, long nsec) const;
     std::pair<long long, long> mtime(const std::string& name) const;
@@ -38,11 +42,35 @@ struct Workspace {
         merged,        // both to one file, as vembro ... > log 2>&1, in out
         stdout_closed, // descriptor 1 closed, as vembro ... >&-
         stderr_closed, // descriptor 2 closed, as vembro ... 2>&-
+        stdout_full,   // standard output to /dev/full, standard error to a file
+        stderr_full,   // standard error to /dev/full, standard output to a file
+    };
+
+    // How vembro is started, beyond its arguments and environment.
+    struct Launch {
+        Outputs outputs = Outputs::separate;
+        std::vector<int> ignored = {}; // signals it starts with ignored (as nohup leaves SIGHUP)
+        int user = -1;                 // the user id it runs as; -1: ours
+        std::string tag = "";          // names its output files, for runs side by side
+    };
+    struct Running {
+        pid_t pid;
+        std::string out, err; // the files its standard output and error go to
     };
 
     // Runs vembro with args; env holds extra NAME=VALUE entries (LC_ALL=C unless given).
     RunResult run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
                   Outputs outputs = Outputs::separate) const;
+    // The same in two steps, for a run that goes on while the test acts.
+    Running start(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                  const Launch& launch) const;
+    // Waits for the run to end; wait_status, when given, gets waitpid's status.
+    RunResult finish(const Running& running, int* wait_status = nullptr) const;
+
+    // Waits until the stand-in held by A86_HOLD=path has started, and returns its pid.
+    pid_t held_a86(const std::string& hold) const;
+    // Lets a held stand-in go on.
+    void release(const std::string& hold) const;
 };
 
 // What the stand-in logs for a command line "A86 W1 W2 ...": "[W1][W2]...".

@@ -37,6 +37,10 @@ const char* const long_row = "the row's 16 bytes are not followed by two blanks"
 const char* const not_hex = "the hex column holds a character that is not a hex digit";
 const char* const odd = "a group of hex digits has an odd number of digits";
 const char* const bad_size = "the File: line does not end in Size: <hex>h Bytes";
+const char* const binary = "the groups are binary digits, as xxd -b writes them";
+const char* const little = "the groups are little-endian, as xxd -e writes them";
+const std::vector<uint8_t> hello = {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o',
+                                    'r', 'l', 'd', ',', ' ', 't', 'h', 'i'};
 
 const Case cases[] = {
     // What carries no bytes.
@@ -87,6 +91,28 @@ const Case cases[] = {
     {"00000010: 4142 434  ABC", bad, 0, none, odd},
     {"00000010: 41zz  A..", bad, 0, none, not_hex},
     {"00000010: 41\t42", bad, 0, none, not_hex},
+    // xxd's other layouts, told by the character column xxd writes for them.
+    {"00000000: 68656c6c 6f20776f 726c642c 20746869  hello world, thi", bytes, 0, hello, nullptr},
+    {"00000000: 6c6c6568 6f77206f 2c646c72 69687420  hello world, thi", bad, 0, none, little},
+    {"00000000: 6f77206f6c6c6568 696874202c646c72  hello world, thi", bad, 0, none, little},
+    {"00000000: 6c6c6568 6f77206f 2c646c72 69687420",
+     bytes,
+     0,
+     {0x6C, 0x6C, 0x65, 0x68, 0x6F, 0x77, 0x20, 0x6F, 0x2C, 0x64, 0x6C, 0x72, 0x69, 0x68, 0x74,
+      0x20},
+     nullptr}, // without the column nothing tells
+    {"00000000: 68656c                               hel", bytes, 0, {0x68, 0x65, 0x6C}, nullptr},
+    {"00000000:   6c6568                             hel", bad, 0, none, little},
+    {"00000020: 6c206478 756f7961 21217374       0a  xd layouts!!.", bad, 0, none, little},
+    {"00000000: 61616161 62626262  aaaabbbb",
+     bytes,
+     0,
+     {'a', 'a', 'a', 'a', 'b', 'b', 'b', 'b'},
+     nullptr}, // the same either way round
+    {"00000000: 01101000 01100101  he", bad, 0, none, binary},
+    {"00000000: 01101000 01100101                                  he", bad, 0, none, binary},
+    {"00000000: 01000001  ....", bytes, 0, {0x01, 0x00, 0x00, 0x01}, nullptr},
+    {"00000000: 01000001  A", bad, 0, none, binary},
     // Neither.
     {"hello", bad, 0, none, not_dump},
     {"* ", bad, 0, none, not_dump},

@@ -10,8 +10,12 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <random>
+#include <spawn.h>
 #include <sstream>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -178,7 +182,8 @@ TEST_F(PatchMode, XxdsDumpMakesAFileOfTheSameLengthEqual) {
                                                   pattern_bytes(4000, 5), every_byte_twice(),
                                                   hex_looking};
     for (const std::vector<uint8_t>& data : contents) {
-        for (const char* options : {"", "-u", "-c 7 -g 3", "-c 32 -g 1", "-g 0"}) {
+        for (const char* options :
+             {"", "-u", "-c 7 -g 3", "-c 32 -g 1", "-g 0", "-g 4", "-g 8", "-c 10 -g 4"}) {
             SCOPED_TRACE(testing::Message() << data.size() << " bytes, xxd " << options);
             std::string source = dir.file("source.bin", data);
             std::vector<uint8_t> other(data.size());
@@ -234,7 +239,11 @@ TEST_F(PatchMode, ABadInputIsRefusedWithItsLineAndNothingIsWritten) {
         {"00000000: ff\n" + joined(headless),
          "quillmor: t.bin: line 6: offset 20h is past the end of the file (20h bytes)\n"},
         {"00000000: ff\n" + larger_dump,
-         "quillmor: t.bin: line 8: offset 20h is past the end of the file (20h bytes)\n"},
+         "quillmor: t.bin: line 2: the dump is of a file of 30h bytes, this one has 20h bytes\n"},
+        {"00000000: 4142\n\n00000001: 43\n",
+         "quillmor: line 3: offset 1h lies inside the bytes of line 1 (0h to 1h)\n"},
+        {rows[4] + "\n" + "000008" + rows[4].substr(6) + "\n",
+         "quillmor: line 2: offset 8h lies inside the bytes of line 1 (0h to Fh)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
@@ -253,8 +262,9 @@ TEST_F(PatchMode, AnEmptyInputWritesNothing) {
     EXPECT_EQ(r.status, 0);
 }
 
-// A row that goes back over bytes given before overrides them: the last row to give a
-// byte decides it, and a byte given back its old value is not written.
+// A row that goes back over bytes given before (to the start of the row before it, or
+// further) overrides them: the last row to give a byte decides it, and a byte given back
+// its old value is not written.
 TEST_F(PatchMode, TheLastRowToGiveAByteDecidesIt) {
     std::vector<uint8_t> data = counting_bytes(0x20);
     struct Case {
@@ -262,7 +272,8 @@ TEST_F(PatchMode, TheLastRowToGiveAByteDecidesIt) {
         std::vector<uint8_t> changed; // offset, byte, offset, byte ...
     } cases[] = {
         {"0: 41\n0: 00\n", {}},
-        {"0: 4142\n1: 43\n", {0, 0x41, 1, 0x43}},
+        {"1: 41\n0: 0001\n", {}},
+        {"1: 4242\n0: 4143\n", {0, 0x41, 1, 0x43, 2, 0x42}},
         {"10: ff\n0: 00ee\n10: 10\n1f: 00\n", {1, 0xEE, 0x1F, 0}},
         {"18: aaaa\n8: bbbb\n", {8, 0xBB, 9, 0xBB, 0x18, 0xAA, 0x19, 0xAA}},
     };
@@ -298,11 +309,14 @@ TEST_F(PatchMode, AFileThatCannotBeOpenedForWritingIsAFailedOpen) {
         {"missing.bin", "No such file or directory"},
         {"sub", "Is a directory"},
         {"ro.bin", geteuid() == 0 ? "Operation not permitted" : "Permission denied"},
+        {"socket", "is a socket"},
     };
+    ASSERT_TRUE(make_socket(dir / "socket"));
     for (const Case& c : cases) {
         RunResult r = patch(dir.path, c.name, input("00000000: ff\n"));
-        EXPECT_EQ(r.out, "Error opening File '" + c.name + "'\n");
-        EXPECT_EQ(r.err, "quillmor: " + c.name + ": " + c.reason + "\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "Error opening File '" + c.name + "'\nquillmor: " + c.name + ": " +
+                             c.reason + "\n");
         EXPECT_EQ(r.status, 1);
     }
     EXPECT_EQ(read_file(ro), counting_bytes(0x20));
@@ -323,7 +337,8 @@ TEST_F(PatchMode, AFailedReadOrWriteOfTheFileIsReported) {
         bool written; // whether the bytes reached the file all the same
     } cases[] = {
         {"read=16-17", "quillmor: t.bin: error reading at offset 10h: Input/output error\n", false},
-        {"write=0x12-0x13", "quillmor: t.bin: error writing at offset 12h: Input/output error\n",
+        {"write=0x12-0x13",
+         "quillmor: t.bin: error writing at offset 12h: Input/output error; nothing was written\n",
          false},
         {"corrupt=0x13-0x14",
          "quillmor: t.bin: error writing at offset 12h: the bytes read back differ from the bytes "
@@ -430,6 +445,164 @@ TEST_F(PatchMode, TheBytesWrittenAreReadBackWhereTheyLie) {
         }
         EXPECT_EQ(bytes_at(file, c.size - 1, 2).size(), 1u); // the length is the same
     }
+}
+
+// xxd's layouts whose digits read as the plain layout would give other bytes, made by the
+// installed xxd: each refused with its line and what it is, before anything is written.
+TEST_F(PatchMode, XxdsOtherLayoutsAreRefusedWithWhatTheyAre) {
+    if (run_shell("command -v xxd").status != 0) GTEST_SKIP() << "xxd is not installed";
+    const std::string text = "hello world, this is a test of xxd layouts!!\n";
+    // Its first row reads the same either way round, so only the short last row tells.
+    const std::string same_round = "aaaabbbbccccddddxyz";
+    const std::string binary = "the groups are binary digits, as xxd -b writes them\n";
+    const std::string decimal = "the offsets are decimal, as xxd -d writes them\n";
+    const std::string little = "the groups are little-endian, as xxd -e writes them\n";
+    struct Case {
+        std::string data, command, err; // command: the dump of source.bin into the input
+    } cases[] = {
+        {text, "xxd -b source.bin", "line 1: " + binary},
+        {text, "xxd -b -c 4 source.bin", "line 1: " + binary},
+        {text, "xxd -b source.bin | cut -c 1-63", // no character column
+         "line 2: offset 6h lies inside the bytes of line 1 (0h to 17h)\n"},
+        {text, "xxd -d source.bin", "line 2: " + decimal},
+        {text, "xxd -d -c 10 source.bin", "line 2: " + decimal},
+        {text, "xxd -e source.bin", "line 1: " + little},
+        {text, "xxd -e -g 8 source.bin", "line 1: " + little},
+        {text, "xxd -e -g 2 source.bin", "line 1: " + little},
+        {text.substr(0, 3), "xxd -e source.bin", "line 1: " + little}, // one short group
+        {same_round, "xxd -e source.bin", "line 2: " + little},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command + " of " + std::to_string(c.data.size()) + " bytes");
+        dir.file("source.bin", c.data);
+        std::string zeros(c.data.size(), '\0');
+        std::string file = dir.file("t.bin", zeros);
+        std::string in = dir / "xxd.txt";
+        ASSERT_EQ(run_shell(c.command + " >xxd.txt", dir.path).status, 0);
+        RunResult r = patch(dir.path, "t.bin", in, "write=0-4096");
+        EXPECT_EQ(r.err, "quillmor: " + c.err);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(read_file(file), std::vector<uint8_t>(zeros.begin(), zeros.end()));
+    }
+}
+
+// Our own dump names the size of the file it was made of: a dump of a file of another
+// length is refused, one of a copy under another name is not.
+TEST_F(PatchMode, OurDumpOfAFileOfAnotherSizeIsRefused) {
+    std::vector<uint8_t> longer = pattern_bytes(0x30, 1), same = pattern_bytes(0x20, 2);
+    dir.file("longer.bin", longer);
+    dir.file("copy.bin", same);
+    std::vector<uint8_t> data = counting_bytes(0x20);
+    std::string file = dir.file("t.bin", data);
+    RunResult r = run_shell(
+        shell_quote(quillmor) + " d longer.bin | " + shell_quote(quillmor) + " r t.bin", dir.path);
+    EXPECT_EQ(r.err, "quillmor: t.bin: line 1: the dump is of a file of 30h bytes, this one has "
+                     "20h bytes\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file(file), data);
+    r = run_shell(shell_quote(quillmor) + " d copy.bin | " + shell_quote(quillmor) + " r t.bin",
+                  dir.path);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(file), same);
+}
+
+// A write that fails after others: what was written before it is made durable, and the
+// message says which bytes those are.
+TEST_F(PatchMode, AWriteThatFailsMidwayTellsWhatWasWritten) {
+    std::vector<uint8_t> data = counting_bytes(0x40);
+    const std::string failed = "quillmor: t.bin: error writing at offset 20h: Input/output error; ";
+    struct Case {
+        std::string faults, err;
+    } cases[] = {
+        {"write=0x20-0x21", failed + "4 bytes from 2h to 11h were written before it and made "
+                                     "durable\n"},
+        {"write=0x20-0x21 sync", failed + "4 bytes from 2h to 11h were written before it but "
+                                          "could not be made durable: Input/output error\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.faults);
+        std::string file = dir.file("t.bin", data);
+        RunResult r = patch(dir.path, "t.bin",
+                            input("00000002: abcd\n00000010: abcd\n00000020: abcd\n"), c.faults);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, 1);
+        std::vector<uint8_t> after = data;
+        after[2] = after[0x10] = 0xAB;
+        after[3] = after[0x11] = 0xCD;
+        EXPECT_EQ(read_file(file), after);
+    }
+}
+
+// A file system too small for the bytes that fill the file's holes: the patch is refused
+// before its first write, the file as it was, holes and all.
+TEST_F(PatchMode, AFullFileSystemRefusesThePatchWithNothingWritten) {
+    std::string mounted = dir / "small";
+    mkdir(mounted.c_str(), 0700);
+    if (mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=1M") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << strerror(errno);
+    std::string file = dir.file("small/sparse.bin", "");
+    ASSERT_EQ(truncate(file.c_str(), 4 << 20), 0);
+    // The first run fits, the second does not: written in turn, the first would be.
+    RunResult r =
+        patch(mounted, "sparse.bin", input(rows_for(0x10, 0x10) + rows_for(1 << 20, 2 << 20)));
+    struct stat st {};
+    stat(file.c_str(), &st);
+    std::vector<uint8_t> head = bytes_at(file, 0, 0x40), middle = bytes_at(file, 1 << 20, 0x40);
+    umount2(mounted.c_str(), MNT_DETACH);
+    EXPECT_EQ(r.err, "quillmor: sparse.bin: no room for the bytes that fill the hole at offset "
+                     "100000h: No space left on device; nothing was written\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(head, std::vector<uint8_t>(0x40, 0));
+    EXPECT_EQ(middle, std::vector<uint8_t>(0x40, 0));
+    EXPECT_EQ(st.st_size, 4 << 20);
+    EXPECT_EQ(st.st_blocks, 0); // the space reserved for the first run given back
+}
+
+// The peak resident memory of quillmor r file < input, in KiB, from the kernel's own count.
+long peak_kib_of_patch(const std::string& file, const std::string& input) {
+    std::string command = "exec " + shell_quote(quillmor) + " r " + shell_quote(file) + " <" +
+                          shell_quote(input) + " 2>/dev/null";
+    const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return -1;
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+// Rows in any order cost memory for the changes, not for every byte given: a dump whose
+// rows come reversed or shuffled stays near the same dump in rising offsets, every byte
+// of an 8 MiB file changed. (Before, such a dump took about 27 times the file.)
+TEST_F(PatchMode, MemoryFollowsTheChangesInAnyRowOrder) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's own memory hides the patch's";
+#endif
+    const uint64_t size = 8 << 20;
+    std::vector<std::string> rows = lines_of(rows_for(0, size));
+    std::string rising = input(joined(rows));
+    std::vector<std::string> reversed(rows.rbegin(), rows.rend());
+    std::string back = dir.file("reversed.txt", joined(reversed));
+    std::mt19937 random(7);
+    std::shuffle(rows.begin(), rows.end(), random);
+    std::string shuffled = dir.file("shuffled.txt", joined(rows));
+    std::vector<uint8_t> expected(size);
+    for (uint64_t p = 0; p < size; ++p) expected[p] = new_byte(p);
+    long peak[3];
+    const std::string* inputs[] = {&rising, &back, &shuffled};
+    for (int i = 0; i < 3; ++i) {
+        std::string file = dir.file("zeros.bin", "");
+        ASSERT_EQ(truncate(file.c_str(), static_cast<off_t>(size)), 0);
+        peak[i] = peak_kib_of_patch(file, *inputs[i]);
+        ASSERT_GT(peak[i], 0) << *inputs[i];
+        EXPECT_EQ(read_file(file), expected) << *inputs[i];
+    }
+    const long changed_kib = static_cast<long>(size / 1024);
+    EXPECT_LT(peak[1], peak[0] + 6 * changed_kib) << peak[0] << " KiB in rising offsets";
+    EXPECT_LT(peak[2], peak[0] + 6 * changed_kib) << peak[0] << " KiB in rising offsets";
 }
 
 } // namespace

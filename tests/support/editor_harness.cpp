@@ -247,3 +247,9 @@ void EditorTest::open_read_only(std::vector<uint8_t> bytes) {
     open_in_editor(path);
     EXPECT_EQ(ed.access_mark, '*');
 }
+
+void type_over(int i, uint8_t value) {
+    ed.sector_buf[i] = value;
+    ed.sector_changed[i] = 1;
+    ed.sector_dirty = 1;
+}

@@ -84,6 +84,9 @@ bool run_keys(std::initializer_list<uint16_t> keys);
 // window. Fails the test when the file cannot be opened.
 void open_in_editor(const std::string& path);
 
+// Types value over byte i of the window, as the keys would: the byte changed and marked.
+void type_over(int i, uint8_t value);
+
 // The 80 cells of a screen row of the video memory, each as its glyph in UTF-8.
 std::string row_text(int row);
 std::string cells_text(int row, int col, int n); // n cells from (col, row)

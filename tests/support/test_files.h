@@ -26,6 +26,9 @@ struct TempDir {
 // without write permission for anyone else. False when neither can be done here.
 bool make_unwritable(const std::string& path);
 
+// Makes a Unix socket's file at path, bound and then closed; false when it cannot.
+bool make_socket(const std::string& path);
+
 // Sets or clears a file's append-only flag; false where the file system or the
 // privileges do not allow it.
 bool set_append_only(const std::string& path, bool on);

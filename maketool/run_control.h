@@ -1,0 +1,33 @@
+// How a run meets the processes around it: the lock that keeps a second run out of the
+// directory, and the signals that interrupt it. SIGINT, SIGTERM and SIGHUP are held
+// back for the whole run and taken only where the run can stop cleanly: while the
+// assembler runs (it gets the signal too) and between two sources. It knows nothing of
+// sources or modules.
+#pragma once
+
+#include <csignal>
+#include <sys/types.h>
+
+// SIGCHLD back to its default, so that the assembler's status can be waited for
+// whatever disposition the caller left; then the interrupting signals held back,
+// except those the caller ignored (nohup), which stay ignored.
+void take_signals();
+
+// The signal mask the caller gave, for the assembler to start with.
+const sigset_t& caller_signal_mask();
+
+// Waits until no other run holds the current directory, then holds it for this run;
+// a waiting run says so once on standard error. Where the directory cannot be opened
+// (it may be searched but not read), the run goes on without the lock.
+void lock_current_dir();
+
+// The interrupting signal that has arrived and not been taken, or 0.
+int pending_interrupt();
+
+// Waits for the child pid, passing on to it every interrupting signal that arrives
+// meanwhile; sets status as waitpid does and returns the first such signal, or 0.
+// -1 when the wait failed.
+int wait_for_child(pid_t pid, int& status);
+
+// Ends the program by sig, as if it had never been caught, after flushing standard output.
+[[noreturn]] void end_by_signal(int sig);

@@ -1,0 +1,118 @@
+// A run among other processes: started with SIGCHLD ignored, a second run in the same
+// directory, and the signals that interrupt a run while A86 works or between sources.
+
+#include "vembro_harness.h"
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+static std::vector<std::string> read_dir(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(VembroRunControl, ABuildCountsWhenTheCallerIgnoredSigchld) {
+    Workspace ws;
+    ws.write("FOO.A86", "");
+    Workspace::Launch launch;
+    launch.ignored = {SIGCHLD};
+    RunResult r = ws.finish(ws.start({"FOO.A86"}, {}, launch));
+    EXPECT_EQ(r.out, "A86 ran\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(ws.mtime("FOO.COM"), ws.mtime("FOO.A86"));
+    r = ws.finish(ws.start({"FOO.A86"}, {}, launch));
+    EXPECT_EQ(r.out, "VEMBRO: File FOO.COM is up to date\n");
+}
+
+TEST(VembroRunControl, ASecondRunInTheDirectoryWaitsForTheFirst) {
+    Workspace ws;
+    ws.write("FOO.A86", "");
+    const std::string hold = ws.root + "/hold";
+    Workspace::Launch first, second;
+    first.tag = "1";
+    second.tag = "2";
+    const Workspace::Running one = ws.start({"FOO.A86"}, {"A86_HOLD=" + hold}, first);
+    ASSERT_GT(ws.held_a86(hold), 0);
+    const Workspace::Running two = ws.start({"FOO.A86"}, {}, second);
+    // The second run says once that it waits, and starts no A86 while the first holds.
+    for (int tries = 0; tries < 3000 && read_text(two.err).empty(); ++tries) usleep(10000);
+    EXPECT_EQ(ws.a86_runs().size(), 1u);
+    ws.release(hold);
+    const RunResult r1 = ws.finish(one);
+    const RunResult r2 = ws.finish(two);
+    EXPECT_EQ(r1.out, "A86 ran\n");
+    EXPECT_EQ(r1.status, 255);
+    EXPECT_EQ(r2.err, "VEMBRO: waiting for another run in this directory to end\n");
+    EXPECT_EQ(r2.out, "VEMBRO: File FOO.COM is up to date\n");
+    EXPECT_EQ(r2.status, 255);
+    EXPECT_EQ(ws.a86_runs().size(), 1u);
+    EXPECT_EQ(read_dir(ws.work), (std::vector<std::string>{"FOO.A86", "FOO.COM"}))
+        << "no lock file is left behind";
+}
+
+TEST(VembroRunControl, AnInterruptStopsA86RemovesItsModuleAndEndsTheRunBySignal) {
+    const struct {
+        int sig;
+        bool old_module; // a module from an earlier build is there
+        bool a86_writes; // A86 has written the module when the signal comes
+        bool removed;    // the module is gone afterwards
+    } cases[] =
+        {
+            {SIGTERM, false, true, true},  {SIGINT, false, true, true},
+            {SIGHUP, false, true, true},   {SIGTERM, true, true, true},
+            {SIGTERM, true, false, false}, // A86 had not touched it: it stays as it was
+        };
+    for (const auto& c : cases) {
+        Workspace ws;
+        ws.write("A.A86", "");
+        ws.write("B.A86", "");
+        if (c.old_module) {
+            ws.write("A.COM", "old module\n");
+            ws.set_mtime("A.COM", 1000, 0);
+        }
+        const std::string hold = ws.root + "/hold";
+        std::vector<std::string> env = {"A86_HOLD=" + hold};
+        if (!c.a86_writes) env.push_back("A86_NO_MODULE=1");
+        const Workspace::Running run = ws.start({"*.a86"}, env, {});
+        const pid_t a86 = ws.held_a86(hold);
+        ASSERT_GT(a86, 0);
+        kill(run.pid, c.sig);
+        int status = 0;
+        const RunResult r = ws.finish(run, &status);
+        const std::string what = strsignal(c.sig) + std::string(c.old_module ? ", old module" : "");
+        ASSERT_TRUE(WIFSIGNALED(status)) << what;
+        EXPECT_EQ(WTERMSIG(status), c.sig) << what;
+        EXPECT_EQ(kill(a86, 0), -1) << what << ": A86 outlived the run";
+        EXPECT_EQ(r.out, "A86 ran\n") << what;
+        EXPECT_EQ(r.err, c.removed ? "VEMBRO: Removing A.COM\n" : "") << what;
+        EXPECT_EQ(ws.exists("A.COM"), !c.removed) << what;
+        if (c.old_module && !c.removed) {
+            EXPECT_EQ(ws.read("A.COM"), "old module\n") << what;
+        }
+        EXPECT_EQ(ws.a86_runs().size(), 1u) << what << ": B.A86 was not to be built";
+        EXPECT_FALSE(ws.exists("B.COM")) << what;
+    }
+}
+
+TEST(VembroRunControl, ASignalTheCallerIgnoredStaysIgnored) {
+    Workspace ws;
+    ws.write("FOO.A86", "");
+    const std::string hold = ws.root + "/hold";
+    Workspace::Launch launch;
+    launch.ignored = {SIGHUP}; // as nohup starts it
+    const Workspace::Running run = ws.start({"FOO.A86"}, {"A86_HOLD=" + hold}, launch);
+    ASSERT_GT(ws.held_a86(hold), 0);
+    kill(run.pid, SIGHUP);
+    ws.release(hold);
+    const RunResult r = ws.finish(run);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ws.mtime("FOO.COM"), ws.mtime("FOO.A86"));
+}
