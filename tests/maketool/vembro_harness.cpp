@@ -132,7 +132,15 @@ Workspace::Running Workspace::start(const std::vector<std::string>& args,
         std::erase_if(envs, [&](const std::string& have) { return have.starts_with(name); });
         envs.push_back(e);
     }
-    std::vector<char*> argv = {const_cast<char*>(VEMBRO_BIN)};
+    // Another user may not reach the build tree (a clone in a private directory): such a run
+    // starts a copy of vembro kept in the workspace's bin, which the test gives to that user.
+    std::string program = VEMBRO_BIN;
+    if (launch.user >= 0) {
+        program = bin + "/vembro";
+        std::filesystem::copy_file(VEMBRO_BIN, program,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    std::vector<char*> argv = {program.data()};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
@@ -152,7 +160,7 @@ Workspace::Running Workspace::start(const std::vector<std::string>& args,
                                         : outputs == Outputs::stderr_full ? "/dev/full"
                                                                           : err);
         if (!directed || !take_launch(launch) || chdir(work.c_str()) != 0) _exit(127);
-        execve(VEMBRO_BIN, argv.data(), envp.data());
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     return {pid, out, err};
