@@ -7,6 +7,7 @@
 #include "test_process.h"
 
 #include <algorithm>
+#include <cctype>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -144,6 +145,16 @@ static const std::map<std::string, std::string> key_names = {
     {"scan_pgup", "PgUp"}, {"scan_pgdn", "PgDn"}, {"scan_right", "Right"},
 };
 
+// The name of a dispatched key in the page: the table's, else its constant's own name
+// with a capital (scan_f9: F9, scan_home: Home), so that a new key needs no row here.
+static std::string page_name(const std::string& key) {
+    auto name = key_names.find(key);
+    if (name != key_names.end()) return name->second;
+    std::string own = key.substr(key.find('_') + 1);
+    if (!own.empty()) own[0] = static_cast<char>(toupper(static_cast<unsigned char>(own[0])));
+    return own;
+}
+
 // The identifiers in text that begin with prefix, each right after an occurrence of lead.
 static std::set<std::string> names_after(const std::string& text, const std::string& lead,
                                          const std::string& prefix) {
@@ -179,14 +190,14 @@ TEST(ManualPages, GiveEveryKeyOfTheEditorAnEntryUnderKeys) {
     std::vector<std::string> section = section_lines(rendered_page(quillmor_page), "KEYS");
     ASSERT_FALSE(section.empty());
     for (const std::string& key : keys) {
-        auto name = key_names.find(key);
-        ASSERT_NE(name, key_names.end()) << key << " is dispatched: give it a name here and an "
-                                         << "entry under KEYS in man/quillmor.1";
+        const std::string name = page_name(key);
+        ASSERT_FALSE(name.empty()) << key << " is dispatched: give it a name here and an "
+                                   << "entry under KEYS in man/quillmor.1";
         // An entry's tag starts its line: "F1 Go to a sector", or "Up" alone above "Down".
         bool tagged = std::any_of(section.begin(), section.end(), [&](const std::string& l) {
-            return l == name->second || l.starts_with(name->second + " ");
+            return l == name || l.starts_with(name + " ");
         });
-        EXPECT_TRUE(tagged) << name->second << " has no entry under KEYS";
+        EXPECT_TRUE(tagged) << name << " (" << key << ") has no entry under KEYS in man/quillmor.1";
     }
 }
 
