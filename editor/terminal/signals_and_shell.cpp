@@ -41,25 +41,40 @@ static void send_bytes(const char* bytes, size_t n) {
 }
 
 // Async-signal-safe from here to the handlers' end: write, tcsetattr, tcsetpgrp,
-// sigaction, kill, waitpid and nanosleep only.
+// sigaction, kill, waitid, waitpid and nanosleep only (waitid is a bare system call).
 static void emergency_restore(bool take_foreground) {
     send_bytes(restore_bytes, restore_len);
     if (have_user_modes) set_modes_anyway(&user_modes, take_foreground);
 }
 
+// Sends sig to the interpreter and to the process group it leads, if it made one (an
+// interactive shell does): while the interpreter is not yet waited for, no other group
+// can have its process id for a number.
+static void signal_shell(pid_t pid, int sig) {
+    kill(pid, sig);
+    kill(-pid, sig);
+}
+
 // Ends the interpreter F6 runs: it holds the terminal, and must not be left reading
-// from it behind an editor that is gone. A hangup ends an interactive shell.
+// from it behind an editor that is gone. A hangup ends an interactive shell and what
+// runs in its group with it (a command substitution of its start-up file or of its
+// prompt); whatever is still there once the shell has ended is killed before the shell
+// is waited for. A subshell left behind would hand the terminal to that group when it
+// ends, after the editor gave it back, and the user's shell would read an end of file.
 static bool end_shell() {
     pid_t pid = shell_pid;
     if (pid <= 0) return false;
-    kill(pid, SIGHUP);
-    kill(pid, SIGCONT);
+    signal_shell(pid, SIGHUP);
+    signal_shell(pid, SIGCONT);
     struct timespec tick = {0, 10 * 1000 * 1000};
     for (int i = 0; i < 100; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) != 0) return true;
+        siginfo_t ended{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+            ended.si_pid != 0)
+            break;
         nanosleep(&tick, nullptr);
     }
-    kill(pid, SIGKILL);
+    signal_shell(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     return true;
 }
@@ -204,10 +219,17 @@ static void run_interpreter(const char* path) {
     if (rc == 0) shell_pid = pid;
     sigprocmask(SIG_SETMASK, &old_mask, nullptr);
     if (rc == 0) {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        // Waited for only once the handlers no longer see it: they send signals to its
+        // number and its group's.
+        siginfo_t ended{};
+        while (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT) < 0 &&
+               errno == EINTR) {
         }
+        sigprocmask(SIG_BLOCK, &all, nullptr);
         shell_pid = 0;
+        sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
     } else {
         fprintf(stderr, "quillmor: cannot start %s: %s\n", shown_on_stderr(path).c_str(),
                 strerror(rc));

@@ -20,6 +20,14 @@ static const std::string quillmor = QUILLMOR_BIN;
 
 namespace {
 
+// The process id of a child of process pid, or -1 when it has none.
+int first_child(int pid) {
+    std::string pids = command_output("pgrep -P " + std::to_string(pid));
+    int child = -1;
+    if (sscanf(pids.c_str(), "%d", &child) != 1) child = -1;
+    return child;
+}
+
 // Waits until the session's shell has no editor child left.
 bool editor_ends(TmuxSession& t) {
     for (int i = 0; i < 500; ++i) {
@@ -218,6 +226,32 @@ const Case cases[] = {
          pause_a_little(); // the shell has taken the terminal for itself
          kill(pid, SIGTERM);
      }},
+    // The shell's prompt command waits in a subshell of the shell's own process group
+    // when the TERM comes. Were that subshell left, it would hand the terminal to its
+    // group when it ended, and the user's shell, not in the foreground, would read an
+    // end of file and exit instead of running what is typed next.
+    {"ATermSignalWhileTheShellsPromptWaitsForASubshellEndsThemAll",
+     {"COMSPEC=BUSY_PROMPT"},
+     25,
+     true,
+     false,
+     128 + SIGTERM,
+     [](TmuxSession& t, const std::string&, std::vector<unsigned char>&) {
+         int pid = editor_pid(t);
+         ASSERT_GT(pid, 0);
+         t.keys({"F6"});
+         ASSERT_TRUE(t.wait_for_text("to return to Quillmor")) << t.dump();
+         int shell = first_child(pid);
+         ASSERT_GT(shell, 0);
+         for (int i = 0; i < 250 && first_child(shell) < 0; ++i)
+             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         ASSERT_GT(first_child(shell), 0); // the prompt command's subshell
+         kill(pid, SIGTERM);
+         ASSERT_TRUE(editor_ends(t)) << t.dump();
+         // Whatever was left of the shell's group has done what it would do.
+         for (int i = 0; i < 500 && kill(-shell, 0) == 0; ++i)
+             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+     }},
     {"ACursorHiddenInTheShellIsVisibleAgainInTheEditorAndAfterIt",
      {"COMSPEC=HIDE_CURSOR"},
      25,
@@ -246,16 +280,24 @@ TEST_P(TrustInTerminal, TheFileHoldsWhatWasConfirmedAndTheTerminalComesBack) {
     TempDir dir;
     std::vector<unsigned char> expected = needle_bytes();
     std::string file = dir.file("t.bin", expected);
-    std::string hider = dir.path + "/hide-cursor";
-    FILE* f = fopen(hider.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    fputs("#!/bin/sh\nprintf '\\033[?25l'\n", f);
-    fclose(f);
-    chmod(hider.c_str(), 0755);
-
+    // Interpreters for F6: one that hides the cursor, and an interactive bash whose
+    // prompt command waits seconds for a command substitution.
+    const std::pair<std::string, std::string> scripts[] = {
+        {"HIDE_CURSOR", "#!/bin/sh\nprintf '\\033[?25l'\n"},
+        {"BUSY_PROMPT", "#!/bin/sh\nPROMPT_COMMAND='x=$(sleep 3; true)' exec bash --norc -i\n"},
+    };
     std::string settings;
     for (std::string e : c.env) {
-        if (e == "COMSPEC=HIDE_CURSOR") e = "COMSPEC=" + hider;
+        for (const auto& [name, text] : scripts) {
+            if (e != "COMSPEC=" + name) continue;
+            std::string path = dir.path + "/" + name;
+            FILE* f = fopen(path.c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            fputs(text.c_str(), f);
+            fclose(f);
+            chmod(path.c_str(), 0755);
+            e = "COMSPEC=" + path;
+        }
         settings += shell_quote(e) + " ";
     }
     std::string editor = (settings.empty() ? "" : "env " + settings) + quillmor;
