@@ -162,6 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int free_fd = lowest_free_fd();
     ScanLists lists;
     const ScanResult got = scan_module(file_names[0], t.include_prefix, lists);
+    forget_current_dir(); // the listing's watch of the directory is the run's, not the scan's
     fuzz_check(lowest_free_fd() == free_fd, "no file left open");
     const Expected want = expected_scan(t);
     if (!want.known) return 0;

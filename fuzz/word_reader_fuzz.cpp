@@ -4,6 +4,7 @@
 // last.
 
 #include "dep_scan.h"
+#include "dir_names.h"
 #include "fuzz_support.h"
 
 #include <string>
@@ -53,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         words.emplace_back(word.view());
     }
     close_text(text);
+    forget_current_dir(); // the listing's watch of the directory is the run's, not the reader's
     fuzz_check(words == expected_words(data, size), "the words of the text");
     fuzz_check(lowest_free_fd() == free_fd, "no descriptor left open");
     return 0;
