@@ -23,9 +23,9 @@ int main(int argc, char** argv) {
     }
     ed.file_size = file_length(ed.cur_file);
     ed.pattern_len = static_cast<uint16_t>(parse_byte_list(argv[2], ed.pattern, sizeof ed.pattern));
-    uint8_t k = search_file(1);
-    if (ed.search_found)
-        printf("%" PRIu64 "\n", ed.sector_offset + k);
+    uint64_t hit = 0;
+    if (search_file(1, &hit))
+        printf("%" PRIu64 "\n", hit);
     else
         puts("not found");
     return 0;

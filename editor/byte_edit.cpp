@@ -6,15 +6,12 @@
 
 #include "cursor_moves.h"
 #include "editor_state.h"
+#include "hex_digits.h"
+#include "pane_geometry.h"
 #include "screen_draw.h"
 #include "text_screen.h"
 
-#include <cstdlib>
 #include <cstring>
-
-static bool hex_digit(uint8_t c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-}
 
 // Byte i was typed over: marked, and shown so in both panes at once, for the advance past
 // a window's last byte opens the save question before the screen is drawn again.
@@ -36,31 +33,38 @@ static void remember_typed_key(int i) {
                                        ed.cursor_row,           ed.pane};
 }
 
+// The value of the byte of place p as the screen shows it: in the hex pane its two
+// digit cells, in the character pane its one cell.
+static uint8_t shown_byte(PanePlace p) {
+    int row = place_row(p.index);
+    if (p.pane == 'a') return *video_cell(place_col(p), row);
+    int high = hex_digit_value(*video_cell(place_col({'h', p.index, 0}), row));
+    int low = hex_digit_value(*video_cell(place_col({'h', p.index, 1}), row));
+    return static_cast<uint8_t>(high << 4 | low);
+}
+
+// The key, already written into the cursor's cell, becomes the value of the byte there.
+static void take_typed_cell() {
+    PanePlace p = cursor_place();
+    remember_typed_key(p.index);
+    ed.sector_buf[p.index] = shown_byte(p);
+    mark_typed_over(p.index);
+}
+
 // Each returns whether the key changed a byte (a hex digit does, any key in the
 // character pane does).
 static bool edit_hex_digit(uint8_t code) {
     if (code >= 'a' && code <= 'z') code = static_cast<uint8_t>(code - ('a' - 'A'));
-    if (!hex_digit(code)) return false;
+    if (hex_digit_value(code) < 0) return false;
     bios_put_char(code);
-    get_cursor();
-    int i = cell_index('h', ed.cursor_col, ed.cursor_row);
-    remember_typed_key(i);
-    ed.input_buf[0] = static_cast<char>(*video_cell(hex_high_col(i % 16), ed.cursor_row));
-    ed.input_buf[1] = static_cast<char>(*video_cell(hex_high_col(i % 16) + 1, ed.cursor_row));
-    ed.input_buf[2] = 0;
-    ed.sector_buf[i] = static_cast<uint8_t>(strtoul(ed.input_buf, nullptr, 16));
-    mark_typed_over(i);
+    take_typed_cell();
     hex_right();
     return true;
 }
 
 static bool edit_character(uint8_t code) {
     bios_put_char(code);
-    get_cursor();
-    int i = cell_index('a', ed.cursor_col, ed.cursor_row);
-    remember_typed_key(i);
-    ed.sector_buf[i] = *video_cell(ed.cursor_col, ed.cursor_row);
-    mark_typed_over(i);
+    take_typed_cell();
     ascii_right();
     return true;
 }

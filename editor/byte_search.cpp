@@ -1,24 +1,22 @@
-// The search as the user sees it (prompt, messages, where the cursor goes), and the
-// scan of the file. The scan reads large blocks and looks for the pattern with the
-// C library's searchers; a match that runs across a block's end is kept by carrying
-// the block's last bytes into the next one.
+// The search as the user sees it: the prompt, the typed pattern read, the long search's
+// progress and its stop by Esc, the messages and where the window and the cursor go. The
+// scan of the file itself is file_scan's.
 
 #include "byte_search.h"
 
 #include "cursor_moves.h"
 #include "editor_state.h"
 #include "file_io.h"
+#include "file_scan.h"
+#include "hex_digits.h"
 #include "key_input.h"
 #include "monotonic_clock.h"
-#include "screen_draw.h"
+#include "pane_geometry.h"
 #include "sector_window.h"
 #include "text_screen.h"
 
 #include <cstdio>
 #include <cstring>
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 size_t parse_byte_list(const char* text, uint8_t* out, size_t cap) {
     size_t n = 0;
@@ -30,10 +28,7 @@ size_t parse_byte_list(const char* text, uint8_t* out, size_t cap) {
         uint64_t value = 0;
         bool overflow = false;
         for (;; ++p) {
-            int d = *p >= '0' && *p <= '9'   ? *p - '0'
-                    : *p >= 'a' && *p <= 'f' ? *p - 'a' + 10
-                    : *p >= 'A' && *p <= 'F' ? *p - 'A' + 10
-                                             : -1;
+            int d = hex_digit_value(static_cast<unsigned char>(*p));
             if (d < 0) break;
             value = value * 16 + static_cast<uint64_t>(d);
             if (value > 0xFFFFFFFFu) {
@@ -51,10 +46,6 @@ size_t parse_byte_list(const char* text, uint8_t* out, size_t cap) {
     }
 }
 
-static bool is_hex_digit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 size_t first_piece_without_number(const char* text, size_t* start) {
     for (const char* piece = text;;) {
         const char* end = strchr(piece, ',');
@@ -62,7 +53,7 @@ size_t first_piece_without_number(const char* text, size_t* start) {
         const char* p = piece;
         if (*p == '+' || *p == '-') ++p;
         if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
-        if (len > 0 && (p >= piece + len || !is_hex_digit(*p))) {
+        if (len > 0 && (p >= piece + len || hex_digit_value(static_cast<unsigned char>(*p)) < 0)) {
             *start = static_cast<size_t>(piece - text);
             return len;
         }
@@ -93,212 +84,6 @@ void pattern_bytes_text(const uint8_t* pattern, size_t n, char* out, size_t widt
         len += more_len;
     }
     out[len] = 0;
-}
-
-// How common a byte is in the files people search, high for common: zeros, blanks,
-// letters in the order of their frequency in English text, digits, line ends. Only the
-// order counts; it picks the bytes of a pattern that the scan looks for first.
-static int byte_commonness(uint8_t b) {
-    static const char letters[] = "etaoinshrdlcumwfgypbvkjxqz";
-    if (b == 0x00) return 255;
-    if (b == ' ') return 250;
-    if (b == 0xFF) return 200;
-    if (b >= 'a' && b <= 'z') return 190 - static_cast<int>(strchr(letters, b) - letters);
-    if (b >= 'A' && b <= 'Z')
-        return 130 - static_cast<int>(strchr(letters, b - 'A' + 'a') - letters);
-    if (b >= '0' && b <= '9') return 160;
-    if (b == '\n' || b == '\r' || b == '\t') return 165;
-    if (b > ' ' && b < 0x7F) return 100; // punctuation
-    if (b < ' ') return 60;
-    return 50;
-}
-
-// The two places of the pattern whose bytes every start must match before the whole
-// pattern is compared: the rarest byte, and the rarest byte that differs from it, so
-// that a pattern of common or repeated bytes (AAAABA in a file of As) still lets the
-// scan skip. A pattern of one repeated byte uses its first and last places.
-struct Anchors {
-    size_t first, second; // places in the pattern
-};
-
-static Anchors choose_anchors(const uint8_t* pattern, size_t n) {
-    size_t rare = 0;
-    for (size_t i = 1; i < n; ++i)
-        if (byte_commonness(pattern[i]) < byte_commonness(pattern[rare])) rare = i;
-    size_t other = n; // none yet
-    for (size_t i = 0; i < n; ++i)
-        if (pattern[i] != pattern[rare] &&
-            (other == n || byte_commonness(pattern[i]) < byte_commonness(pattern[other])))
-            other = i;
-    if (other == n) return {0, n - 1};
-    return {rare, other};
-}
-
-// The earliest start from `from` on, below `to`, where the pattern stands in block (whose
-// len bytes all may be read); the candidates are those whose two anchor bytes match.
-static const uint8_t* check_starts(const uint8_t* block, size_t from, size_t to,
-                                   const uint8_t* pattern, size_t n, Anchors an) {
-    for (size_t i = from; i < to; ++i)
-        if (block[i + an.first] == pattern[an.first] &&
-            block[i + an.second] == pattern[an.second] && memcmp(block + i, pattern, n) == 0)
-            return block + i;
-    return nullptr;
-}
-
-// The candidates of 32 starts in a mask, lowest start first; the first whole match.
-static const uint8_t* first_in_mask(const uint8_t* at, unsigned mask, const uint8_t* pattern,
-                                    size_t n) {
-    for (; mask != 0; mask &= mask - 1) {
-        const uint8_t* m = at + __builtin_ctz(mask);
-        if (memcmp(m, pattern, n) == 0) return m;
-    }
-    return nullptr;
-}
-
-#if defined(__x86_64__)
-// 64 starts a time with AVX2, where the processor has it. Returns the first match, or
-// null with *done the first start it did not look at.
-__attribute__((target("avx2"))) static const uint8_t*
-find_anchored_avx2(const uint8_t* block, size_t starts, const uint8_t* pattern, size_t n,
-                   Anchors an, size_t* done) {
-    const __m256i a = _mm256_set1_epi8(static_cast<char>(pattern[an.first]));
-    const __m256i b = _mm256_set1_epi8(static_cast<char>(pattern[an.second]));
-    const uint8_t* p1 = block + an.first;
-    const uint8_t* p2 = block + an.second;
-    size_t i = 0;
-    for (; i + 64 <= starts; i += 64) {
-        __m256i m0 = _mm256_and_si256(
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1 + i)), a),
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p2 + i)), b));
-        __m256i m1 = _mm256_and_si256(
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p1 + i + 32)), a),
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p2 + i + 32)),
-                              b));
-        if (_mm256_testz_si256(_mm256_or_si256(m0, m1), _mm256_or_si256(m0, m1))) continue;
-        unsigned k0 = static_cast<unsigned>(_mm256_movemask_epi8(m0));
-        if (const uint8_t* m = first_in_mask(block + i, k0, pattern, n)) return m;
-        unsigned k1 = static_cast<unsigned>(_mm256_movemask_epi8(m1));
-        if (const uint8_t* m = first_in_mask(block + i + 32, k1, pattern, n)) return m;
-    }
-    *done = i;
-    return nullptr;
-}
-
-static bool avx2_possible() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
-static bool scan_with_avx2 = avx2_possible();
-#endif
-
-#if defined(__SSE2__)
-// 16 starts a time with SSE2, which every x86-64 processor has.
-static const uint8_t* find_anchored_sse2(const uint8_t* block, size_t starts,
-                                         const uint8_t* pattern, size_t n, Anchors an,
-                                         size_t* done) {
-    const __m128i a = _mm_set1_epi8(static_cast<char>(pattern[an.first]));
-    const __m128i b = _mm_set1_epi8(static_cast<char>(pattern[an.second]));
-    size_t i = 0;
-    for (; i + 16 <= starts; i += 16) {
-        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i + an.first));
-        __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + i + an.second));
-        unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(x, a), _mm_cmpeq_epi8(y, b))));
-        if (mask == 0) continue;
-        if (const uint8_t* m = first_in_mask(block + i, mask, pattern, n)) return m;
-    }
-    *done = i;
-    return nullptr;
-}
-#endif
-
-// The first match in block (len bytes) of a pattern of n >= 2 bytes. Every candidate
-// start has its whole pattern inside the block, so the vector loops read nothing past it.
-static const uint8_t* find_anchored(const uint8_t* block, size_t len, const uint8_t* pattern,
-                                    size_t n, Anchors an) {
-    size_t starts = len - n + 1;
-    size_t done = 0;
-#if defined(__x86_64__)
-    if (scan_with_avx2) {
-        if (const uint8_t* m = find_anchored_avx2(block, starts, pattern, n, an, &done)) return m;
-        return check_starts(block, done, starts, pattern, n, an);
-    }
-#endif
-#if defined(__SSE2__)
-    if (const uint8_t* m = find_anchored_sse2(block, starts, pattern, n, an, &done)) return m;
-#endif
-    return check_starts(block, done, starts, pattern, n, an);
-}
-
-bool use_search_vector_width(bool widest) {
-#if defined(__x86_64__)
-    scan_with_avx2 = widest && avx2_possible();
-    return scan_with_avx2;
-#else
-    (void)widest;
-    return false;
-#endif
-}
-
-// The read buffer. Each read lands at a page boundary (or, for a start inside a page, at
-// the place in its page that the start has in the file's page), since the system copies
-// several times slower into a place a few bytes past one; the pattern's length less one
-// bytes carried over from the read before stand just in front of it.
-constexpr size_t scan_page = 4096;
-alignas(scan_page) static uint8_t scan_area[scan_page + search_read_size];
-static uint8_t* const scan_read = scan_area + scan_page;
-
-// A hole of the file is zeros, so the scan reads none of it: a start inside it whose
-// pattern lies wholly in the hole stands on nothing but zeros, and the first of those
-// starts, the hole's first byte, is looked at with the carried bytes in front of it and
-// n zeros; the hole's last n - 1 bytes are carried into the read after it. Shorter holes
-// are read.
-static bool skippable_hole(uint64_t next, uint64_t hole_end, size_t n) {
-    return hole_end > next && hole_end - next >= 2 * n;
-}
-
-bool find_in_file(int fd, uint64_t start, uint64_t end, const uint8_t* pattern, size_t n,
-                  uint64_t* hit, int* error) {
-    if (error != nullptr) *error = 0;
-    if (n == 0 || n > sizeof EditorState::pattern || start >= end || end - start < n) return false;
-    Anchors an = n > 1 ? choose_anchors(pattern, n) : Anchors{0, 0};
-    size_t lead = static_cast<size_t>(start % scan_page); // the first read's place in its page
-    uint64_t next = start;                                // file position of the next read
-    size_t keep = 0;                                      // bytes carried in front of it
-    DataStretch data{start, start};                       // where the file's data lie
-    for (;;) {
-        if (next >= data.end) data = data_from(fd, next);
-        uint64_t hole_end = data.start < end ? data.start : end;
-        bool hole = skippable_hole(next, hole_end, n);
-        size_t room = search_read_size - lead;
-        size_t want = hole ? n : end - next < room ? static_cast<size_t>(end - next) : room;
-        if (!hole && data.end - next < want)
-            want = static_cast<size_t>(data.end - next); // the read stops where a hole begins
-        int failure = 0;
-        size_t got = want;
-        if (hole)
-            memset(scan_read + lead, 0, n);
-        else
-            got = read_at(fd, next, scan_read + lead, want, &failure);
-        uint8_t* block = scan_read + lead - keep;
-        size_t have = keep + got;
-        if (have >= n) {
-            const uint8_t* m = n == 1 ? static_cast<const uint8_t*>(memchr(block, pattern[0], have))
-                                      : find_anchored(block, have, pattern, n, an);
-            if (m != nullptr) {
-                *hit = next - keep + static_cast<uint64_t>(m - block);
-                return true;
-            }
-        }
-        if (failure != 0 && error != nullptr) *error = failure;
-        if (hole) got = static_cast<size_t>(hole_end - next); // what the look at it stands for
-        if (got < want || next + got >= end) return false;    // the end, or a read that failed
-        keep = have < n - 1 ? have : n - 1;
-        memmove(scan_read - keep, block + have - keep, keep);
-        next += got;
-        lead = 0;
-    }
 }
 
 // The long search's progress: after search_quiet_ns the scan goes on in steps of
@@ -336,7 +121,7 @@ static void show_search_progress(uint64_t pos) {
     show_screen_now();
 }
 
-uint8_t search_file(uint64_t start, int* error) {
+bool search_file(uint64_t start, uint64_t* found_at, int* error) {
     search_stopped = false;
     if (error != nullptr) *error = 0;
     // A file that shrank since it was opened ends the scan at its present end, not after
@@ -344,7 +129,7 @@ uint8_t search_file(uint64_t start, int* error) {
     uint64_t now_long = file_length(ed.cur_file);
     uint64_t end = now_long != 0 && now_long < ed.file_size ? now_long : ed.file_size;
     size_t n = ed.pattern_len;
-    if (start >= end) return 0;
+    if (start >= end) return false;
     uint64_t begun = now_ns();
     uint64_t shown_at = 0; // when the progress was last shown, 0 before it first is
     uint64_t hit = 0;
@@ -354,21 +139,20 @@ uint8_t search_file(uint64_t start, int* error) {
         int failure = 0;
         if (find_in_file(ed.cur_file, from, to, ed.pattern, n, &hit, &failure)) break;
         if (failure != 0 && error != nullptr) *error = failure;
-        if (failure != 0 || to == end) return 0;
+        if (failure != 0 || to == end) return false;
         uint64_t now = now_ns();
         if (now - begun < search_quiet_ns) continue;
         if (esc_typed()) {
             search_stopped = true;
-            return 0;
+            return false;
         }
         if (shown_at == 0 || now - shown_at >= progress_every_ns) {
             show_search_progress(from + search_step);
             shown_at = now;
         }
     }
-    ed.search_found = 1;
-    ed.sector_offset = hit & ~static_cast<uint64_t>(sector_size - 1);
-    return static_cast<uint8_t>(hit % sector_size);
+    *found_at = hit;
+    return true;
 }
 
 static bool outcome_told; // the last run_search ended in "Found." or "Not found."
@@ -397,10 +181,12 @@ void run_search() {
     restart_prompt();
     con_puts("Searching...");
     show_screen_now(); // a long scan shows what it is doing
-    uint64_t start = ed.sector_offset + cell_index(ed.pane, ed.cursor_col, ed.cursor_row) + 1;
+    uint64_t start = ed.sector_offset + editing_place().index + 1;
     int read_error = 0;
-    uint8_t k = search_file(start, &read_error);
-    load_sector(ed.sector_offset);
+    uint64_t hit = 0;
+    ed.search_found = search_file(start, &hit, &read_error);
+    // The window is read again also after a miss: it shows the file as it is now.
+    move_window(ed.search_found ? hit & ~static_cast<uint64_t>(sector_size - 1) : ed.sector_offset);
     end_prompt();
     // A read error goes before the outcome: a miss may hide behind it, and a window
     // that could not be read must say so.
@@ -411,8 +197,8 @@ void run_search() {
                                   : "Not found.  ");
     outcome_told = !failed && !search_stopped;
     if (ed.search_found) {
-        cursor_to_byte(k);
-        ed.found_offset = ed.sector_offset + k; // marked until the next key
+        cursor_to_byte(static_cast<int>(hit % sector_size));
+        ed.found_offset = hit; // marked until the next key
         ed.found_len = ed.pattern_len;
     }
 }

@@ -8,11 +8,11 @@
 void find_prompt(); // F2: asks for the pattern, then searches
 void run_search();  // F3: searches for the pattern entered last
 
-// Looks for the pattern from file position start on. On a hit, sets search_found,
-// moves sector_offset to the hit's sector and returns the hit's index in it; on a
-// miss returns 0 and changes neither. A read that failed before a hit ends the scan
-// with its errno in *error (when given; else 0).
-uint8_t search_file(uint64_t start, int* error = nullptr);
+// Looks for the pattern from file position start on, in steps between which a long
+// search shows its progress and Esc stops it. True on a hit, with its file offset in
+// *found_at; the window stays. A read that failed before a hit ends the scan with its
+// errno in *error (when given; else 0).
+bool search_file(uint64_t start, uint64_t* found_at, int* error = nullptr);
 
 // The pattern bytes of a typed hex list: one byte per comma-separated piece, empty
 // pieces 0; each piece an optional sign, an optional 0x, hex digits up to the first
@@ -29,22 +29,6 @@ size_t first_piece_without_number(const char* text, size_t* start);
 // "bytes 41 42 43": the pattern's n bytes in hex, into out (width columns and a NUL);
 // when not all fit, as many as fit and then "...".
 void pattern_bytes_text(const uint8_t* pattern, size_t n, char* out, size_t width);
-
-// The scan reads the file in pieces of this size from its start position on; small
-// enough that a piece is still in the processor's cache when it is searched.
-constexpr size_t search_read_size = 128 << 10;
-
-// The first occurrence of pattern (n bytes) that starts at or after start and ends
-// at or before end in the file fd; false when there is none. Overlapping
-// occurrences count. A read that fails ends the scan with false and its errno in
-// *error (0 after a plain miss).
-bool find_in_file(int fd, uint64_t start, uint64_t end, const uint8_t* pattern, size_t n,
-                  uint64_t* hit, int* error = nullptr);
-
-// Chooses the scan's vector width: the widest the processor has (the default), or
-// the narrower one every x86-64 has. Both find the same; returns whether the widest
-// is in use.
-bool use_search_vector_width(bool widest);
 
 // How long a search runs quietly before row 22 shows its progress and Esc can stop
 // it, in nanoseconds. Tests set 0.

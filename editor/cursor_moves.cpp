@@ -1,11 +1,12 @@
-// Each move reads the cursor back, works out its new cell, and places it; a move
-// that leaves the window loads the neighbouring sector first (with its save
-// question), and one that would leave the file keeps the cursor where it is.
+// Each move reads the cursor back, takes the place next to it in the pane geometry, and
+// puts the cursor there; a move that leaves the window loads the neighbouring sector
+// first (with its save question), and one that would leave the file keeps the cursor
+// where it is.
 
 #include "cursor_moves.h"
 
 #include "editor_state.h"
-#include "screen_draw.h"
+#include "pane_geometry.h"
 #include "sector_window.h"
 #include "text_screen.h"
 
@@ -16,102 +17,53 @@ static bool last_window() {
     return ed.sector_offset + sector_size >= ed.file_size;
 }
 
-static void place(int col, int row) {
-    set_cursor(static_cast<uint8_t>(col), static_cast<uint8_t>(row));
-}
-
-// The cursor at the top of the window goes to the bottom of the previous one.
-static void wrap_to_previous(int col) {
-    if (first_window()) return place(ed.cursor_col, ed.cursor_row);
-    prev_sector();
-    place(col, last_pane_row);
-}
-
-// The cursor at the bottom of the window goes to the top of the next one.
-static void wrap_to_next(int col) {
-    if (last_window()) return place(ed.cursor_col, ed.cursor_row);
-    next_sector();
-    place(col, first_pane_row);
+// Puts the cursor on p; a p before the window's first byte is in the previous window,
+// one after its last in the next, unless the file has none there: then the cursor stays.
+static void go_to(PanePlace p) {
+    if (p.index < 0) {
+        if (first_window()) return set_cursor(ed.cursor_col, ed.cursor_row);
+        prev_sector();
+        p.index += sector_size;
+    } else if (p.index > last_index) {
+        if (last_window()) return set_cursor(ed.cursor_col, ed.cursor_row);
+        next_sector();
+        p.index -= sector_size;
+    }
+    place_cursor(p);
 }
 
 void cursor_up() {
-    get_cursor();
-    if (ed.cursor_row - 1 >= first_pane_row)
-        place(ed.cursor_col, ed.cursor_row - 1);
-    else
-        wrap_to_previous(ed.cursor_col);
+    PanePlace p = cursor_place();
+    go_to({p.pane, p.index - bytes_per_row, p.digit});
 }
 
 void cursor_down() {
-    get_cursor();
-    if (ed.cursor_row + 1 <= last_pane_row)
-        place(ed.cursor_col, ed.cursor_row + 1);
-    else
-        wrap_to_next(ed.cursor_col);
-}
-
-// The blank columns between the bytes of the hex pane are the multiples of 3.
-static bool blank_column(int col) {
-    return col % 3 == 0;
+    PanePlace p = cursor_place();
+    go_to({p.pane, p.index + bytes_per_row, p.digit});
 }
 
 void hex_left() {
-    get_cursor();
-    int c = ed.cursor_col - 1;
-    if (blank_column(c)) c = ed.cursor_col - 2;
-    if (c >= hex_first_col)
-        place(c, ed.cursor_row);
-    else if (ed.cursor_row - 1 >= first_pane_row)
-        place(hex_last_col, ed.cursor_row - 1);
-    else
-        wrap_to_previous(hex_last_col);
+    go_to(place_before(cursor_place()));
 }
 
 void hex_right() {
-    get_cursor();
-    int c = ed.cursor_col + 1;
-    if (blank_column(c)) c = ed.cursor_col + 2;
-    if (c <= hex_last_col)
-        place(c, ed.cursor_row);
-    else if (ed.cursor_row + 1 <= last_pane_row)
-        place(hex_first_col, ed.cursor_row + 1);
-    else
-        wrap_to_next(hex_first_col);
+    go_to(place_after(cursor_place()));
 }
 
 void ascii_left() {
-    get_cursor();
-    if (ed.cursor_col - 1 >= ascii_first_col)
-        place(ed.cursor_col - 1, ed.cursor_row);
-    else if (ed.cursor_row - 1 >= first_pane_row)
-        place(ascii_last_col, ed.cursor_row - 1);
-    else
-        wrap_to_previous(ascii_last_col);
+    go_to(place_before(cursor_place()));
 }
 
 void ascii_right() {
-    get_cursor();
-    if (ed.cursor_col + 1 <= ascii_last_col)
-        place(ed.cursor_col + 1, ed.cursor_row);
-    else if (ed.cursor_row + 1 <= last_pane_row)
-        place(ascii_first_col, ed.cursor_row + 1);
-    else
-        wrap_to_next(ascii_first_col);
+    go_to(place_after(cursor_place()));
 }
 
 void toggle_pane() {
-    get_cursor();
-    if (ed.pane == 'h') {
-        ed.pane = 'a';
-        ed.cursor_col = static_cast<uint8_t>(ascii_first_col + (ed.cursor_col - hex_first_col) / 3);
-    } else {
-        ed.pane = 'h';
-        ed.cursor_col = static_cast<uint8_t>(hex_first_col + 3 * (ed.cursor_col - ascii_first_col));
-    }
-    place(ed.cursor_col, ed.cursor_row);
+    PanePlace p = other_pane(cursor_place());
+    ed.pane = p.pane;
+    place_cursor(p);
 }
 
 void cursor_to_byte(int index) {
-    int col = ed.pane == 'h' ? hex_high_col(index % 16) : ascii_col(index % 16);
-    set_cursor(static_cast<uint8_t>(col), static_cast<uint8_t>(first_pane_row + index / 16));
+    place_cursor({ed.pane, index, 0});
 }

@@ -10,7 +10,6 @@
 #include "editor_state.h"
 #include "file_io.h"
 #include "key_input.h"
-#include "screen_draw.h"
 #include "sector_window.h"
 #include "text_screen.h"
 
@@ -56,8 +55,7 @@ void goto_offset_prompt() {
         end_prompt();
         return put_message(t.refusal);
     }
-    ed.sector_offset = t.offset & ~static_cast<uint64_t>(sector_size - 1);
-    load_sector(ed.sector_offset);
+    move_window(t.offset & ~static_cast<uint64_t>(sector_size - 1));
     end_prompt();
     if (t.to_byte) cursor_to_byte(static_cast<int>(t.offset % sector_size));
 }
@@ -85,10 +83,9 @@ void load_file_prompt() {
     }
     close_file(ed.cur_file);
     take_edited_file(fd, mark, name);
-    ed.sector_offset = 0;
-    load_sector(0);
+    move_window(0);
     end_prompt();
-    set_cursor(ed.pane == 'h' ? hex_first_col : ascii_first_col, first_pane_row);
+    cursor_to_byte(0);
 }
 
 void dos_shell() {

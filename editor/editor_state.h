@@ -31,6 +31,8 @@ constexpr uint8_t attr_changed_mono = 0x78;
 constexpr uint8_t attr_found_colour = 0x30;
 constexpr uint8_t attr_found_mono = 0x07;
 
+constexpr int prompt_area_rows = 3; // rows 22 to 24, below the editor's screen
+
 constexpr size_t undo_capacity = 1024; // typed keys F7 can take back, the oldest dropped first
 
 // One key typed into the window, as F7 takes it back.
@@ -92,11 +94,13 @@ struct EditorState {
     char inspector_text[81]; // what the inspector row shows, as it was written last
 
     // Text screen layer.
-    uint16_t video_segment;            // 0xB000 monochrome, 0xB800 colour; chosen once
-    uint16_t text_attr;                // attribute of put_char and bios_put_char (low byte)
-    uint16_t video_pos;                // byte offset of the next put_char, even, 0 to 3998
-    uint8_t saved_screen[video_bytes]; // copy of the screen taken by save_screen
-    uint8_t saved_col, saved_row;      // cursor cell taken by save_screen
+    uint16_t video_segment;                // 0xB000 monochrome, 0xB800 colour; chosen once
+    uint16_t text_attr;                    // attribute of put_char and bios_put_char (low byte)
+    uint16_t video_pos;                    // byte offset of the next put_char, even, 0 to 3998
+    uint8_t saved_screen[video_bytes];     // copy of the screen taken by save_screen
+    uint8_t saved_col, saved_row;          // cursor cell taken by save_screen
+    uint8_t row_holders[prompt_area_rows]; // who holds each row of the prompt area, from the
+                                           // first: a RowHolder, as the last write there left it
 
     // The text screen itself: what a PC keeps in its video memory and its CRT
     // controller. The terminal backend shows exactly this.

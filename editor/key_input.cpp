@@ -4,6 +4,7 @@
 #include "key_input.h"
 
 #include "editor_state.h"
+#include "hex_digits.h"
 #include "terminal.h"
 #include "text_screen.h"
 
@@ -162,13 +163,6 @@ size_t read_token(char* buf, size_t cap) {
     buf[0] = 0;
     if (!read_line(line)) return 0;
     return first_word(line, buf, cap);
-}
-
-static int hex_digit_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 bool parse_hex_number(const char* text, uint64_t* value) {

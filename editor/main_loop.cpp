@@ -10,6 +10,7 @@
 #include "editor_state.h"
 #include "file_io.h"
 #include "key_input.h"
+#include "pane_geometry.h"
 #include "screen_draw.h"
 #include "sector_window.h"
 #include "text_screen.h"
@@ -17,14 +18,14 @@
 
 void start_editing() {
     init_screen();
-    load_sector(ed.sector_offset);
+    move_window(ed.sector_offset);
 }
 
 void init_screen() {
     detect_video();
     save_screen();
     clear_to_editor_colours();
-    set_cursor(hex_first_col, first_pane_row);
+    place_cursor({'h', 0, 0});
     block_cursor();
 }
 
@@ -83,10 +84,8 @@ void dispatch_key(uint8_t code) {
 // A window that could not be read whole says so on row 22 whenever no other message
 // stands there, so that its missing bytes are never taken for the file's.
 static void show_read_error() {
-    if (!ed.sector_unread) return;
-    for (int col = 0; col < screen_cols; ++col)
-        if (video_cell(col, prompt_row)[0] != ' ') return;
-    put_message(read_error_message);
+    if (ed.sector_unread && row_holder(prompt_row) == held_by_nobody)
+        put_message(read_error_message);
 }
 
 void main_loop() {

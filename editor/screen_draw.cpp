@@ -4,6 +4,7 @@
 #include "screen_draw.h"
 
 #include "editor_state.h"
+#include "pane_geometry.h"
 #include "text_screen.h"
 
 #include <cstring>
@@ -124,9 +125,9 @@ static void draw_pane_rows() {
 void draw_window_byte(int i) {
     const uint16_t normal = ed.text_attr;
     ed.text_attr = byte_attr(i, normal);
-    goto_cell(hex_high_col(i % 16), first_pane_row + i / 16);
+    goto_cell(place_col({'h', i, 0}), place_row(i));
     put_hex(ed.sector_buf[i], 2);
-    goto_cell(ascii_col(i % 16), first_pane_row + i / 16);
+    goto_cell(place_col({'a', i, 0}), place_row(i));
     put_char(ed.sector_buf[i]);
     ed.text_attr = normal;
 }
@@ -157,8 +158,7 @@ uint64_t position_bar_row(uint64_t pos, uint64_t file_size) {
 }
 
 static void draw_position_bar() {
-    get_cursor();
-    uint64_t pos = ed.sector_offset + cell_index(ed.pane, ed.cursor_col, ed.cursor_row);
+    uint64_t pos = ed.sector_offset + static_cast<uint64_t>(cursor_place().index);
     uint64_t marker = position_bar_row(pos, ed.file_size);
     for (int y = 0; y < 22; ++y) {
         goto_cell(0, y);

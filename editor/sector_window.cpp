@@ -128,9 +128,16 @@ static bool offer_save() {
     return changed;
 }
 
-void load_sector(uint64_t offset) {
+// The window's one replacement: the save question for the old window (written back at
+// window_origin, wherever ed.sector_offset stands), then the load.
+static void load_sector(uint64_t offset) {
     offer_save();
     read_window(offset);
+}
+
+void move_window(uint64_t offset) {
+    ed.sector_offset = offset;
+    load_sector(offset);
 }
 
 void save_sector_prompt() {
@@ -141,12 +148,10 @@ void save_sector_prompt() {
 
 void prev_sector() {
     if (ed.sector_offset == 0) return;
-    ed.sector_offset -= sector_size;
-    load_sector(ed.sector_offset);
+    move_window(ed.sector_offset - sector_size);
 }
 
 void next_sector() {
     if (ed.sector_offset + sector_size >= ed.file_size) return;
-    ed.sector_offset += sector_size;
-    load_sector(ed.sector_offset);
+    move_window(ed.sector_offset + sector_size);
 }

@@ -15,11 +15,14 @@ inline constexpr char read_error_message[] = "Error reading File.";
 inline constexpr char changed_on_disk_message[] =
     "File changed on disk since the Sector was read: only typed Bytes saved.";
 
-// Offers to save a changed window, then reads the window at offset (which the
-// caller has put into ed.sector_offset); bytes past the end of the file read as 0.
+// The one way to replace the window: the save question for the window as it stands
+// (Enter writes it back where it was read from), then ed.sector_offset set to offset (a
+// multiple of 256) and the window read there; bytes past the end of the file read as 0.
 // A read that fails keeps the bytes read before the failure, zeros after them, and
-// marks the window unread (ed.sector_unread), so that it is never written back.
-void load_sector(uint64_t offset);
+// marks the window unread (ed.sector_unread), so that it is never written back. The
+// cursor stays in its cell (a save question gives it back); a caller that wants it on
+// another byte puts it there after its own prompt has closed.
+void move_window(uint64_t offset);
 
 // The save question. Asks only when the window was changed, the file is open for
 // update and the window was read whole; always leaves the window unchanged-flagged.

@@ -19,8 +19,23 @@ void detect_video() {
     ed.video_segment = term_is_monochrome() ? mono_segment : colour_segment;
 }
 
+RowHolder row_holder(int row) {
+    return static_cast<RowHolder>(ed.row_holders[row - prompt_row]);
+}
+
+void give_row(int row, RowHolder holder) {
+    if (row >= prompt_row && row <= prompt_last_row) ed.row_holders[row - prompt_row] = holder;
+}
+
+// The rows of the prompt area move up with the screen; those that come in below are blank.
+static void scroll_holders(int lines) {
+    for (int row = prompt_row; row <= prompt_last_row; ++row)
+        give_row(row, row + lines <= prompt_last_row ? row_holder(row + lines) : held_by_nobody);
+}
+
 void scroll_up(int lines, uint8_t attr) {
     if (lines <= 0 || lines >= screen_rows) lines = screen_rows;
+    scroll_holders(lines);
     int keep = (screen_rows - lines) * row_bytes;
     memmove(ed.video_mem, ed.video_mem + lines * row_bytes, keep);
     for (int i = keep; i < video_bytes; i += 2) {
@@ -40,12 +55,14 @@ void clear_to_editor_colours() {
 }
 
 void fill_rows(int first, int last, uint8_t attr) {
-    for (int row = first; row <= last; ++row)
+    for (int row = first; row <= last; ++row) {
+        give_row(row, held_by_nobody);
         for (int col = 0; col < screen_cols; ++col) {
             uint8_t* cell = video_cell(col, row);
             cell[0] = ' ';
             cell[1] = attr;
         }
+    }
 }
 
 void get_cursor() {
@@ -77,11 +94,16 @@ void line_cursor() {
         set_cursor_shape(6, 7);
 }
 
+bool cursor_is_block() {
+    return ed.cursor_start == 0;
+}
+
 void goto_cell(int col, int row) {
     ed.video_pos = static_cast<uint16_t>(row * row_bytes + col * 2);
 }
 
 void put_char(uint8_t ch) {
+    give_row(ed.video_pos / row_bytes, held_by_text);
     ed.video_mem[ed.video_pos++] = ch;
     ed.video_mem[ed.video_pos++] = static_cast<uint8_t>(ed.text_attr);
     if (ed.video_pos == video_bytes) {
@@ -105,6 +127,7 @@ void put_hex(uint32_t value, int8_t digits) {
 
 void bios_put_char(uint8_t ch) {
     uint8_t* cell = video_cell(ed.hw_col, ed.hw_row);
+    give_row(ed.hw_row, held_by_text);
     cell[0] = ch;
     cell[1] = static_cast<uint8_t>(ed.text_attr);
 }
@@ -185,6 +208,7 @@ void con_putc(uint8_t ch) {
         return;
     }
     *video_cell(ed.hw_col, ed.hw_row) = ch;
+    give_row(ed.hw_row, held_by_text);
     if (ed.hw_col < screen_cols - 1)
         ++ed.hw_col;
     else

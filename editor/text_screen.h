@@ -7,6 +7,8 @@
 // Coordinates are (column, row), 0-based. Drawing never moves the cursor.
 #pragma once
 
+#include "hex_digits.h"
+
 #include <cstdint>
 
 void detect_video(); // monochrome or colour, asked of the terminal once
@@ -20,15 +22,15 @@ void scroll_up(int lines, uint8_t attr);           // the whole screen up; 0 bla
 void get_cursor(); // the cursor cell into ed.cursor_col, ed.cursor_row
 void set_cursor(uint8_t col, uint8_t row);
 void set_cursor_shape(uint8_t start, uint8_t end);
-void block_cursor(); // full cell, while keys are awaited in the panes
-void line_cursor();  // underline, during prompts and at exit
+void block_cursor();    // full cell, while keys are awaited in the panes
+void line_cursor();     // underline, during prompts and at exit
+bool cursor_is_block(); // the shape block_cursor gave, not the underline
 
 void goto_cell(int col, int row); // the write position of put_char
 void put_char(uint8_t ch);        // at the write position in text_attr; scrolls past (79, 24)
 void put_string(const char* text);
 void put_hex(uint32_t value, int8_t digits); // the lowest digits hex digits, upper case
-inline constexpr char hex_digit_chars[] = "0123456789ABCDEF"; // as the screen shows hex
-void bios_put_char(uint8_t ch); // at the cursor in text_attr; the cursor stays
+void bios_put_char(uint8_t ch);              // at the cursor in text_attr; the cursor stays
 
 void save_screen();
 void restore_screen();
@@ -39,6 +41,13 @@ constexpr int prompt_row = 22;      // the first row: questions and messages sta
 constexpr int prompt_last_row = 24; // the last row of the area and of the screen
 
 void clear_prompt_area(); // rows 22 to 24 blank in attr_prompt
+
+// Who holds a row of the prompt area: nobody (it is blank), the value inspector, or the
+// text of a question or a message, which keeps it until the row is blanked. Every write
+// into the area says so here, so that nothing reads the cells to find out.
+enum RowHolder : uint8_t { held_by_nobody, held_by_inspector, held_by_text };
+RowHolder row_holder(int row);
+void give_row(int row, RowHolder holder); // the row's text, just written, is holder's
 
 // A prompt opens with begin_prompt and closes with end_prompt or leave_prompt. The
 // first prompt of a command remembers the editing cell (the cursor's pane cell, in

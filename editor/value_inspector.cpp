@@ -2,24 +2,15 @@
 
 #include "editor_state.h"
 #include "file_io.h"
-#include "screen_draw.h"
+#include "pane_geometry.h"
 #include "value_text.h"
 
 #include <algorithm>
-#include <cstring>
 
-// Whether the inspector row holds nothing but what the inspector wrote there last
-// (or blanks): anything else is a question's or a message's, and stays.
+// Whether the inspector row is blank or the inspector's own: a question's or a
+// message's text stays.
 static bool row_is_free() {
-    size_t shown = strlen(ed.inspector_text);
-    for (int col = 0; col < screen_cols; ++col) {
-        const uint8_t* cell = video_cell(col, inspector_row);
-        uint8_t want =
-            static_cast<size_t>(col) < shown ? static_cast<uint8_t>(ed.inspector_text[col]) : ' ';
-        if (cell[0] != want && cell[0] != ' ') return false;
-        if (cell[1] != attr_prompt) return false;
-    }
-    return true;
+    return row_holder(inspector_row) != held_by_text;
 }
 
 static void put_row(const char* text) {
@@ -28,6 +19,7 @@ static void put_row(const char* text) {
     fill_rows(inspector_row, inspector_row, attr_prompt);
     goto_cell(0, inspector_row);
     put_string(text);
+    give_row(inspector_row, text[0] != 0 ? held_by_inspector : held_by_nobody);
     ed.text_attr = attr;
 }
 
@@ -50,8 +42,7 @@ static size_t bytes_at_cursor(uint64_t pos, int index, uint8_t out[8]) {
 
 void show_inspector() {
     if (ed.inspector_view == inspector_off || !row_is_free()) return;
-    get_cursor();
-    int index = cell_index(ed.pane, ed.cursor_col, ed.cursor_row);
+    int index = cursor_place().index;
     uint64_t pos = ed.sector_offset + static_cast<uint64_t>(index);
     uint8_t bytes[8];
     size_t n = bytes_at_cursor(pos, index, bytes);

@@ -2,7 +2,7 @@
 // vector widths must give the first occurrence that a plain byte-by-byte scan finds,
 // also where the file's bytes stand across the scan's large reads.
 
-#include "byte_search.h"
+#include "file_scan.h"
 #include "fuzz_support.h"
 
 #include <cstring>

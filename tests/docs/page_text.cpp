@@ -194,7 +194,7 @@ std::vector<TextPiece> text_pieces(const std::string& source, const std::string&
 
 std::vector<TextPiece> text_pieces_in(const std::string& dir) {
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
         std::string ext = entry.path().extension().string();
         if (ext == ".cpp" || ext == ".h") files.push_back(entry.path());
     }

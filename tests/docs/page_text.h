@@ -17,7 +17,7 @@ struct TextPiece {
 // The pieces of every narrow string literal in source; adjacent literals join first.
 std::vector<TextPiece> text_pieces(const std::string& source, const std::string& file);
 
-// The text pieces of every .cpp and .h file in dir.
+// The text pieces of every .cpp and .h file in dir and the folders below it.
 std::vector<TextPiece> text_pieces_in(const std::string& dir);
 
 // The page rendered for a terminal (UTF-8), on one very long line per paragraph.

@@ -104,8 +104,8 @@ TEST(BigFiles, PagingGoingToASectorAndSearchReachPastTwoAndFourGiB) {
         ASSERT_EQ(ftruncate(fd, 0x140000000ll), 0); // 5 GiB, almost all of it holes
         close(fd);
     }
-    TmuxSession t(80, 25, quillmor + " " + shell_quote(file));
-    ASSERT_TRUE(t.wait_for_text(" 140000000║ F5-Load")) << t.dump();
+    EditorSession t(80, 25, file, " 140000000║ F5-Load");
+    ASSERT_TRUE(t.started) << t.dump();
     t.keys({"F1"});
     t.text("800000");
     t.keys({"Enter"});
@@ -140,8 +140,8 @@ TEST(ChangingFiles, AFileThatShrankOrVanishedIsNeverWrittenAndSaysSo) {
     for (const Case& c : cases) {
         TempDir dir;
         std::string file = dir.file("moving.bin", counting_bytes(0x300));
-        TmuxSession t(80, 25, quillmor + " " + shell_quote(file));
-        ASSERT_TRUE(t.wait_for_text("000300")) << t.dump();
+        EditorSession t(80, 25, file, "000300");
+        ASSERT_TRUE(t.started) << t.dump();
         t.keys({"PageDown"});
         ASSERT_TRUE(t.wait_for_text("000100  ║")) << t.dump();
         run_command(c.command + " " + shell_quote(file));

@@ -24,8 +24,8 @@ class DialogsInTerminal : public ::testing::Test {
 };
 
 TEST_F(DialogsInTerminal, FindsHexListsAndTextAndRepeats) {
-    TmuxSession t(80, 25, quillmor + " " + shell_quote(file));
-    ASSERT_TRUE(t.wait_for_text("001000")) << t.dump();
+    EditorSession t(80, 25, file, "001000");
+    ASSERT_TRUE(t.started) << t.dump();
     t.keys({"F2"});
     ASSERT_TRUE(t.wait_for_text("Enter Hex Byte Value(s) to find; separate them by commas:"))
         << t.dump();
@@ -52,8 +52,8 @@ TEST_F(DialogsInTerminal, FindsHexListsAndTextAndRepeats) {
 }
 
 TEST_F(DialogsInTerminal, GoesToASectorByNumber) {
-    TmuxSession t(80, 25, quillmor + " " + shell_quote(file));
-    ASSERT_TRUE(t.wait_for_text("001000")) << t.dump();
+    EditorSession t(80, 25, file, "001000");
+    ASSERT_TRUE(t.started) << t.dump();
     t.keys({"Right", "Right", "Down", "F1"});
     ASSERT_TRUE(t.wait_for_text("Enter Offset/100H: ")) << t.dump();
     t.text("c");
@@ -71,8 +71,8 @@ TEST_F(DialogsInTerminal, GoesToASectorByNumber) {
 }
 
 TEST_F(DialogsInTerminal, GoesToAByteByOffsetOrSaysWhyNot) {
-    TmuxSession t(80, 24, quillmor + " " + shell_quote(file));
-    ASSERT_TRUE(t.wait_for_text("001000")) << t.dump();
+    EditorSession t(80, 24, file, "001000");
+    ASSERT_TRUE(t.started) << t.dump();
     t.keys({"Tab", "F1"});
     ASSERT_TRUE(t.wait_for_text("Enter Offset/100H: ")) << t.dump();
     t.text("@a37");
@@ -113,8 +113,8 @@ TEST_F(DialogsInTerminal, SwitchesToAnotherFileOrSaysWhyNot) {
 }
 
 TEST_F(DialogsInTerminal, LendsTheTerminalToAShellAndComesBack) {
-    TmuxSession t(80, 25, quillmor + " " + shell_quote(file), {"COMSPEC=/bin/sh"});
-    ASSERT_TRUE(t.wait_for_text("001000")) << t.dump();
+    EditorSession t(80, 25, file, "001000", {"COMSPEC=/bin/sh"});
+    ASSERT_TRUE(t.started) << t.dump();
     t.keys({"PageDown", "F6"});
     ASSERT_TRUE(t.wait_for_text("Enter 'exit' to return to Quillmor.")) << t.dump();
     t.text("echo shell-says-$((6*7))");
@@ -130,8 +130,8 @@ TEST_F(DialogsInTerminal, LendsTheTerminalToAShellAndComesBack) {
 }
 
 TEST_F(DialogsInTerminal, AltAndADigitStandForTheFunctionKeys) {
-    TmuxSession t(80, 25, quillmor + " " + shell_quote(file));
-    ASSERT_TRUE(t.wait_for_text("001000")) << t.dump();
+    EditorSession t(80, 25, file, "001000");
+    ASSERT_TRUE(t.started) << t.dump();
     t.keys({"M-1"});
     ASSERT_TRUE(t.wait_for_text("Enter Offset/100H: ")) << t.dump();
     t.keys({"Escape", "M-2"});

@@ -30,8 +30,8 @@ TEST_F(EditorInTerminal, ShowsTheFirstSectorCellForCellAt80x25And80x24) {
 }
 
 TEST_F(EditorInTerminal, PagesWithPgDnAndPgUp) {
-    TmuxSession t(80, 25, quillmor + " " + shell_quote(file));
-    ASSERT_TRUE(t.wait_for_text("000400")) << t.dump();
+    EditorSession t(80, 25, file, "000400");
+    ASSERT_TRUE(t.started) << t.dump();
     t.keys({"PageDown"});
     ASSERT_TRUE(t.wait_for([](auto& s) { return row_starts(s, 2, "▒  000100  ║ 00 01 02"); }))
         << t.dump();
@@ -75,13 +75,13 @@ static bool screen_has_sgr(const std::vector<std::string>& rows, const std::stri
 
 TEST_F(EditorInTerminal, DrawsInWhiteOnBlueOrInReverseVideoWithoutColours) {
     {
-        TmuxSession t(80, 25, quillmor + " " + shell_quote(file));
-        ASSERT_TRUE(t.wait_for_text("000400")) << t.dump();
+        EditorSession t(80, 25, file, "000400");
+        ASSERT_TRUE(t.started) << t.dump();
         EXPECT_TRUE(screen_has_sgr(t.screen(true), "44")) << t.dump(); // blue background
     }
     {
-        TmuxSession t(80, 25, quillmor + " " + shell_quote(file), {"NO_COLOR=1"});
-        ASSERT_TRUE(t.wait_for_text("000400")) << t.dump();
+        EditorSession t(80, 25, file, "000400", {"NO_COLOR=1"});
+        ASSERT_TRUE(t.started) << t.dump();
         std::vector<std::string> rows = t.screen(true);
         EXPECT_TRUE(screen_has_sgr(rows, "7")) << t.dump(); // reverse video
         EXPECT_FALSE(screen_has_sgr(rows, "44")) << t.dump();
@@ -94,8 +94,8 @@ TEST_F(EditorInTerminal, ATypedByteIsMarkedInYellowOrBoldUntilItsWindowIsSaved) 
         std::vector<std::string> marks; // SGR params, one of which marks the byte
     } cases[] = {{{}, {"33", "93"}}, {{"NO_COLOR=1"}, {"1"}}};
     for (const Case& c : cases) {
-        TmuxSession t(80, 25, quillmor + " " + shell_quote(file), c.env);
-        ASSERT_TRUE(t.wait_for_text("000400")) << t.dump();
+        EditorSession t(80, 25, file, "000400", c.env);
+        ASSERT_TRUE(t.started) << t.dump();
         auto marked = [&](const std::vector<std::string>& rows) {
             std::vector<std::string> row2 = {rows.size() > 2 ? rows[2] : ""};
             for (const std::string& m : c.marks)
@@ -142,8 +142,8 @@ TEST_F(EditorInTerminal, WithoutAFileNameEditsTheFileTyped) {
 }
 
 TEST_F(EditorInTerminal, ATooSmallTerminalShowsANoticeUntilItGrows) {
-    TmuxSession t(70, 20, quillmor + " " + shell_quote(file));
-    ASSERT_TRUE(t.wait_for_text("at least 80 x 24")) << t.dump();
+    EditorSession t(70, 20, file, "at least 80 x 24");
+    ASSERT_TRUE(t.started) << t.dump();
     t.keys({"PageDown"}); // not seen while the screen cannot show it
     t.resize(80, 25);
     ASSERT_TRUE(t.wait_for([](auto& s) { return row_starts(s, 2, "▒  000000  ║ 00 01"); }))
@@ -152,8 +152,8 @@ TEST_F(EditorInTerminal, ATooSmallTerminalShowsANoticeUntilItGrows) {
 
 TEST_F(EditorInTerminal, TypedBytesAreSavedAndNothingElseChanges) {
     std::string three = dir.file("three.bin", counting_bytes(0x300));
-    TmuxSession t(80, 25, quillmor + " " + shell_quote(three) + "; echo status=$?; sleep 60");
-    ASSERT_TRUE(t.wait_for_text("000300")) << t.dump();
+    EditorSession t(80, 25, three, "000300", {}, "echo status=$?; sleep 60");
+    ASSERT_TRUE(t.started) << t.dump();
     t.text("c0FFee"); // bytes 0 to 2 in the hex pane
     t.keys({"Tab"});
     t.text("Hi!é"); // bytes 3 to 6 in the character pane; é is CP437 82
@@ -174,8 +174,8 @@ TEST_F(EditorInTerminal, TypedBytesAreSavedAndNothingElseChanges) {
 
 TEST_F(EditorInTerminal, ArrowsWalkAThreeSectorFileInBothPanes) {
     std::string three = dir.file("three.bin", counting_bytes(0x300));
-    TmuxSession t(80, 25, quillmor + " " + shell_quote(three));
-    ASSERT_TRUE(t.wait_for_text("000300")) << t.dump();
+    EditorSession t(80, 25, three, "000300");
+    ASSERT_TRUE(t.started) << t.dump();
     t.repeat(3 * 512, "Right"); // every digit of the file, and one more that stays
     ASSERT_TRUE(t.wait_for([&](auto& s) {
         return row_starts(s, 2, "▒  000200") && row_starts(s, 21, "↑") &&
@@ -197,8 +197,8 @@ TEST_F(EditorInTerminal, ArrowsWalkAThreeSectorFileInBothPanes) {
 }
 
 TEST_F(EditorInTerminal, F4AndAlt4StepTheValueInspectorOnTheLastRowOf80x24) {
-    TmuxSession t(80, 24, quillmor + " " + shell_quote(file));
-    ASSERT_TRUE(t.wait_for_text("000400")) << t.dump();
+    EditorSession t(80, 24, file, "000400");
+    ASSERT_TRUE(t.started) << t.dump();
     EXPECT_EQ(t.screen()[23], std::string(80, ' '));
     t.keys({"F4"}); // the first press shows where the cursor is
     ASSERT_TRUE(t.wait_for([](auto& s) {

@@ -24,8 +24,8 @@ class EverydayInTerminal : public ::testing::Test {
 };
 
 TEST_F(EverydayInTerminal, ASearchSaysWhatItReadAndMarksWhatItFound) {
-    TmuxSession t(80, 24, quillmor + " " + shell_quote(file));
-    ASSERT_TRUE(t.wait_for_text("000400")) << t.dump();
+    EditorSession t(80, 24, file, "000400");
+    ASSERT_TRUE(t.started) << t.dump();
     t.keys({"F2"});
     ASSERT_TRUE(t.wait_for_text("separate them by commas:")) << t.dump();
     t.text("GLIBC");
@@ -54,8 +54,8 @@ TEST_F(EverydayInTerminal, ASearchSaysWhatItReadAndMarksWhatItFound) {
 
 TEST_F(EverydayInTerminal, TheFirstChangeToAReadOnlyFileSaysItCannotBeSaved) {
     if (!make_unwritable(file)) GTEST_SKIP() << "files cannot be made unwritable here";
-    TmuxSession t(80, 24, quillmor + " " + shell_quote(file));
-    ASSERT_TRUE(t.wait_for_text("*DATA.BIN")) << t.dump();
+    EditorSession t(80, 24, file, "*DATA.BIN");
+    ASSERT_TRUE(t.started) << t.dump();
     t.text("41");
     ASSERT_TRUE(t.wait_for([](auto& s) {
         return row_starts(s, 22, "File is read-only: changes cannot be saved.") &&
@@ -69,8 +69,8 @@ TEST_F(EverydayInTerminal, TheFirstChangeToAReadOnlyFileSaysItCannotBeSaved) {
 }
 
 TEST_F(EverydayInTerminal, F7AndAlt7TakeBackTheTypedKeysOfTheSector) {
-    TmuxSession t(80, 24, quillmor + " " + shell_quote(file));
-    ASSERT_TRUE(t.wait_for_text("000400")) << t.dump();
+    EditorSession t(80, 24, file, "000400");
+    ASSERT_TRUE(t.started) << t.dump();
     t.text("4142");
     ASSERT_TRUE(t.wait_for([](auto& s) { return row_starts(s, 2, "▒  000000  ║ 41 42 2E"); }))
         << t.dump();

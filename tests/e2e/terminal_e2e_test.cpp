@@ -40,8 +40,8 @@ TEST(TerminalComesBack, AfterEverySignalThatEndsTheEditor) {
 TEST(TerminalComesBack, AResizeDuringADialogRedrawsTheEditorAndTheReply) {
     TempDir dir;
     std::string file = dir.file("resize.bin", counting_bytes(0x300));
-    TmuxSession t(80, 25, quillmor + " " + shell_quote(file));
-    ASSERT_TRUE(t.wait_for_text("000300")) << t.dump();
+    EditorSession t(80, 25, file, "000300");
+    ASSERT_TRUE(t.started) << t.dump();
     t.keys({"F5"});
     t.text("half-typed");
     ASSERT_TRUE(t.wait_for_text("Enter new Filename: half-typed")) << t.dump();

@@ -130,3 +130,12 @@ int editor_pid(TmuxSession& t) {
     if (sscanf(pids.c_str(), "%d", &pid) != 1) pid = -1;
     return pid;
 }
+
+static std::string editor_command(const std::string& file, const std::string& after) {
+    std::string command = std::string(QUILLMOR_BIN) + " " + shell_quote(file);
+    return after.empty() ? command : command + "; " + after;
+}
+
+EditorSession::EditorSession(int cols, int rows, const std::string& file, const std::string& shown,
+                             const std::vector<std::string>& env, const std::string& after)
+    : TmuxSession(cols, rows, editor_command(file, after), env), started(wait_for_text(shown)) {}

@@ -57,6 +57,16 @@ class TmuxSession {
     std::vector<std::string> last_;
 };
 
+// A session running the editor on file, with the settings env, and then the shell command
+// after (when not empty), once the editor ends; it waits for the editor's first screen,
+// which shows the text shown (the file's size, say). started tells whether it came.
+class EditorSession : public TmuxSession {
+  public:
+    EditorSession(int cols, int rows, const std::string& file, const std::string& shown,
+                  const std::vector<std::string>& env = {}, const std::string& after = "");
+    bool started;
+};
+
 // The editor's process, a child of the session's shell; -1 when there is none.
 int editor_pid(TmuxSession& t);
 

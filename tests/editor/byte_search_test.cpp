@@ -4,6 +4,7 @@
 #include "byte_search.h"
 #include "editor_harness.h"
 #include "editor_state.h"
+#include "file_scan.h"
 #include "sector_window.h"
 #include "text_screen.h"
 
@@ -496,9 +497,7 @@ TEST_F(Search, ReachesBytesPastFourGiB) {
         close(fd);
     }
     open_in_editor(path);
-    ed.sector_offset =
-        0xFFFFFF00ull; // a little before the marker, so as not to read 4 GiB of holes
-    load_sector(ed.sector_offset);
+    move_window(0xFFFFFF00ull); // a little before the marker, so as not to read 4 GiB of holes
     find("ca,fe");
     EXPECT_EQ(ed.sector_offset, 0x100001200ull);
     EXPECT_EQ(cursor_offset(), marker_at);

@@ -20,8 +20,7 @@ static void run_move(const Move& m, size_t size) {
     reset_harness();
     TempDir dir;
     open_in_editor(dir.file("walk.bin", pattern_bytes(size)));
-    ed.sector_offset = m.window;
-    load_sector(ed.sector_offset);
+    move_window(m.window);
     ed.pane = m.col >= 63 ? 'a' : 'h';
     set_cursor(static_cast<uint8_t>(m.col), static_cast<uint8_t>(m.row));
     run_keys({m.key});

@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "editor_harness.h"
 #include "editor_state.h"
+#include "pane_geometry.h"
 #include "screen_draw.h"
 #include "sector_window.h"
 #include "text_screen.h"
@@ -55,8 +56,7 @@ TEST_F(Dialogs, GoToSectorAcceptsEverySectorOfTheFileAndNoneBeyond) {
     for (const Case& c : cases) {
         reset_harness();
         open_file(pattern_bytes(c.size));
-        ed.sector_offset = c.size > 0x500 ? 0x500 : 0;
-        load_sector(ed.sector_offset);
+        move_window(c.size > 0x500 ? 0x500 : 0);
         uint64_t before = ed.sector_offset;
         reply(K_F1, c.typed);
         EXPECT_EQ(ed.sector_offset, c.window == 0x500 ? before : c.window)
@@ -89,8 +89,7 @@ TEST_F(Dialogs, GoToOffsetTakesAByteOffsetAfterAnAtAndSaysWhyItRefuses) {
     for (const Case& c : cases) {
         reset_harness();
         open_file(pattern_bytes(0x8B50));
-        ed.sector_offset = 0x500;
-        load_sector(ed.sector_offset);
+        move_window(0x500);
         if (c.pane == 'a') run_keys({K_TAB});
         set_cursor(c.pane == 'h' ? 22 : 66, 9); // the fourth byte of a row, its low digit
         reply(K_F1, c.typed);

@@ -245,3 +245,16 @@ TEST_F(IoErrors, AWriteBackThatReadsBackTheSameIsASuccess) {
     expected[0x100] = 0xA1;
     EXPECT_EQ(read_file(path), expected);
 }
+
+// The inspector tells no value for a byte the window could not read: its filler is not
+// the file's.
+TEST_F(IoErrors, TheInspectorShowsNoValueForBytesAWindowCouldNotRead) {
+    make_file(pattern_bytes(0x400));
+    FaultsOn faults(path, "read=0x180-0x190");
+    open_in_editor(path);
+    run_keys({K_PGDN, K_F4});                       // the window of 0x100, read up to 0x180
+    for (int i = 0; i < 8; ++i) run_keys({K_DOWN}); // byte 0x180, the first not read
+    EXPECT_EQ(message(last_shown()), "Error reading File.    ");
+    EXPECT_EQ(last_shown().row_text(23).substr(0, 20), "@000180h = 384  LE  ");
+    EXPECT_EQ(last_shown().row_text(23).substr(18), std::string(62, ' '));
+}

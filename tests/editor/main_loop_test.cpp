@@ -3,6 +3,7 @@
 #include "editor_harness.h"
 #include "editor_state.h"
 #include "main_loop.h"
+#include "pane_geometry.h"
 #include "text_screen.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +22,9 @@ TEST_F(MainLoop, StartUpPutsABlockCursorOnTheFirstHexDigit) {
     set_cursor(0, 0);
     con_puts("user$ quillmor loop.bin");
     open_in_editor(path);
-    EXPECT_EQ(ed.hw_col, 13);
-    EXPECT_EQ(ed.hw_row, 2);
-    EXPECT_TRUE(ed.cursor_start == 0);
+    EXPECT_EQ(ed.hw_col, place_col({'h', 0, 0})); // the high digit of the first byte
+    EXPECT_EQ(ed.hw_row, place_row(0));
+    EXPECT_TRUE(cursor_is_block());
     EXPECT_EQ(ed.pane, 'h');
     EXPECT_EQ(ed.access_mark, ' ');
     EXPECT_EQ(ed.file_size, 0x280u);
@@ -89,7 +90,7 @@ TEST_F(MainLoop, QuittingOffersTheChangedSectorThenGivesTheUsersScreenBack) {
     EXPECT_EQ(std::vector<uint8_t>(ed.video_mem, ed.video_mem + video_bytes), users_screen);
     EXPECT_EQ(ed.hw_col, 0);
     EXPECT_EQ(ed.hw_row, 1);
-    EXPECT_EQ(ed.cursor_start, 6); // underline
+    EXPECT_FALSE(cursor_is_block()); // the underline
     EXPECT_EQ(ed.cur_file, -1);
 }
 

@@ -3,6 +3,7 @@
 
 #include "editor_harness.h"
 #include "editor_state.h"
+#include "pane_geometry.h"
 #include "screen_draw.h"
 #include "screen_fixtures.h"
 #include "sector_window.h"
@@ -60,8 +61,7 @@ TEST_F(ScreenDraw, DrawingLeavesTheCursorAndThePromptAreaAlone) {
 
 TEST_F(ScreenDraw, OffsetsFollowTheWindow) {
     open_in_editor(counting_file("data.bin", 0x2000));
-    ed.sector_offset = 0x1F00;
-    load_sector(ed.sector_offset);
+    move_window(0x1F00);
     draw_screen();
     EXPECT_EQ(cells_text(2, 1, 10), "  001F00  ");
     EXPECT_EQ(cells_text(17, 1, 10), "  001FF0  ");

@@ -13,7 +13,9 @@
 #include "editor_harness.h"
 #include "editor_state.h"
 #include "main_loop.h"
+#include "pane_geometry.h"
 #include "screen_draw.h"
+#include "text_screen.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -109,7 +111,7 @@ class Soak {
     void check_window_shown(const SoakFile& f) {
         uint64_t at = shown_window_offset();
         for (int i = 0; i < 256; ++i) {
-            int col = 13 + 3 * (i % 16), row = 2 + i / 16;
+            int col = place_col({'h', i, 0}), row = place_row(i);
             if (attr_at(col, row) == attr_changed_colour) continue;
             uint64_t pos = at + static_cast<uint64_t>(i);
             uint8_t disk = pos < f.expected.size() ? f.expected[pos] : 0;
@@ -136,14 +138,15 @@ class Soak {
     }
 
     void check_state() {
-        bool prompt = ed.hw_row >= 22;
+        bool prompt = ed.hw_row >= prompt_row;
         if (!prompt) {
-            bool hex_cell = ed.hw_col >= 13 && ed.hw_col <= 59 && ed.hw_col % 3 != 0;
-            bool ascii_cell = ed.hw_col >= 63 && ed.hw_col <= 78;
-            if (ed.hw_row < 2 || ed.hw_row > 17 || (ed.pane == 'h' ? !hex_cell : !ascii_cell))
+            // A cell of the pane is the one its own place is shown at.
+            PanePlace p = cell_place(ed.pane, ed.hw_col, ed.hw_row);
+            if (p.index < 0 || p.index > last_index || place_col(p) != ed.hw_col ||
+                place_row(p.index) != ed.hw_row)
                 fail("the cursor waits off the current pane");
-            if (ed.cursor_start != 0) fail("the cursor in a pane is not the block");
-        } else if (ed.cursor_start == 0) {
+            if (!cursor_is_block()) fail("the cursor in a pane is not the block");
+        } else if (cursor_is_block()) {
             fail("the cursor in the prompt area is the block");
         }
         if (ed.sector_offset % 256 != 0) fail("the window is not on a sector");
@@ -166,7 +169,7 @@ class Soak {
     } undone_;
 
     void expect_undo(uint16_t key) {
-        if (key != K_F7 || ed.typed_count == 0 || ed.hw_row >= 22) return;
+        if (key != K_F7 || ed.typed_count == 0 || ed.hw_row >= prompt_row) return;
         const TypedKey& last = ed.typed_keys[ed.typed_count - 1];
         undone_ = {true, ed.sector_offset, last.index, last.before};
     }

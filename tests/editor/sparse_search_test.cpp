@@ -3,7 +3,7 @@
 // while a read inside the long hole would fail; the same where the system cannot tell
 // holes (and the scan reads them), and on a block device, which has none.
 
-#include "byte_search.h"
+#include "file_scan.h"
 #include "io_faults.h"
 #include "test_files.h"
 

@@ -160,11 +160,11 @@ TEST_F(TextScreen, PromptAreaOpensAndClosesAroundTheEditingCell) {
     EXPECT_EQ(ed.cursor_row, 7);
     EXPECT_EQ(ed.hw_col, 0);
     EXPECT_EQ(ed.hw_row, 22);
-    EXPECT_EQ(ed.cursor_start, 6); // underline
+    EXPECT_FALSE(cursor_is_block()); // the underline
     con_puts("a question");
     end_prompt();
     EXPECT_EQ(row_text(22), blank_row());
     EXPECT_EQ(ed.hw_col, 29);
     EXPECT_EQ(ed.hw_row, 7);
-    EXPECT_EQ(ed.cursor_start, 0);
+    EXPECT_TRUE(cursor_is_block());
 }

@@ -4,6 +4,7 @@
 
 #include "editor_harness.h"
 #include "editor_state.h"
+#include "pane_geometry.h"
 #include "screen_draw.h"
 #include "text_screen.h"
 

@@ -7,6 +7,7 @@
 #include "editor_state.h"
 #include "main_loop.h"
 #include "terminal.h"
+#include "text_screen.h"
 
 #include <cstdio>
 #include <deque>
@@ -41,7 +42,7 @@ static ShownScreen current_screen() {
     shown.cells.assign(ed.video_mem, ed.video_mem + video_bytes);
     shown.col = ed.hw_col;
     shown.row = ed.hw_row;
-    shown.block = ed.cursor_start == 0;
+    shown.block = cursor_is_block();
     return shown;
 }
 
