@@ -85,6 +85,7 @@ struct EditorState {
     // Search.
     uint8_t pattern[80];   // the bytes searched for
     uint16_t pattern_len;  // number of bytes in pattern, 0 until one is entered
+    uint8_t pattern_fold;  // ASCII letters of pattern match either case (a reply after ~)
     uint8_t search_found;  // the last search found a match
     uint64_t found_offset; // file offset of the match shown marked, while found_len is not 0
     uint16_t found_len;    // bytes of it; the next key read by the loop sets 0

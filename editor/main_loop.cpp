@@ -61,7 +61,7 @@ static const ExtendedKey extended_keys[] = {
     {scan_f4, step_inspector},     {scan_f5, load_file_prompt}, {scan_f6, dos_shell},
     {scan_f7, undo_typed_key},     {scan_up, cursor_up},        {scan_pgup, prev_sector},
     {scan_left, cursor_left},      {scan_right, cursor_right},  {scan_down, cursor_down},
-    {scan_pgdn, next_sector},
+    {scan_pgdn, next_sector},      {scan_shift_f3, run_search_backward},
 };
 
 void dispatch_key(uint8_t code) {

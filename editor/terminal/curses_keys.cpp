@@ -25,6 +25,7 @@ static const TerminalKey terminal_keys[] = {
     {KEY_F(5), extended_key(scan_f5)},     {KEY_F(6), extended_key(scan_f6)},
     {KEY_F(7), extended_key(scan_f7)},     {KEY_F(8), extended_key(scan_f8)},
     {KEY_F(9), extended_key(scan_f9)},     {KEY_F(10), extended_key(scan_f10)},
+    {KEY_F(15), extended_key(scan_shift_f3)}, {KEY_F(21), extended_key(scan_shift_f9)},
     {KEY_HOME, extended_key(scan_home)},   {KEY_UP, extended_key(scan_up)},
     {KEY_PPAGE, extended_key(scan_pgup)},  {KEY_LEFT, extended_key(scan_left)},
     {KEY_RIGHT, extended_key(scan_right)}, {KEY_END, extended_key(scan_end)},
