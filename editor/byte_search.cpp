@@ -163,18 +163,23 @@ bool search_file(uint64_t start, uint64_t* found_at, int* error, bool backward) 
             if (error != nullptr) *error = failure;
             return false;
         }
-        uint64_t now = now_ns();
-        if (now - begun < search_quiet_ns) continue;
-        if (esc_typed()) {
+        if (!long_scan_goes_on(begun, &shown_at, backward ? from : to)) {
             search_stopped = true;
             return false;
         }
-        if (shown_at == 0 || now - shown_at >= progress_every_ns) {
-            show_search_progress(backward ? from : to);
-            shown_at = now;
-        }
     }
     return false;
+}
+
+bool long_scan_goes_on(uint64_t begun, uint64_t* shown_at, uint64_t pos) {
+    uint64_t now = now_ns();
+    if (now - begun < search_quiet_ns) return true;
+    if (esc_typed()) return false;
+    if (*shown_at == 0 || now - *shown_at >= progress_every_ns) {
+        show_search_progress(pos);
+        *shown_at = now;
+    }
+    return true;
 }
 
 static bool outcome_told; // the last run_search ended in "Found." or "Not found."

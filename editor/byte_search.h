@@ -42,6 +42,12 @@ void pattern_bytes_text(const uint8_t* pattern, size_t n, char* out, size_t widt
 // it, in nanoseconds. Tests set 0.
 extern uint64_t search_quiet_ns;
 
+// Between two steps of a long scan begun at begun (now_ns): once it has run for
+// search_quiet_ns, shows pos on row 22 now and then (*shown_at: when last, 0 before) and
+// takes the keys typed meanwhile; false when Esc was among them, which stops the scan.
+// The compare's search for a difference runs in such steps too.
+bool long_scan_goes_on(uint64_t begun, uint64_t* shown_at, uint64_t pos);
+
 // Row 22's text while a long search runs: the position it has reached in a file of
 // size bytes, in hex, and the share of the file, in percent.
 void search_progress_text(uint64_t pos, uint64_t size, char* out, size_t cap);

@@ -90,6 +90,12 @@ struct EditorState {
     uint64_t found_offset; // file offset of the match shown marked, while found_len is not 0
     uint16_t found_len;    // bytes of it; the next key read by the loop sets 0
 
+    // Compare.
+    int compare_file;         // the file compared with (F8), open read-only; -1 when none
+    uint8_t compare_buf[256]; // its bytes at the window's offset, read with the window
+    uint16_t compare_len;     // how many of them it has: the rest lie past its end
+    uint8_t compare_unread;   // they could not be read: no byte is shown as differing
+
     // Value inspector.
     uint8_t inspector_view;  // the view F4 stepped to last; 0 (off) at start
     char inspector_text[81]; // what the inspector row shows, as it was written last

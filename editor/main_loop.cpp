@@ -5,6 +5,7 @@
 
 #include "byte_edit.h"
 #include "byte_search.h"
+#include "compare_files.h"
 #include "cursor_moves.h"
 #include "dialogs.h"
 #include "editor_state.h"
@@ -62,6 +63,7 @@ static const ExtendedKey extended_keys[] = {
     {scan_f7, undo_typed_key},     {scan_up, cursor_up},        {scan_pgup, prev_sector},
     {scan_left, cursor_left},      {scan_right, cursor_right},  {scan_down, cursor_down},
     {scan_pgdn, next_sector},      {scan_shift_f3, run_search_backward},
+    {scan_f8, compare_prompt},     {scan_f9, next_difference},  {scan_shift_f9, prev_difference},
 };
 
 void dispatch_key(uint8_t code) {
