@@ -33,7 +33,7 @@ static void print_usage() {
 // What --help adds to the invocation lines: the modes and options they leave out.
 static const char more_modes[] =
     "Option R -> Patch File from a Dump on Stdin: QUILLMOR R <filename> < dump\n"
-    "Option --compare -> Edit File, its Bytes that differ from Other shown: QUILLMOR <filename> "
+    "Option --compare -> Edit File, Bytes differing from Other shown: QUILLMOR <filename> "
     "--compare <other>\n"
     "Options -h, --help -> these Lines; -V, --version -> the Version Line\n";
 

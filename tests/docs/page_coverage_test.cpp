@@ -142,7 +142,8 @@ static const std::map<std::string, std::string> key_names = {
     {"scan_f3", "F3"},     {"scan_f4", "F4"},     {"scan_f5", "F5"},       {"scan_f6", "F6"},
     {"scan_f7", "F7"},     {"scan_up", "Up"},     {"scan_down", "Down"},   {"scan_left", "Left"},
     {"scan_pgup", "PgUp"}, {"scan_pgdn", "PgDn"}, {"scan_right", "Right"},
-    {"scan_shift_f3", "Shift-F3"},
+    {"scan_shift_f3", "Shift-F3"}, {"scan_f8", "F8"}, {"scan_f9", "F9"},
+    {"scan_shift_f9", "Shift-F9"},
 };
 
 // The identifiers in text that begin with prefix, each right after an occurrence of lead.
