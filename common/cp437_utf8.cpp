@@ -68,6 +68,29 @@ std::string cp437_text_to_utf8(std::string_view text) {
     return out;
 }
 
+int decode_utf8(const unsigned char* s, char32_t* u) {
+    auto cont = [](unsigned char c) { return (c & 0xC0) == 0x80; };
+    unsigned char c = s[0];
+    int len = 0;
+    if (c < 0x80) {
+        len = 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        len = cont(s[1]) ? 2 : 0;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        unsigned char lo = c == 0xE0 ? 0xA0 : 0x80,
+                      hi = c == 0xED ? 0x9F : 0xBF; // no overlong, no surrogate
+        len = s[1] >= lo && s[1] <= hi && cont(s[2]) ? 3 : 0;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        unsigned char lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+        len = s[1] >= lo && s[1] <= hi && cont(s[2]) && cont(s[3]) ? 4 : 0;
+    }
+    if (len == 0) return 0;
+    char32_t v = len == 1 ? c : c & (0x7F >> len);
+    for (int i = 1; i < len; ++i) v = (v << 6) | (s[i] & 0x3F);
+    *u = v;
+    return len;
+}
+
 bool locale_is_utf8() {
     const char* codeset = nl_langinfo(CODESET);
     return codeset != nullptr &&

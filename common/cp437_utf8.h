@@ -19,5 +19,11 @@ int cp437_to_utf8(uint8_t b, char* out);
 // as it is, so that line ends and control codes keep their meaning.
 std::string cp437_text_to_utf8(std::string_view text);
 
+// The one reading of UTF-8: the length (1 to 4) of the well-formed character at s, its
+// code point in *u; 0 when s starts none: a stray continuation byte, an overlong form, a
+// surrogate, a code point past U+10FFFF, or a sequence cut short (by a NUL, say). Reads
+// no byte past the first that does not fit.
+int decode_utf8(const unsigned char* s, char32_t* u);
+
 // True when the locale's character set is UTF-8 (call after setlocale).
 bool locale_is_utf8();

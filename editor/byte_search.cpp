@@ -264,7 +264,8 @@ void find_prompt() {
         // Read aside, so that an abandoned reply leaves the last pattern as it was.
         static_assert(sizeof EditorState::input_buf <= sizeof EditorState::pattern); // it fits
         bool fold = false;
-        ed.pattern_len = static_cast<uint16_t>(parse_text_reply(ed.input_buf, n, ed.pattern, &fold));
+        ed.pattern_len =
+            static_cast<uint16_t>(parse_text_reply(ed.input_buf, n, ed.pattern, &fold));
         ed.pattern_fold = fold;
     }
     end_prompt();

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-void find_prompt(); // F2: asks for the pattern, then searches
-void run_search();  // F3: searches for the pattern entered last
+void find_prompt();         // F2: asks for the pattern, then searches
+void run_search();          // F3: searches for the pattern entered last
 void run_search_backward(); // Shift-F3: the same, for the last match before the cursor
 
 // Looks for the pattern from file position start on (backward: for the last match that

@@ -29,8 +29,8 @@ void read_compare_window(uint64_t offset) {
     ed.compare_unread = 0;
     if (ed.compare_file < 0) return;
     int error = 0;
-    ed.compare_len =
-        static_cast<uint16_t>(read_at(ed.compare_file, offset, ed.compare_buf, sector_size, &error));
+    ed.compare_len = static_cast<uint16_t>(
+        read_at(ed.compare_file, offset, ed.compare_buf, sector_size, &error));
     ed.compare_unread = error != 0;
 }
 
@@ -143,7 +143,8 @@ static const char* difference_message(const DiffScan& s, uint64_t target, bool b
                                       uint64_t this_length) {
     if (s.error != 0 || ed.sector_unread) return read_error_message;
     if (s.stopped) return "Search stopped.";
-    if (target == no_place) return backward ? "No difference before this one." : "No more differences.";
+    if (target == no_place)
+        return backward ? "No difference before this one." : "No more differences.";
     if (target < s.both) return "Bytes differ.";
     return this_length < s.longer ? "Past the end of this file: the other file is longer."
                                   : "Past the end of the other file: it is shorter.";
@@ -167,7 +168,8 @@ static void go_to_difference(bool backward) {
     // last byte when that cell would begin a window of its own.
     uint64_t shown = target;
     if (target != no_place && target >= a && a > 0 && target % sector_size == 0) shown = a - 1;
-    move_window(target == no_place ? ed.sector_offset : shown & ~static_cast<uint64_t>(sector_size - 1));
+    move_window(target == no_place ? ed.sector_offset
+                                   : shown & ~static_cast<uint64_t>(sector_size - 1));
     end_prompt();
     put_message(difference_message(s, target, backward, a));
     if (target != no_place) cursor_to_byte(static_cast<int>(shown % sector_size));

@@ -12,9 +12,9 @@
 constexpr uint8_t attr_differs_colour = 0x4F;
 constexpr uint8_t attr_differs_mono = 0x0F;
 
-void compare_prompt();   // F8: asks for the other file's name and compares with it
-void next_difference();  // F9: to the first byte of the next stretch of differing bytes
-void prev_difference();  // Shift-F9: to the first byte of the stretch before the cursor
+void compare_prompt();  // F8: asks for the other file's name and compares with it
+void next_difference(); // F9: to the first byte of the next stretch of differing bytes
+void prev_difference(); // Shift-F9: to the first byte of the stretch before the cursor
 
 // Opens path read-only as the file to compare with; false with *reason when it cannot be.
 bool open_compare_file(const char* path, const char** reason);

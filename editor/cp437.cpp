@@ -20,24 +20,6 @@ int cp437_from_unicode(char32_t u) {
     return -1;
 }
 
-// Decodes one UTF-8 character at s; returns its length, or 0 when s does not start a
-// well-formed character.
-static int decode_utf8(const unsigned char* s, char32_t* u) {
-    if (s[0] < 0x80) {
-        *u = s[0];
-        return 1;
-    }
-    int len = s[0] >= 0xF0 ? 4 : s[0] >= 0xE0 ? 3 : s[0] >= 0xC2 ? 2 : 0;
-    if (len == 0 || s[0] > 0xF4) return 0;
-    char32_t v = s[0] & (0x7F >> len);
-    for (int i = 1; i < len; ++i) {
-        if ((s[i] & 0xC0) != 0x80) return 0;
-        v = (v << 6) | (s[i] & 0x3F);
-    }
-    *u = v;
-    return len;
-}
-
 size_t cp437_from_locale(const char* text, char* out, size_t cap) {
     const auto* s = reinterpret_cast<const unsigned char*>(text);
     size_t n = 0;

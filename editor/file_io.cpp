@@ -167,6 +167,23 @@ static bool write_stat(int fd, mode_t* mode, uint64_t* links, uint64_t* length) 
     return true;
 }
 
+int write_all(int fd, const void* buf, size_t n, uint64_t pos, size_t* done) {
+    size_t written = 0;
+    if (done == nullptr) done = &written;
+    *done = 0;
+    const char* p = static_cast<const char*>(buf);
+    while (*done < n) {
+        ssize_t w = pos == at_stream
+                        ? write(fd, p + *done, n - *done)
+                        : pwrite(fd, p + *done, n - *done, static_cast<off_t>(pos + *done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return errno;
+        if (w == 0) return EIO;
+        *done += static_cast<size_t>(w);
+    }
+    return 0;
+}
+
 bool put_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason, size_t* written) {
     size_t done = 0;
     if (written == nullptr) written = &done;
@@ -178,14 +195,8 @@ bool put_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason
         return write_failed(reason, file_removed); // the bytes would go nowhere
     if (S_ISBLK(mode)) length = device_length(fd);
     if (pos + n > length) return write_failed(reason, file_shrank);
-    while (*written < n) {
-        ssize_t w = pwrite(fd, static_cast<const char*>(buf) + *written, n - *written,
-                           static_cast<off_t>(pos + *written));
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) return write_failed(reason, strerror(errno));
-        if (w == 0) return write_failed(reason, strerror(EIO));
-        *written += static_cast<size_t>(w);
-    }
+    int error = write_all(fd, buf, n, pos, written);
+    if (error != 0) return write_failed(reason, strerror(error));
     return true;
 }
 

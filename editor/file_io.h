@@ -1,6 +1,9 @@
-// Files as the editor uses them: opened without creating, for update or else for
-// reading only; read and written at explicit 64-bit positions. Regular files and
-// block devices only. This is the one place that calls the system's file services.
+// Files as the editor and its modes use them: opened without creating, for update or
+// else for reading only; read and written at explicit 64-bit positions. Regular files
+// and block devices only. Every open, read and write of the edited, dumped or patched
+// file goes through here, and so does every plain write (write_all); the dump and patch
+// mode still ask the system themselves what they tune for speed: vmsplice into a pipe,
+// mmap and madvise for their buffers, fstat and lseek for the holes, read of the input.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +44,14 @@ size_t read_at(int fd, uint64_t pos, void* buf, size_t n, int* error = nullptr);
 // and when the bytes read back are not the bytes written. On failure *reason (when
 // given) says why.
 bool write_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reason = nullptr);
+
+// The one write loop: n bytes to fd, at pos, or where the descriptor stands when pos is
+// at_stream (a pipe, a terminal), written again after an interruption until all are in
+// or a write fails. Returns 0, or the failed write's errno (EIO for one that took
+// nothing); *done (when given) counts the bytes written. Calls write or pwrite only, so
+// that a signal handler may use it.
+constexpr uint64_t at_stream = UINT64_MAX;
+int write_all(int fd, const void* buf, size_t n, uint64_t pos = at_stream, size_t* done = nullptr);
 
 // write_at's steps, for a caller that writes many pieces and makes them durable once:
 // put_at writes with write_at's checks, sync_writes makes every piece durable, and

@@ -73,13 +73,18 @@ static void report_read_failure(const char* name, uint64_t offset, int error) {
             strerror(error));
 }
 
-static int dump_mode(const char* name) {
+// Opens name for the dump (for reading) or patch mode (for update); -1 once a failure
+// has been told on standard error.
+static int open_for_mode(const char* name, bool update) {
     const char* reason = nullptr;
-    int fd = open_read_file(name, &reason);
-    if (fd < 0) {
-        report_open_failure(name, reason, stderr);
-        return 1;
-    }
+    int fd = update ? open_update_file(name, &reason) : open_read_file(name, &reason);
+    if (fd < 0) report_open_failure(name, reason, stderr);
+    return fd;
+}
+
+static int dump_mode(const char* name) {
+    int fd = open_for_mode(name, false);
+    if (fd < 0) return 1;
     DumpEnd end = dump_file(fd, name);
     close_file(fd);
     if (end.write_errno == EPIPE) return 0; // a reader that went away (| head) ends it quietly
@@ -169,12 +174,8 @@ static int report_patch_end(const char* name, const PatchEnd& end) {
 
 // Patch mode: the dump on standard input written into the file, which must be writable.
 static int patch_mode(const char* name) {
-    const char* reason = nullptr;
-    int fd = open_update_file(name, &reason);
-    if (fd < 0) {
-        report_open_failure(name, reason, stderr);
-        return 1;
-    }
+    int fd = open_for_mode(name, true);
+    if (fd < 0) return 1;
     PatchEnd end = patch_file(fd, STDIN_FILENO);
     close_file(fd);
     return report_patch_end(name, end);

@@ -2,24 +2,9 @@
 
 #include "report_text.h"
 
-#include <cstdio>
+#include "cp437_utf8.h"
 
-// Length of the valid UTF-8 sequence at p, or 0 when p does not start one.
-static int utf8_length(const unsigned char* p) {
-    auto cont = [](unsigned char c) { return (c & 0xC0) == 0x80; };
-    unsigned char c = p[0];
-    if (c >= 0xC2 && c <= 0xDF) return cont(p[1]) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        unsigned char lo = c == 0xE0 ? 0xA0 : 0x80,
-                      hi = c == 0xED ? 0x9F : 0xBF; // no overlong, no surrogate
-        return p[1] >= lo && p[1] <= hi && cont(p[2]) ? 3 : 0;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        unsigned char lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
-        return p[1] >= lo && p[1] <= hi && cont(p[2]) && cont(p[3]) ? 4 : 0;
-    }
-    return 0;
-}
+#include <cstdio>
 
 std::string shown_name(const char* name, bool to_terminal, bool utf8) {
     if (!to_terminal) return name;
@@ -29,7 +14,8 @@ std::string shown_name(const char* name, bool to_terminal, bool utf8) {
             shown += static_cast<char>(*p++);
             continue;
         }
-        int n = utf8 && *p >= 0x80 ? utf8_length(p) : 0;
+        char32_t u = 0;
+        int n = utf8 && *p >= 0x80 ? decode_utf8(p, &u) : 0;
         bool c1 = n == 2 && p[0] == 0xC2 && p[1] < 0xA0; // U+0080 to U+009F
         if (n == 0 || c1) {
             shown += '?';

@@ -1,8 +1,8 @@
 // Paints the editor screen into the text screen through the write position; the
 // cursor stays where the editing left it.
 
-#include "compare_files.h"
 #include "screen_draw.h"
+#include "compare_files.h"
 
 #include "editor_state.h"
 #include "pane_geometry.h"

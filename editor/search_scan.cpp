@@ -81,9 +81,8 @@ __attribute__((target("avx2"))) static Lanes lanes_of(const Needle& nd) {
 }
 
 // A bit for each of the 32 starts from at on whose first and last bytes match.
-__attribute__((target("avx2"))) static inline unsigned candidates(const uint8_t* at,
-                                                                  const Needle& nd,
-                                                                  const Lanes& l) {
+__attribute__((target("avx2"))) static inline unsigned
+candidates(const uint8_t* at, const Needle& nd, const Lanes& l) {
     __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + nd.first.at));
     __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + nd.last.at));
     __m256i a = _mm256_cmpeq_epi8(_mm256_or_si256(x, l.first_mask), l.first_value);
@@ -101,7 +100,8 @@ first_avx2(const uint8_t* block, size_t starts, const Needle& nd, size_t* done) 
         unsigned low = candidates(block + i, nd, l), high = candidates(block + i + 32, nd, l);
         if ((low | high) == 0) continue;
         for (; low != 0; low &= low - 1)
-            if (whole_match(block + i + __builtin_ctz(low), nd)) return block + i + __builtin_ctz(low);
+            if (whole_match(block + i + __builtin_ctz(low), nd))
+                return block + i + __builtin_ctz(low);
         for (; high != 0; high &= high - 1)
             if (whole_match(block + i + 32 + __builtin_ctz(high), nd))
                 return block + i + 32 + __builtin_ctz(high);
@@ -117,8 +117,8 @@ static inline unsigned top_bit(unsigned mask) {
 
 // The last match among the starts of block below starts, 64 at a time from the top;
 // null with *left the number of starts not looked at (those from 0 on).
-__attribute__((target("avx2"))) static const uint8_t*
-last_avx2(const uint8_t* block, size_t starts, const Needle& nd, size_t* left) {
+__attribute__((target("avx2"))) static const uint8_t* last_avx2(const uint8_t* block, size_t starts,
+                                                                const Needle& nd, size_t* left) {
     const Lanes l = lanes_of(nd);
     size_t i = starts;
     for (; i >= 64; i -= 64) {
@@ -203,8 +203,8 @@ static size_t piece_bytes(int fd, uint64_t lo, size_t want, uint8_t* at, const N
     return shown;
 }
 
-static bool scan_forward(int fd, uint64_t start, uint64_t end, const Needle& nd,
-                         uint64_t* hit, int* error) {
+static bool scan_forward(int fd, uint64_t start, uint64_t end, const Needle& nd, uint64_t* hit,
+                         int* error) {
     size_t keep = 0; // bytes carried in front of the piece
     KnownData known{0, 0, 0};
     for (uint64_t lo = start; lo < end;) {
@@ -230,8 +230,8 @@ static bool scan_forward(int fd, uint64_t start, uint64_t end, const Needle& nd,
     return false;
 }
 
-static bool scan_backward(int fd, uint64_t start, uint64_t end, const Needle& nd,
-                          uint64_t* hit, int* error) {
+static bool scan_backward(int fd, uint64_t start, uint64_t end, const Needle& nd, uint64_t* hit,
+                          int* error) {
     uint8_t carry[carry_room]; // the first bytes of the piece above
     size_t keep = 0;
     KnownData known{0, 0, 0};

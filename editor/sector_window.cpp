@@ -5,9 +5,9 @@
 
 #include "sector_window.h"
 
+#include "compare_files.h"
 #include "editor_state.h"
 #include "file_io.h"
-#include "compare_files.h"
 #include "key_input.h"
 #include "text_screen.h"
 

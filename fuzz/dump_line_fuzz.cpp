@@ -2,9 +2,9 @@
 // made from the input the way quillmor d and xxd lay them out, with any character column
 // after them, which must give back the offset and the bytes they were made from.
 
-#include "dump_patch.h"
 #include "file_dump.h"
 #include "fuzz_support.h"
+#include "patch_line_reader.h"
 
 #include <cstring>
 #include <memory>

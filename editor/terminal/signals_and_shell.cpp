@@ -5,6 +5,8 @@
 #include "curses_backend.h"
 #include "terminal.h"
 
+#include "file_io.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -33,20 +35,15 @@ static void set_modes_anyway(const struct termios* modes, bool take_foreground) 
     sigaction(SIGTTOU, &old, nullptr);
 }
 
-static void write_all(const char* bytes, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(STDOUT_FILENO, bytes, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return;
-        bytes += w;
-        n -= static_cast<size_t>(w);
-    }
+// What gives the terminal back or takes it again, sent as it is.
+static void send_bytes(const char* bytes, size_t n) {
+    write_all(STDOUT_FILENO, bytes, n);
 }
 
 // Async-signal-safe from here to the handlers' end: write, tcsetattr, tcsetpgrp,
 // sigaction, kill, waitpid and nanosleep only.
 static void emergency_restore(bool take_foreground) {
-    write_all(restore_bytes, restore_len);
+    send_bytes(restore_bytes, restore_len);
     if (have_user_modes) set_modes_anyway(&user_modes, take_foreground);
 }
 
@@ -109,7 +106,7 @@ static void on_continue_signal(int) {
     int saved_errno = errno;
     if (shell_pid == 0 && tcgetpgrp(STDIN_FILENO) == getpgrp()) {
         if (have_editor_modes) tcsetattr(STDIN_FILENO, TCSADRAIN, &editor_modes);
-        write_all(retake_bytes, retake_len);
+        send_bytes(retake_bytes, retake_len);
         resumed = 1;
     }
     errno = saved_errno;
@@ -237,7 +234,7 @@ void term_run_shell(const char* message) {
     // Whatever the interpreter's programs left (a hidden cursor, no keypad mode,
     // bracketed paste off) is put right; the next show_screen repaints it whole.
     reset_prog_mode();
-    write_all(retake_bytes, retake_len);
+    send_bytes(retake_bytes, retake_len);
     pasting = dropping_paste = false;
     resumed = 1;
 }

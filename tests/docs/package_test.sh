@@ -1,9 +1,10 @@
 #!/bin/sh
-# make deb's package: built by CPack from this build, it names itself, its version and
-# architecture and the libraries it needs, and unpacked into an empty root its programs
-# run and its manual pages are there.
+# make deb's package: built by CPack from this build, lintian finds nothing in it, it
+# names itself, its version and architecture and the libraries it needs, apt-get would
+# install it, and unpacked into an empty root its programs run, hardened, and its
+# manual pages, copyright file and changelog are there.
 set -eu
-build=$1 source=$2
+build=$1 source=$2 hardened=${3:-ON}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "$*"; exit 1; }
@@ -28,6 +29,21 @@ case ", $depends" in
 *) fail "Depends: $depends; lacks $owner" ;;
 esac
 dpkg-deb --info "$deb" | grep -q "^ Package: quillmor-vembro" || fail "dpkg-deb --info"
+[ "$(dpkg-parsechangelog -l "$source/packaging/changelog" -S Version)" = "$version" ] ||
+    fail "packaging/changelog does not begin with version $version"
+apt-get install --simulate "$deb" >"$work/apt.log" 2>&1 ||
+    { cat "$work/apt.log"; fail "apt-get would not install the package"; }
+
+# Every tag fails, the pedantic and informational ones too. Accepted, each with its
+# reason: none in the package's own build; in a sanitizer build, which is never
+# packaged and cannot be hardened as well, the hardening tags.
+accepted=
+[ "$hardened" = ON ] || accepted="--suppress-tags \
+hardening-no-bindnow,hardening-no-fortify-functions,hardening-no-pie,hardening-no-relro"
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup-deps.sh)"
+# shellcheck disable=SC2086 # $accepted is the option and its word, or nothing
+lintian --fail-on error,warning,info,pedantic --display-info --pedantic $accepted "$deb" \
+    >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian rejects the package"; }
 
 dpkg-deb -x "$deb" "$work/root"
 bin=$work/root/usr/bin
@@ -47,6 +63,23 @@ head -c "$(wc -c <"$work/usage")" "$work/help" | cmp -s - "$work/usage" ||
     fail "unpacked vembro --help does not begin with its usage text"
 [ "$(tail -n +18 "$work/help")" = "$(printf '\nMit --dry-run als erstem Wort werden die A86-Aufrufe nur angezeigt.')" ] ||
     fail "unpacked vembro --help: $(tail -n +18 "$work/help")"
+# lintian checks relro, bindnow, PIE and the fortified functions, but not the stack
+# protector.
+for program in quillmor vembro; do
+    [ "$hardened" = ON ] || break
+    nm -D "$bin/$program" | grep -q " U __stack_chk_fail" ||
+        fail "the packaged $program is built without the stack protector"
+done
+doc=$work/root/usr/share/doc/quillmor-vembro
+zcat "$doc/changelog.gz" | cmp -s - "$source/packaging/changelog" ||
+    fail "the package's changelog.gz differs from packaging/changelog"
+holder=$(sed -n 's/^Copyright (c) //p' "$source/LICENSE")
+[ -n "$holder" ] && grep -qxF "Copyright: $holder" "$doc/copyright" ||
+    fail "the copyright file does not name LICENSE's holder, $holder: $(cat "$doc/copyright")"
+sed -n '/^Permission/,$p' "$source/LICENSE" >"$work/terms"
+# The terms are the copyright file's last paragraph, each line indented one blank.
+sed -n '/^License: Expat$/h; //!H; ${x; p}' "$doc/copyright" | tail -n +2 | sed 's/^ //; s/^\.$//' |
+    cmp -s - "$work/terms" || fail "the copyright file's licence differs from LICENSE"
 for page in quillmor vembro; do
     zcat "$work/root/usr/share/man/man1/$page.1.gz" | cmp -s - "$source/man/$page.1" ||
         fail "the package's $page.1 differs from man/$page.1"

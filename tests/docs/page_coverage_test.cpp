@@ -7,6 +7,7 @@
 #include "test_process.h"
 
 #include <algorithm>
+#include <cctype>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -138,13 +139,34 @@ static std::vector<std::string> section_lines(const std::string& page, const std
 
 // The names the page gives the keys of the dispatch table, by their constant.
 static const std::map<std::string, std::string> key_names = {
-    {"key_tab", "Tab"},    {"key_esc", "Esc"},    {"scan_f1", "F1"},       {"scan_f2", "F2"},
-    {"scan_f3", "F3"},     {"scan_f4", "F4"},     {"scan_f5", "F5"},       {"scan_f6", "F6"},
-    {"scan_f7", "F7"},     {"scan_up", "Up"},     {"scan_down", "Down"},   {"scan_left", "Left"},
-    {"scan_pgup", "PgUp"}, {"scan_pgdn", "PgDn"}, {"scan_right", "Right"},
-    {"scan_shift_f3", "Shift-F3"}, {"scan_f8", "F8"}, {"scan_f9", "F9"},
+    {"key_tab", "Tab"},
+    {"key_esc", "Esc"},
+    {"scan_f1", "F1"},
+    {"scan_f2", "F2"},
+    {"scan_f3", "F3"},
+    {"scan_f4", "F4"},
+    {"scan_f5", "F5"},
+    {"scan_f6", "F6"},
+    {"scan_f7", "F7"},
+    {"scan_up", "Up"},
+    {"scan_down", "Down"},
+    {"scan_left", "Left"},
+    {"scan_pgup", "PgUp"},
+    {"scan_pgdn", "PgDn"},
+    {"scan_right", "Right"},
+    {"scan_shift_f3", "Shift-F3"},
     {"scan_shift_f9", "Shift-F9"},
 };
+
+// The name of a dispatched key in the page: the table's, else its constant's own name
+// with a capital (scan_f9: F9, scan_home: Home), so that a new key needs no row here.
+static std::string page_name(const std::string& key) {
+    auto name = key_names.find(key);
+    if (name != key_names.end()) return name->second;
+    std::string own = key.substr(key.find('_') + 1);
+    if (!own.empty()) own[0] = static_cast<char>(toupper(static_cast<unsigned char>(own[0])));
+    return own;
+}
 
 // The identifiers in text that begin with prefix, each right after an occurrence of lead.
 static std::set<std::string> names_after(const std::string& text, const std::string& lead,
@@ -181,14 +203,14 @@ TEST(ManualPages, GiveEveryKeyOfTheEditorAnEntryUnderKeys) {
     std::vector<std::string> section = section_lines(rendered_page(quillmor_page), "KEYS");
     ASSERT_FALSE(section.empty());
     for (const std::string& key : keys) {
-        auto name = key_names.find(key);
-        ASSERT_NE(name, key_names.end()) << key << " is dispatched: give it a name here and an "
-                                         << "entry under KEYS in man/quillmor.1";
+        const std::string name = page_name(key);
+        ASSERT_FALSE(name.empty()) << key << " is dispatched: give it a name here and an "
+                                   << "entry under KEYS in man/quillmor.1";
         // An entry's tag starts its line: "F1 Go to a sector", or "Up" alone above "Down".
         bool tagged = std::any_of(section.begin(), section.end(), [&](const std::string& l) {
-            return l == name->second || l.starts_with(name->second + " ");
+            return l == name || l.starts_with(name + " ");
         });
-        EXPECT_TRUE(tagged) << name->second << " has no entry under KEYS";
+        EXPECT_TRUE(tagged) << name << " (" << key << ") has no entry under KEYS in man/quillmor.1";
     }
 }
 

@@ -14,7 +14,8 @@ TEST(SearchWaysInTerminal, ShiftF3GoesBackAndATildeFindsEitherCase) {
     std::vector<unsigned char> bytes(0x300, '.');
     const std::string words[] = {"QUILL", "quill", "QuIlL"};
     const size_t places[] = {0x10, 0x150, 0x2F0};
-    for (int i = 0; i < 3; ++i) std::copy(words[i].begin(), words[i].end(), bytes.begin() + places[i]);
+    for (int i = 0; i < 3; ++i)
+        std::copy(words[i].begin(), words[i].end(), bytes.begin() + places[i]);
     EditorSession t(80, 24, dir.file("words.bin", bytes), "000300");
     ASSERT_TRUE(t.started) << t.dump();
     t.keys({"Tab", "F2"});
@@ -29,7 +30,7 @@ TEST(SearchWaysInTerminal, ShiftF3GoesBackAndATildeFindsEitherCase) {
     t.keys({"F3"});
     ASSERT_TRUE(t.wait_for([](auto& s) { return row_has(s, 2, " 000200"); })) << t.dump();
     EXPECT_EQ(t.cursor(), std::make_pair(63, 17)); // 0x2F0
-    t.keys({"S-F3"}); // back into the sector before
+    t.keys({"S-F3"});                              // back into the sector before
     ASSERT_TRUE(t.wait_for([](auto& s) { return row_has(s, 2, " 000100"); })) << t.dump();
     EXPECT_EQ(t.cursor(), std::make_pair(63, 7));
     t.keys({"S-F3"});
@@ -46,8 +47,9 @@ TEST(CompareInTerminal, DifferingBytesStandOutAndF9AndShiftF9GoToThemPastTheShor
     others[0x20] = '#';
     others[0x1F0] = '#';
     std::string other = dir.file("other.bin", others);
-    TmuxSession t(80, 24, std::string(QUILLMOR_BIN) + " " + dir.file("mine.bin", bytes) +
-                              " --compare " + other + "; sleep 60");
+    TmuxSession t(80, 24,
+                  std::string(QUILLMOR_BIN) + " " + dir.file("mine.bin", bytes) + " --compare " +
+                      other + "; sleep 60");
     ASSERT_TRUE(t.wait_for_text("000300")) << t.dump();
     // Byte 0x20 (row 4) in white on red in both panes; its neighbours as ever.
     std::vector<std::string> coloured = t.screen(true);
@@ -74,8 +76,8 @@ TEST(CompareInTerminal, DifferingBytesStandOutAndF9AndShiftF9GoToThemPastTheShor
 TEST(CompareInTerminal, AnOtherFileThatCannotBeOpenedIsRefusedBeforeTheScreen) {
     TempDir dir;
     std::string mine = dir.file("mine.bin", std::vector<unsigned char>(16, 'x'));
-    RunResult r = run_command(std::string(QUILLMOR_BIN) + " " + mine + " --compare " +
-                              dir.path + "/missing.bin </dev/null 2>&1");
+    RunResult r = run_command(std::string(QUILLMOR_BIN) + " " + mine + " --compare " + dir.path +
+                              "/missing.bin </dev/null 2>&1");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("missing.bin"), std::string::npos) << r.out;
 }

@@ -566,7 +566,7 @@ TEST_F(Search, ShiftF3FindsTheLastMatchBeforeTheCursorAcrossSectorsDownToOffsetZ
     open_file(bytes);
     move_window(0x400);
     set_cursor(13 + 3 * 1, 3); // on byte 0x411, inside the last match
-    find("4b,4b");                 // forward: nothing after it
+    find("4b,4b");             // forward: nothing after it
     EXPECT_EQ(message(), "Not found.  ");
     run_keys({shift_f3}); // the match at 0x410 starts before the cursor's byte
     EXPECT_EQ(message(), "Found.      ");

@@ -31,7 +31,8 @@ TEST(PairScan, AgreesWithThePlainCompareBothWaysAcrossItsReads) {
             bool equal = rng() % 2 == 0, backward = rng() % 2 == 0;
             long long want = -1;
             for (uint64_t p = from; p < to; ++p)
-                if ((a[p] == b[p]) == equal && (want < 0 || backward)) want = static_cast<long long>(p);
+                if ((a[p] == b[p]) == equal && (want < 0 || backward))
+                    want = static_cast<long long>(p);
             for (bool avx2 : {true, false}) {
                 use_compare_avx2(avx2);
                 uint64_t at = 0;
@@ -131,9 +132,12 @@ TEST_F(Compare, F9AndShiftF9GoFromStretchToStretchAcrossSectorsAndPastTheShorter
     };
     for (const Step& st : steps) {
         run_keys({st.key});
-        EXPECT_EQ(cursor_offset(), st.offset) << st.message;
-        EXPECT_EQ(ed.sector_offset, st.window) << st.message;
-        if (st.message != nullptr) EXPECT_EQ(message(), padded(st.message));
+        const std::string told = st.message != nullptr ? st.message : "a move";
+        EXPECT_EQ(cursor_offset(), st.offset) << told;
+        EXPECT_EQ(ed.sector_offset, st.window) << told;
+        if (st.message != nullptr) {
+            EXPECT_EQ(message(), padded(st.message));
+        }
     }
 }
 
@@ -145,9 +149,10 @@ TEST_F(Compare, PastTheEndOfTheEditedFileTheCursorStandsAsNearAsItCan) {
         run_keys({K_F9});
         EXPECT_EQ(message(), padded("Past the end of this file: the other file is longer."));
         EXPECT_EQ(cursor_offset(), size % 256 != 0 ? size : size - 1) << size;
-        if (size % 256 != 0) // the cell past the end, shown as differing
+        if (size % 256 != 0) { // the cell past the end, shown as differing
             EXPECT_EQ(attr(last_shown(), 13 + 3 * (size % 16), 2 + (size % 256) / 16),
                       attr_differs_colour);
+        }
     }
 }
 

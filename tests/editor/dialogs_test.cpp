@@ -1,9 +1,9 @@
 // Go to a sector (F1), switch files (F5) and the command interpreter (F6).
 
 #include "cp437.h"
-#include "dialogs.h"
 #include "editor_harness.h"
 #include "editor_state.h"
+#include "goto_offset.h"
 #include "pane_geometry.h"
 #include "screen_draw.h"
 #include "sector_window.h"

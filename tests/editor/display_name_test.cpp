@@ -23,6 +23,9 @@ TEST(DisplayName, IsTheUpperCasedBaseNamePaddedOrCutToTwelve) {
         {"caf\xc3\xa9", "CAF\x82        "},     // e acute; only a to z change case
         {"bad\xff.bin", "BAD?.BIN    "},        // not UTF-8
         {"snow\xe2\x98\x83", "SNOW?       "},   // a character CP437 lacks
+        {"x\xe0\x81\x81y", "X???Y       "},     // an overlong A: no character
+        {"x\xf0\x80\x81\x81y", "X????Y      "}, // the same in four bytes
+        {"x\xed\xa0\x80y", "X???Y       "},     // a surrogate: no character
     };
     for (const Case& c : cases) {
         reset_harness();

@@ -43,8 +43,9 @@ long long scan(const std::string& path, uint64_t start, uint64_t end,
         uint64_t hit = 0;
         int error = -1;
         SearchPattern p{pattern.data(), pattern.size(), fold};
-        found[avx2] =
-            find_pattern_in_file(fd, start, end, p, backward, &hit, &error) ? static_cast<long long>(hit) : -1;
+        found[avx2] = find_pattern_in_file(fd, start, end, p, backward, &hit, &error)
+                          ? static_cast<long long>(hit)
+                          : -1;
         EXPECT_EQ(error, 0);
     }
     use_search_scan_avx2(true);
@@ -116,9 +117,8 @@ TEST(TextReply, ATildeAsksForNoCaseAndTwoForATilde) {
         const char* pattern;
         bool fold;
     } cases[] = {
-        {"abc", "abc", false}, {"~abc", "abc", true}, {"~~abc", "~abc", false},
-        {"~", "~", false},     {"~~", "~", false},    {"a~", "a~", false},
-        {"~~~", "~~", false},  {"~A~", "A~", true},
+        {"abc", "abc", false}, {"~abc", "abc", true}, {"~~abc", "~abc", false}, {"~", "~", false},
+        {"~~", "~", false},    {"a~", "a~", false},   {"~~~", "~~", false},     {"~A~", "A~", true},
     };
     for (const Case& c : cases) {
         uint8_t out[80];

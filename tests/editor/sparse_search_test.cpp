@@ -4,8 +4,8 @@
 // holes (and the scan reads them), and on a block device, which has none.
 
 #include "file_scan.h"
-#include "search_scan.h"
 #include "io_faults.h"
+#include "search_scan.h"
 #include "test_files.h"
 
 #include <cstring>
@@ -94,7 +94,8 @@ TEST(SparseScan, FindsWhatAPlainScanFindsWithoutReadingTheHoles) {
 
 bool same_without_case(const uint8_t* a, const uint8_t* b, size_t n) {
     for (size_t i = 0; i < n; ++i)
-        if (a[i] != b[i] && !((a[i] | 0x20) >= 'a' && (a[i] | 0x20) <= 'z' && (a[i] ^ 0x20) == b[i]))
+        if (a[i] != b[i] &&
+            !((a[i] | 0x20) >= 'a' && (a[i] | 0x20) <= 'z' && (a[i] ^ 0x20) == b[i]))
             return false;
     return true;
 }
@@ -108,7 +109,8 @@ std::vector<std::pair<long long, long long>> other_ways_answers(const std::vecto
         const size_t n = q.pattern.size();
         long long last = -1, first_without_case = -1;
         for (uint64_t at = q.end - n + 1; last < 0 && at-- > q.start;)
-            if (memcmp(bytes.data() + at, q.pattern.data(), n) == 0) last = static_cast<long long>(at);
+            if (memcmp(bytes.data() + at, q.pattern.data(), n) == 0)
+                last = static_cast<long long>(at);
         for (uint64_t at = q.start; first_without_case < 0 && at + n <= q.end; ++at)
             if (same_without_case(bytes.data() + at, q.pattern.data(), n))
                 first_without_case = static_cast<long long>(at);

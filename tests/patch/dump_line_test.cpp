@@ -1,7 +1,7 @@
 // The dump line reader: one table of lines, ours and xxd's, good and bad, with what each
 // must give.
 
-#include "dump_patch.h"
+#include "patch_line_reader.h"
 
 #include <gtest/gtest.h>
 #include <string>

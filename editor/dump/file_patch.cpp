@@ -7,8 +7,8 @@
 // separate ones now and then, so that memory stays near the changes in any order.
 #include "file_patch.h"
 
-#include "dump_patch.h"
 #include "file_io.h"
+#include "patch_line_reader.h"
 
 #include <algorithm>
 #include <cerrno>

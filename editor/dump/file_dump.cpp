@@ -37,19 +37,6 @@
 
 namespace {
 
-// A failed write's errno, or 0 when all n bytes reached fd.
-int write_out(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) return errno;
-        if (w == 0) return EIO;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return 0;
-}
-
 // A number one thread sets and others wait on, asleep: the C++ library's waits spin and
 // yield first, which took the threaded dump two to three times one thread's processor
 // time and made its wall time jump from run to run. A waiter that is about to sleep
@@ -176,7 +163,7 @@ int splice_out(int fd, const char* p, size_t n) {
         ssize_t w = vmsplice(fd, &v, 1, 0);
         if (w < 0 && errno == EINTR) continue;
         if (w < 0 && (errno == EINVAL || errno == ENOSYS || errno == EPERM))
-            return write_out(fd, p, n);
+            return write_all(fd, p, n);
         if (w < 0) return errno;
         if (w == 0) return EIO;
         p += w;
@@ -271,7 +258,7 @@ void show_progress(DumpProgress& pr, uint64_t done) {
                  static_cast<unsigned>(pr.size == 0 ? 100 : done * 100 / pr.size),
                  static_cast<double>(done) / 1e6 / seconds);
     if (n <= 0) return;
-    write_out(STDERR_FILENO, line,
+    write_all(STDERR_FILENO, line,
               static_cast<size_t>(n)); // a progress line is worth no error of its own
     pr.line_len = static_cast<size_t>(n) - 1;
 }
@@ -283,7 +270,7 @@ void erase_progress(const DumpProgress& pr) {
     memset(blank, ' ', n + 2);
     blank[0] = '\r';
     blank[n + 1] = '\r';
-    write_out(STDERR_FILENO, blank, n + 2);
+    write_all(STDERR_FILENO, blank, n + 2);
 }
 
 // One dump on its way from the file to standard output.
@@ -337,7 +324,7 @@ void make_room(DumpRun& run, size_t from) {
 void send_text(DumpRun& run, size_t n) {
     if (run.write_errno == 0)
         run.write_errno = run.mapped != nullptr ? splice_out(STDOUT_FILENO, run.text, n)
-                                                : write_out(STDOUT_FILENO, run.text, n);
+                                                : write_all(STDOUT_FILENO, run.text, n);
 }
 
 // Sends the first n bytes of the text out; the rest waits for the next hand-over.
@@ -530,7 +517,7 @@ void write_slices(DumpRun& run, SlicedDump& d, unsigned workers) {
         } else {
             for (size_t at = 0; at < s.used && run.write_errno == 0; at += run.out_size)
                 run.write_errno =
-                    write_out(STDOUT_FILENO, s.text + at, std::min(run.out_size, s.used - at));
+                    write_all(STDOUT_FILENO, s.text + at, std::min(run.out_size, s.used - at));
         }
         offset += s.got;
         if (s.read_errno != 0) {
@@ -601,7 +588,7 @@ bool dump_in_slices(DumpRun& run, unsigned wanted) {
 void dump_whole(DumpRun& run, const char* name) {
     uint64_t size = file_length(run.fd);
     std::string header = dump_header(name, size);
-    run.write_errno = write_out(STDOUT_FILENO, header.data(), header.size());
+    run.write_errno = write_all(STDOUT_FILENO, header.data(), header.size());
     run.progress.size = size;
     run.progress.start_ns = now_ns();
     run.progress.next_ns = run.progress.start_ns + progress_every_ns;

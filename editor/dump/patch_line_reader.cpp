@@ -1,6 +1,7 @@
-#include "dump_patch.h"
+#include "patch_line_reader.h"
 
 #include "dump_layout.h"
+#include "hex_digits.h"
 
 namespace {
 
@@ -19,20 +20,17 @@ const char bad_size[] = "the File: line does not end in Size: <hex>h Bytes";
 const char binary_groups[] = "the groups are binary digits, as xxd -b writes them";
 const char little_endian[] = "the groups are little-endian, as xxd -e writes them";
 
-// Each character's value as a hex digit, -1 for the rest: one look-up a character, since
-// a dump of a large file is hundreds of megabytes of digits.
+// Each character's value as a hex digit, -1 for the rest, by the editor's one rule
+// (hex_digits.h) put into a table: one look-up a character, since a dump of a large file
+// is hundreds of megabytes of digits.
 struct HexValues {
     int8_t of[256];
 };
 
 constexpr HexValues make_hex_values() {
     HexValues t{};
-    for (int c = 0; c < 256; ++c) t.of[c] = -1;
-    for (int d = 0; d < 10; ++d) t.of['0' + d] = static_cast<int8_t>(d);
-    for (int d = 0; d < 6; ++d) {
-        t.of['A' + d] = static_cast<int8_t>(10 + d);
-        t.of['a' + d] = static_cast<int8_t>(10 + d);
-    }
+    for (int c = 0; c < 256; ++c)
+        t.of[c] = static_cast<int8_t>(hex_digit_value(static_cast<unsigned char>(c)));
     return t;
 }
 

@@ -1,13 +1,11 @@
-// The commands that step outside plain editing: go to a sector (F1), switch to
-// another file (F5) and a command interpreter (F6).
+// F1: the window moved to a sector by number, or to the sector of a byte, with the
+// cursor on it; a reply that names no place in the file is refused with the reason.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 void goto_offset_prompt(); // F1
-void load_file_prompt();   // F5
-void dos_shell();          // F6
 
 // Where a reply to F1 goes, in a file of size bytes: hex digits are a sector number,
 // "@" and hex digits a byte offset. A reply that holds no number, or names a place at or

@@ -1,14 +1,9 @@
-// F1 moves the window to a sector by number, F5 puts another file in place of the
-// one being edited (or, failing that, goes on with the old one), F6 lends the
-// terminal to a command interpreter.
+// F1's question and its reply read into a place of the file.
 
-#include "dialogs.h"
+#include "goto_offset.h"
 
-#include "cp437.h"
 #include "cursor_moves.h"
-#include "edited_file.h"
 #include "editor_state.h"
-#include "file_io.h"
 #include "key_input.h"
 #include "sector_window.h"
 #include "text_screen.h"
@@ -58,46 +53,4 @@ void goto_offset_prompt() {
     move_window(t.offset & ~static_cast<uint64_t>(sector_size - 1));
     end_prompt();
     if (t.to_byte) cursor_to_byte(static_cast<int>(t.offset % sector_size));
-}
-
-void load_file_prompt() {
-    begin_prompt();
-    con_puts("Enter new Filename: ");
-    if (input_cancelled()) return end_prompt();
-    char typed[128];
-    if (read_token(typed, sizeof typed) == 0) return end_prompt();
-    char name[path_capacity];
-    bool fits = cp437_to_locale(typed, name, sizeof name); // typed in CP437, opened in the locale's
-    save_sector_prompt();
-    // The new file is opened before the old one is closed: when it fails, the old
-    // descriptor goes on as it was, whatever has become of the old file's name.
-    char mark = ' ';
-    const char* reason = nullptr;
-    int fd = fits ? open_edit_file(name, &mark, &reason) : -1;
-    if (fd < 0) {
-        restart_prompt();
-        con_puts("Error opening File '");
-        con_puts(typed);
-        con_puts("'\n");
-        return leave_prompt();
-    }
-    close_file(ed.cur_file);
-    take_edited_file(fd, mark, name);
-    move_window(0);
-    end_prompt();
-    cursor_to_byte(0);
-}
-
-void dos_shell() {
-    static const char message[] = "Enter 'exit' to return to Quillmor.\n";
-    get_cursor();
-    ed.text_attr = attr_prompt;
-    clear_screen();
-    line_cursor();
-    set_cursor(0, 0);
-    con_puts(message);
-    run_shell(message);
-    clear_to_editor_colours();
-    set_cursor(ed.cursor_col, ed.cursor_row);
-    block_cursor();
 }

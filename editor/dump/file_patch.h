@@ -3,7 +3,7 @@
 // never changes, and nothing is written until the whole input has been read and found
 // good. Only the bytes that differ from the file's are written; they are made durable
 // once and read back. Knows files through file_io and the dump's lines through
-// dump_patch; the program's entry chooses the messages and the exit status.
+// patch_line_reader; the program's entry chooses the messages and the exit status.
 #pragma once
 
 #include <cstddef>
