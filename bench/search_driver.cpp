@@ -1,6 +1,7 @@
 // Runs the editor's own file search once, outside the editor: the benchmark's way of
-// timing it against grep. Usage: quillmor_search_bench FILE HEXLIST
-// Prints the offset of the first occurrence after offset 0, or "not found".
+// timing it against grep. Usage: quillmor_search_bench FILE HEXLIST [back|nocase]
+// Prints the offset of the first occurrence after offset 0 (with back: the last one in
+// the file; with nocase: the first after offset 0, letters in either case), or "not found".
 
 #include "byte_search.h"
 #include "editor_state.h"
@@ -8,10 +9,12 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <string>
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        fputs("usage: quillmor_search_bench FILE HEXLIST\n", stderr);
+    std::string way = argc == 4 ? argv[3] : "";
+    if ((argc != 3 && argc != 4) || (argc == 4 && way != "back" && way != "nocase")) {
+        fputs("usage: quillmor_search_bench FILE HEXLIST [back|nocase]\n", stderr);
         return 2;
     }
     reset_editor_state();
@@ -23,8 +26,10 @@ int main(int argc, char** argv) {
     }
     ed.file_size = file_length(ed.cur_file);
     ed.pattern_len = static_cast<uint16_t>(parse_byte_list(argv[2], ed.pattern, sizeof ed.pattern));
+    ed.pattern_fold = way == "nocase";
     uint64_t hit = 0;
-    if (search_file(1, &hit))
+    bool back = way == "back";
+    if (search_file(back ? ed.file_size : 1, &hit, nullptr, back))
         printf("%" PRIu64 "\n", hit);
     else
         puts("not found");

@@ -12,6 +12,7 @@
 #include "key_input.h"
 #include "monotonic_clock.h"
 #include "pane_geometry.h"
+#include "search_scan.h"
 #include "sector_window.h"
 #include "text_screen.h"
 
@@ -121,7 +122,25 @@ static void show_search_progress(uint64_t pos) {
     show_screen_now();
 }
 
-bool search_file(uint64_t start, uint64_t* found_at, int* error) {
+// The stretch of starts [*from, *to) that a step looks at, the first one (first) from
+// start on, or below it going backward, each next one beside the last; false when the
+// scan has come to the file's end (going backward, to its start).
+static bool next_step(bool backward, bool first, uint64_t start, uint64_t end, uint64_t* from,
+                      uint64_t* to) {
+    if (backward) {
+        uint64_t top = first ? start : *from;
+        if (top == 0) return false;
+        *to = top;
+        *from = top > search_step ? top - search_step : 0;
+        return true;
+    }
+    *from = first ? start : *to;
+    if (*from >= end) return false;
+    *to = end - *from > search_step ? *from + search_step : end;
+    return true;
+}
+
+bool search_file(uint64_t start, uint64_t* found_at, int* error, bool backward) {
     search_stopped = false;
     if (error != nullptr) *error = 0;
     // A file that shrank since it was opened ends the scan at its present end, not after
@@ -129,29 +148,37 @@ bool search_file(uint64_t start, uint64_t* found_at, int* error) {
     uint64_t now_long = file_length(ed.cur_file);
     uint64_t end = now_long != 0 && now_long < ed.file_size ? now_long : ed.file_size;
     size_t n = ed.pattern_len;
-    if (start >= end) return false;
+    if (n == 0) return false;
+    SearchPattern pattern{ed.pattern, n, ed.pattern_fold != 0};
     uint64_t begun = now_ns();
     uint64_t shown_at = 0; // when the progress was last shown, 0 before it first is
-    uint64_t hit = 0;
-    for (uint64_t from = start;; from += search_step) {
-        // Each step's occurrences start in [from, from + search_step): it reads n - 1 more.
-        uint64_t to = end - from > search_step + n ? from + search_step + n - 1 : end;
+    uint64_t from = 0, to = 0;
+    for (bool first = true; next_step(backward, first, start, end, &from, &to); first = false) {
+        // The step's occurrences start in [from, to): it reads n - 1 bytes more.
+        uint64_t last = end > to && end - to > n - 1 ? to + n - 1 : end;
         int failure = 0;
-        if (find_in_file(ed.cur_file, from, to, ed.pattern, n, &hit, &failure)) break;
-        if (failure != 0 && error != nullptr) *error = failure;
-        if (failure != 0 || to == end) return false;
-        uint64_t now = now_ns();
-        if (now - begun < search_quiet_ns) continue;
-        if (esc_typed()) {
+        if (find_pattern_in_file(ed.cur_file, from, last, pattern, backward, found_at, &failure))
+            return true;
+        if (failure != 0) {
+            if (error != nullptr) *error = failure;
+            return false;
+        }
+        if (!long_scan_goes_on(begun, &shown_at, backward ? from : to)) {
             search_stopped = true;
             return false;
         }
-        if (shown_at == 0 || now - shown_at >= progress_every_ns) {
-            show_search_progress(from + search_step);
-            shown_at = now;
-        }
     }
-    *found_at = hit;
+    return false;
+}
+
+bool long_scan_goes_on(uint64_t begun, uint64_t* shown_at, uint64_t pos) {
+    uint64_t now = now_ns();
+    if (now - begun < search_quiet_ns) return true;
+    if (esc_typed()) return false;
+    if (*shown_at == 0 || now - *shown_at >= progress_every_ns) {
+        show_search_progress(pos);
+        *shown_at = now;
+    }
     return true;
 }
 
@@ -174,17 +201,19 @@ static void show_what_was_read(const char* typed) {
     put_text_at(0, prompt_row + 1, text);
 }
 
-void run_search() {
-    begin_prompt(); // the editing cell: the search starts behind its byte
+// The search from the editing cell on, forward from the byte after it or backward from
+// the byte before it.
+static void search_from_cursor(bool backward) {
+    begin_prompt(); // the editing cell: the search starts beside its byte
     save_sector_prompt();
     ed.search_found = 0;
     restart_prompt();
     con_puts("Searching...");
     show_screen_now(); // a long scan shows what it is doing
-    uint64_t start = ed.sector_offset + editing_place().index + 1;
+    uint64_t cursor = ed.sector_offset + editing_place().index;
     int read_error = 0;
     uint64_t hit = 0;
-    ed.search_found = search_file(start, &hit, &read_error);
+    ed.search_found = search_file(backward ? cursor : cursor + 1, &hit, &read_error, backward);
     // The window is read again also after a miss: it shows the file as it is now.
     move_window(ed.search_found ? hit & ~static_cast<uint64_t>(sector_size - 1) : ed.sector_offset);
     end_prompt();
@@ -203,6 +232,21 @@ void run_search() {
     }
 }
 
+void run_search() {
+    search_from_cursor(false);
+}
+
+void run_search_backward() {
+    search_from_cursor(true);
+}
+
+size_t parse_text_reply(const char* reply, size_t len, uint8_t* out, bool* fold) {
+    *fold = len > 1 && reply[0] == '~' && reply[1] != '~';
+    size_t skip = len > 1 && reply[0] == '~' ? 1 : 0;
+    memcpy(out, reply + skip, len - skip);
+    return len - skip;
+}
+
 void find_prompt() {
     begin_prompt();
     if (ed.pane == 'h')
@@ -215,11 +259,14 @@ void find_prompt() {
     if (ed.pane == 'h') {
         ed.pattern_len =
             static_cast<uint16_t>(parse_byte_list(ed.input_buf, ed.pattern, sizeof ed.pattern));
+        ed.pattern_fold = 0;
     } else {
         // Read aside, so that an abandoned reply leaves the last pattern as it was.
         static_assert(sizeof EditorState::input_buf <= sizeof EditorState::pattern); // it fits
-        memcpy(ed.pattern, ed.input_buf, n);
-        ed.pattern_len = static_cast<uint16_t>(n);
+        bool fold = false;
+        ed.pattern_len =
+            static_cast<uint16_t>(parse_text_reply(ed.input_buf, n, ed.pattern, &fold));
+        ed.pattern_fold = fold;
     }
     end_prompt();
     char typed[sizeof ed.input_buf]; // the scratch text does not outlive the search

@@ -9,6 +9,7 @@ EditorState ed;
 void reset_editor_state() {
     ed = EditorState{};
     ed.cur_file = -1;
+    ed.compare_file = -1;
     ed.access_mark = ' ';
     ed.pane = 'h';
     ed.video_segment = mono_segment;

@@ -85,9 +85,16 @@ struct EditorState {
     // Search.
     uint8_t pattern[80];   // the bytes searched for
     uint16_t pattern_len;  // number of bytes in pattern, 0 until one is entered
+    uint8_t pattern_fold;  // ASCII letters of pattern match either case (a reply after ~)
     uint8_t search_found;  // the last search found a match
     uint64_t found_offset; // file offset of the match shown marked, while found_len is not 0
     uint16_t found_len;    // bytes of it; the next key read by the loop sets 0
+
+    // Compare.
+    int compare_file;         // the file compared with (F8), open read-only; -1 when none
+    uint8_t compare_buf[256]; // its bytes at the window's offset, read with the window
+    uint16_t compare_len;     // how many of them it has: the rest lie past its end
+    uint8_t compare_unread;   // they could not be read: no byte is shown as differing
 
     // Value inspector.
     uint8_t inspector_view;  // the view F4 stepped to last; 0 (off) at start

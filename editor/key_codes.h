@@ -18,6 +18,8 @@ enum ScanCode : uint8_t {
     scan_f8 = 0x42,
     scan_f9 = 0x43,
     scan_f10 = 0x44,
+    scan_shift_f3 = 0x56, // the terminal's F15
+    scan_shift_f9 = 0x5C, // the terminal's F21
     scan_home = 0x47,
     scan_up = 0x48,
     scan_pgup = 0x49,

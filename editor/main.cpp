@@ -1,6 +1,7 @@
 // QUILLMOR's entry: the command line, the file prompt, opening the file, and the
 // editing session from taking the terminal over to giving it back.
 
+#include "compare_files.h"
 #include "cp437.h"
 #include "edited_file.h"
 #include "editor_state.h"
@@ -32,6 +33,8 @@ static void print_usage() {
 // What --help adds to the invocation lines: the modes and options they leave out.
 static const char more_modes[] =
     "Option R -> Patch File from a Dump on Stdin: QUILLMOR R <filename> < dump\n"
+    "Option --compare -> Edit File, Bytes differing from Other shown: QUILLMOR <filename> "
+    "--compare <other>\n"
     "Options -h, --help -> these Lines; -V, --version -> the Version Line\n";
 
 // --help and --version answer on standard output; the status says whether it took the text.
@@ -235,6 +238,18 @@ static int edit_file() {
     return report_lost_writes();
 }
 
+// quillmor FILE --compare OTHER: OTHER is opened first, for reading only.
+static int edit_compared(const char* path, const char* other) {
+    const char* reason = nullptr;
+    if (strlen(path) >= path_capacity || !open_compare_file(other, &reason)) {
+        report_open_failure(strlen(path) >= path_capacity ? path : other,
+                            reason != nullptr ? reason : strerror(ENAMETOOLONG));
+        return 1;
+    }
+    strcpy(ed.file_path, path);
+    return edit_file();
+}
+
 int main(int argc, char** argv) {
     if (!open_standard_descriptors()) return 1;
     setlocale(LC_ALL, "");
@@ -245,6 +260,7 @@ int main(int argc, char** argv) {
     if (words == 1 && is_word(argv[1], "--help", "-h")) return print_and_end(true);
     if (words == 1 && is_word(argv[1], "--version", "-V")) return print_and_end(false);
     if (words == 2) return option_mode(argv[1], argv[2]);
+    if (words == 3 && strcmp(argv[2], "--compare") == 0) return edit_compared(argv[1], argv[3]);
     if (words == 1) {
         if (strlen(argv[1]) >= path_capacity) {
             report_open_failure(argv[1], strerror(ENAMETOOLONG));

@@ -5,6 +5,7 @@
 
 #include "byte_edit.h"
 #include "byte_search.h"
+#include "compare_files.h"
 #include "cursor_moves.h"
 #include "dos_shell.h"
 #include "editor_state.h"
@@ -59,11 +60,23 @@ struct ExtendedKey {
 
 // Every extended key the editor knows; any other does nothing.
 static const ExtendedKey extended_keys[] = {
-    {scan_f1, goto_offset_prompt}, {scan_f2, find_prompt},      {scan_f3, run_search},
-    {scan_f4, step_inspector},     {scan_f5, load_file_prompt}, {scan_f6, dos_shell},
-    {scan_f7, undo_typed_key},     {scan_up, cursor_up},        {scan_pgup, prev_sector},
-    {scan_left, cursor_left},      {scan_right, cursor_right},  {scan_down, cursor_down},
+    {scan_f1, goto_offset_prompt},
+    {scan_f2, find_prompt},
+    {scan_f3, run_search},
+    {scan_f4, step_inspector},
+    {scan_f5, load_file_prompt},
+    {scan_f6, dos_shell},
+    {scan_f7, undo_typed_key},
+    {scan_up, cursor_up},
+    {scan_pgup, prev_sector},
+    {scan_left, cursor_left},
+    {scan_right, cursor_right},
+    {scan_down, cursor_down},
     {scan_pgdn, next_sector},
+    {scan_shift_f3, run_search_backward},
+    {scan_f8, compare_prompt},
+    {scan_f9, next_difference},
+    {scan_shift_f9, prev_difference},
 };
 
 void dispatch_key(uint8_t code) {

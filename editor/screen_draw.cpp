@@ -2,6 +2,7 @@
 // cursor stays where the editing left it.
 
 #include "screen_draw.h"
+#include "compare_files.h"
 
 #include "editor_state.h"
 #include "pane_geometry.h"
@@ -94,7 +95,7 @@ static uint16_t byte_attr(int k, uint16_t normal) {
     uint64_t pos = ed.sector_offset + static_cast<uint64_t>(k);
     if (ed.found_len != 0 && pos >= ed.found_offset && pos - ed.found_offset < ed.found_len)
         return ed.video_segment == mono_segment ? attr_found_mono : attr_found_colour;
-    return ed.sector_changed[k] ? changed_attr() : normal;
+    return ed.sector_changed[k] ? changed_attr() : compare_attr(k, normal);
 }
 
 static void draw_pane_rows() {

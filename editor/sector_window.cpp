@@ -5,6 +5,7 @@
 
 #include "sector_window.h"
 
+#include "compare_files.h"
 #include "editor_state.h"
 #include "file_io.h"
 #include "key_input.h"
@@ -24,6 +25,7 @@ static void read_window(uint64_t offset) {
     ed.stream_pos += ed.sector_len;
     memset(ed.sector_buf + ed.sector_len, 0, sector_size - ed.sector_len);
     memcpy(ed.sector_read, ed.sector_buf, sizeof ed.sector_read);
+    read_compare_window(offset);
 }
 
 // Where the window was read from: the stream stands right behind its bytes.

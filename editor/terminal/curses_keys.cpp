@@ -20,17 +20,18 @@ struct TerminalKey {
 };
 
 static const TerminalKey terminal_keys[] = {
-    {KEY_F(1), extended_key(scan_f1)},     {KEY_F(2), extended_key(scan_f2)},
-    {KEY_F(3), extended_key(scan_f3)},     {KEY_F(4), extended_key(scan_f4)},
-    {KEY_F(5), extended_key(scan_f5)},     {KEY_F(6), extended_key(scan_f6)},
-    {KEY_F(7), extended_key(scan_f7)},     {KEY_F(8), extended_key(scan_f8)},
-    {KEY_F(9), extended_key(scan_f9)},     {KEY_F(10), extended_key(scan_f10)},
-    {KEY_HOME, extended_key(scan_home)},   {KEY_UP, extended_key(scan_up)},
-    {KEY_PPAGE, extended_key(scan_pgup)},  {KEY_LEFT, extended_key(scan_left)},
-    {KEY_RIGHT, extended_key(scan_right)}, {KEY_END, extended_key(scan_end)},
-    {KEY_DOWN, extended_key(scan_down)},   {KEY_NPAGE, extended_key(scan_pgdn)},
-    {KEY_IC, extended_key(scan_ins)},      {KEY_DC, extended_key(scan_del)},
-    {KEY_BACKSPACE, key_backspace},        {KEY_ENTER, key_enter},
+    {KEY_F(1), extended_key(scan_f1)},        {KEY_F(2), extended_key(scan_f2)},
+    {KEY_F(3), extended_key(scan_f3)},        {KEY_F(4), extended_key(scan_f4)},
+    {KEY_F(5), extended_key(scan_f5)},        {KEY_F(6), extended_key(scan_f6)},
+    {KEY_F(7), extended_key(scan_f7)},        {KEY_F(8), extended_key(scan_f8)},
+    {KEY_F(9), extended_key(scan_f9)},        {KEY_F(10), extended_key(scan_f10)},
+    {KEY_F(15), extended_key(scan_shift_f3)}, {KEY_F(21), extended_key(scan_shift_f9)},
+    {KEY_HOME, extended_key(scan_home)},      {KEY_UP, extended_key(scan_up)},
+    {KEY_PPAGE, extended_key(scan_pgup)},     {KEY_LEFT, extended_key(scan_left)},
+    {KEY_RIGHT, extended_key(scan_right)},    {KEY_END, extended_key(scan_end)},
+    {KEY_DOWN, extended_key(scan_down)},      {KEY_NPAGE, extended_key(scan_pgdn)},
+    {KEY_IC, extended_key(scan_ins)},         {KEY_DC, extended_key(scan_del)},
+    {KEY_BACKSPACE, key_backspace},           {KEY_ENTER, key_enter},
 };
 
 // Alt and a digit, for terminals that keep the function keys for themselves: Alt-1

@@ -15,6 +15,8 @@ static const std::string help_text = "QUILLMOR V2.00\n"
                                      "Option D -> Filedump to Stdout; No Option -> Edit File\n"
                                      "Option R -> Patch File from a Dump on Stdin: "
                                      "QUILLMOR R <filename> < dump\n"
+                                     "Option --compare -> Edit File, Bytes differing from "
+                                     "Other shown: QUILLMOR <filename> --compare <other>\n"
                                      "Options -h, --help -> these Lines; -V, --version -> the "
                                      "Version Line\n";
 

@@ -139,10 +139,23 @@ static std::vector<std::string> section_lines(const std::string& page, const std
 
 // The names the page gives the keys of the dispatch table, by their constant.
 static const std::map<std::string, std::string> key_names = {
-    {"key_tab", "Tab"},    {"key_esc", "Esc"},    {"scan_f1", "F1"},       {"scan_f2", "F2"},
-    {"scan_f3", "F3"},     {"scan_f4", "F4"},     {"scan_f5", "F5"},       {"scan_f6", "F6"},
-    {"scan_f7", "F7"},     {"scan_up", "Up"},     {"scan_down", "Down"},   {"scan_left", "Left"},
-    {"scan_pgup", "PgUp"}, {"scan_pgdn", "PgDn"}, {"scan_right", "Right"},
+    {"key_tab", "Tab"},
+    {"key_esc", "Esc"},
+    {"scan_f1", "F1"},
+    {"scan_f2", "F2"},
+    {"scan_f3", "F3"},
+    {"scan_f4", "F4"},
+    {"scan_f5", "F5"},
+    {"scan_f6", "F6"},
+    {"scan_f7", "F7"},
+    {"scan_up", "Up"},
+    {"scan_down", "Down"},
+    {"scan_left", "Left"},
+    {"scan_pgup", "PgUp"},
+    {"scan_pgdn", "PgDn"},
+    {"scan_right", "Right"},
+    {"scan_shift_f3", "Shift-F3"},
+    {"scan_shift_f9", "Shift-F9"},
 };
 
 // The name of a dispatched key in the page: the table's, else its constant's own name

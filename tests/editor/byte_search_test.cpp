@@ -556,3 +556,81 @@ TEST_F(LongSearch, KeysOtherThanEscLetItRunToItsEnd) {
     EXPECT_EQ(message(), "Not found.  ");
     EXPECT_EQ(ed.sector_dirty, 0);
 }
+
+TEST_F(Search, ShiftF3FindsTheLastMatchBeforeTheCursorAcrossSectorsDownToOffsetZero) {
+    const uint16_t shift_f3 = extended_key(scan_shift_f3);
+    std::vector<uint8_t> bytes(0x500, '.');
+    memcpy(&bytes[0], "KK", 2);
+    memcpy(&bytes[0x1FF], "KK", 2); // across a sector boundary
+    memcpy(&bytes[0x410], "KK", 2);
+    open_file(bytes);
+    move_window(0x400);
+    set_cursor(13 + 3 * 1, 3); // on byte 0x411, inside the last match
+    find("4b,4b");             // forward: nothing after it
+    EXPECT_EQ(message(), "Not found.  ");
+    run_keys({shift_f3}); // the match at 0x410 starts before the cursor's byte
+    EXPECT_EQ(message(), "Found.      ");
+    EXPECT_EQ(cursor_offset(), 0x410u);
+    run_keys({shift_f3});
+    EXPECT_EQ(ed.sector_offset, 0x100u); // the sector of the match's first byte
+    EXPECT_EQ(cursor_offset(), 0x1FFu);
+    EXPECT_EQ(ed.found_offset, 0x1FFu);
+    EXPECT_EQ(ed.found_len, 2);
+    run_keys({K_TAB, shift_f3}); // the character pane too, and offset 0 is searched
+    EXPECT_EQ(cursor_offset(), 0u);
+    EXPECT_EQ(ed.hw_col, 63);
+    run_keys({shift_f3});
+    EXPECT_EQ(message(), "Not found.  ");
+    EXPECT_EQ(cursor_offset(), 0u);
+    run_keys({K_F3}); // and forward again from there
+    EXPECT_EQ(cursor_offset(), 0x1FFu);
+}
+
+TEST_F(Search, AWordAfterATildeMatchesLettersInEitherCaseAndTwoTildesATilde) {
+    std::string text = "xx ~Quill QUILLMOR qUiLl ~~";
+    open_file(std::vector<uint8_t>(text.begin(), text.end()));
+    run_keys({K_TAB});
+    find("~quill");
+    EXPECT_EQ(cursor_offset(), 4u);
+    EXPECT_EQ(ed.pattern_len, 5);
+    run_keys({K_F3}); // the repeat keeps the case free
+    EXPECT_EQ(cursor_offset(), 10u);
+    run_keys({K_F3});
+    EXPECT_EQ(cursor_offset(), 19u);
+    run_keys({extended_key(scan_shift_f3)}); // and so does the way back
+    EXPECT_EQ(cursor_offset(), 10u);
+    set_cursor(63, 2);
+    find("~~Q"); // a tilde, and the letter in its case
+    EXPECT_EQ(cursor_offset(), 3u);
+    run_keys({K_F3});
+    EXPECT_EQ(message(), "Not found.  ");
+    find("~~"); // the tilde itself
+    EXPECT_EQ(cursor_offset(), 25u);
+    set_cursor(63, 2);
+    find("quill"); // without a tilde, in its case
+    EXPECT_EQ(message(), "Not found.  ");
+    run_keys({K_TAB});
+    find("51"); // a hex list is matched as it is, whatever came before
+    EXPECT_EQ(cursor_offset(), 4u);
+    run_keys({K_F3});
+    EXPECT_EQ(cursor_offset(), 10u);
+    run_keys({K_F3});
+    EXPECT_EQ(message(), "Not found.  ");
+}
+
+TEST_F(LongSearch, BackwardItShowsHowFarItHasComeAndEscStopsIt) {
+    move_window(0x3FFFF00);
+    find("41,42", {extended_key(scan_shift_f3)});
+    const std::string progress = "Searching... 2FFFF13h  74%   Esc stops"; // one step done
+    bool progress_shown = false;
+    for (const ShownScreen& screen : refreshed_screens())
+        progress_shown = progress_shown ||
+                         screen.row_text(22) == progress + std::string(80 - progress.size(), ' ');
+    EXPECT_TRUE(progress_shown);
+    EXPECT_EQ(message(), "Not found.  ");
+    EXPECT_EQ(cursor_offset(), 0x3FFFF13u);
+    press_while_busy({K_ESC});
+    run_keys({extended_key(scan_shift_f3)});
+    EXPECT_EQ(last_shown().row_text(22), "Search stopped." + std::string(65, ' '));
+    EXPECT_EQ(cursor_offset(), 0x3FFFF13u);
+}

@@ -5,6 +5,7 @@
 
 #include "file_scan.h"
 #include "io_faults.h"
+#include "search_scan.h"
 #include "test_files.h"
 
 #include <cstring>
@@ -87,6 +88,75 @@ TEST(SparseScan, FindsWhatAPlainScanFindsWithoutReadingTheHoles) {
     {
         FaultsOn holes_unknown(f.path, "noholes");
         expect_plain_answers(fd, f.bytes, "holes read");
+    }
+    close(fd);
+}
+
+bool same_without_case(const uint8_t* a, const uint8_t* b, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i] &&
+            !((a[i] | 0x20) >= 'a' && (a[i] | 0x20) <= 'z' && (a[i] ^ 0x20) == b[i]))
+            return false;
+    return true;
+}
+
+// The last match, and the first without case, as a plain scan finds them: for each query,
+// what find_pattern_in_file must answer backward and then forward without case.
+std::vector<std::pair<long long, long long>> other_ways_answers(const std::vector<Query>& queries,
+                                                                const std::vector<uint8_t>& bytes) {
+    std::vector<std::pair<long long, long long>> answers;
+    for (const Query& q : queries) {
+        const size_t n = q.pattern.size();
+        long long last = -1, first_without_case = -1;
+        for (uint64_t at = q.end - n + 1; last < 0 && at-- > q.start;)
+            if (memcmp(bytes.data() + at, q.pattern.data(), n) == 0)
+                last = static_cast<long long>(at);
+        for (uint64_t at = q.start; first_without_case < 0 && at + n <= q.end; ++at)
+            if (same_without_case(bytes.data() + at, q.pattern.data(), n))
+                first_without_case = static_cast<long long>(at);
+        answers.emplace_back(last, first_without_case);
+    }
+    return answers;
+}
+
+void expect_answers_other_ways(int fd, const std::vector<Query>& queries,
+                               const std::vector<std::pair<long long, long long>>& answers,
+                               const char* what) {
+    for (size_t i = 0; i < queries.size(); ++i) {
+        const Query& q = queries[i];
+        for (bool backward : {true, false}) {
+            uint64_t hit = 0;
+            int error = -1;
+            SearchPattern p{q.pattern.data(), q.pattern.size(), !backward};
+            bool found = find_pattern_in_file(fd, q.start, q.end, p, backward, &hit, &error);
+            ASSERT_EQ(found ? static_cast<long long>(hit) : -1,
+                      backward ? answers[i].first : answers[i].second)
+                << what << (backward ? " backward: " : " without case: ") << q.pattern.size()
+                << " bytes from " << q.start << " to " << q.end;
+            ASSERT_EQ(error, 0) << what;
+        }
+    }
+}
+
+TEST(SparseScan, BackwardAndWithoutCaseItFindsWhatAPlainScanFindsWithoutReadingTheHoles) {
+    TempDir dir;
+    SparseFile f = make_sparse_file(dir / "holes.bin", (3 << 20) + 0x345);
+    if (f.path.empty()) GTEST_SKIP() << "this file system keeps no holes";
+    char faults[64];
+    snprintf(faults, sizeof faults, "read=0x%llx-0x%llx",
+             static_cast<unsigned long long>(f.long_hole_from + (128 << 10)),
+             static_cast<unsigned long long>(f.long_hole_to - (128 << 10)));
+    const std::vector<Query> queries = queries_for(f.bytes);
+    const auto answers = other_ways_answers(queries, f.bytes);
+    int fd = open(f.path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    {
+        FaultsOn reads_fail(f.path, faults);
+        expect_answers_other_ways(fd, queries, answers, "holes skipped");
+    }
+    {
+        FaultsOn holes_unknown(f.path, "noholes");
+        expect_answers_other_ways(fd, queries, answers, "holes read");
     }
     close(fd);
 }

@@ -1,0 +1,184 @@
+// The compare as the user sees it: the prompt for the other file, the attribute of the
+// differing bytes, and the way to the next or previous stretch of them, with its
+// progress, its stop by Esc and its messages. The scan of the two files is file_compare's.
+
+#include "compare_files.h"
+
+#include "byte_search.h"
+#include "cp437.h"
+#include "cursor_moves.h"
+#include "editor_state.h"
+#include "file_compare.h"
+#include "file_io.h"
+#include "key_input.h"
+#include "monotonic_clock.h"
+#include "pane_geometry.h"
+#include "sector_window.h"
+#include "text_screen.h"
+
+bool open_compare_file(const char* path, const char** reason) {
+    int fd = open_read_file(path, reason);
+    if (fd < 0) return false;
+    if (ed.compare_file >= 0) close_file(ed.compare_file);
+    ed.compare_file = fd;
+    return true;
+}
+
+void read_compare_window(uint64_t offset) {
+    ed.compare_len = 0;
+    ed.compare_unread = 0;
+    if (ed.compare_file < 0) return;
+    int error = 0;
+    ed.compare_len = static_cast<uint16_t>(
+        read_at(ed.compare_file, offset, ed.compare_buf, sector_size, &error));
+    ed.compare_unread = error != 0;
+}
+
+uint16_t compare_attr(int k, uint16_t normal) {
+    if (ed.compare_file < 0 || ed.compare_unread) return normal;
+    if (ed.sector_unread && k >= ed.sector_len) return normal; // not known to be filler
+    bool here = k < ed.sector_len, there = k < ed.compare_len;
+    bool differs = here != there || (here && ed.sector_buf[k] != ed.compare_buf[k]);
+    if (!differs) return normal;
+    return ed.video_segment == mono_segment ? attr_differs_mono : attr_differs_colour;
+}
+
+void compare_prompt() {
+    begin_prompt();
+    con_puts("Enter Filename to compare with: ");
+    if (input_cancelled()) return end_prompt();
+    char typed[128];
+    if (read_token(typed, sizeof typed) == 0) return end_prompt();
+    char name[path_capacity];
+    bool fits = cp437_to_locale(typed, name, sizeof name); // typed in CP437, opened in the locale's
+    const char* reason = nullptr;
+    if (!fits || !open_compare_file(name, &reason)) {
+        restart_prompt();
+        con_puts("Error opening File '");
+        con_puts(typed);
+        con_puts("'\n");
+        return leave_prompt();
+    }
+    read_compare_window(ed.sector_offset);
+    end_prompt();
+}
+
+// One search for a difference: the two lengths, and how it went.
+struct DiffScan {
+    uint64_t both;     // bytes both files have: the shorter one's length
+    uint64_t longer;   // the longer one's length; every byte from both on differs
+    uint64_t begun;    // when it began (now_ns)
+    uint64_t shown_at; // when its progress was shown last, 0 before
+    int error;         // errno of a read that failed
+    bool stopped;      // Esc stopped it
+};
+
+constexpr uint64_t compare_step = 16 << 20; // between two looks at the keys
+constexpr uint64_t no_place = UINT64_MAX;
+
+// The first (backward: the last) place in [from, to), below both, where the files agree
+// (equal) or differ, in steps between which a long search shows its progress.
+static bool scan_steps(DiffScan* s, uint64_t from, uint64_t to, bool equal, bool backward,
+                       uint64_t* at) {
+    while (from < to) {
+        bool last = to - from <= compare_step;
+        uint64_t lo = backward && !last ? to - compare_step : from;
+        uint64_t hi = !backward && !last ? from + compare_step : to;
+        if (find_in_pair(ed.cur_file, ed.compare_file, lo, hi, equal, backward, at, &s->error))
+            return true;
+        if (s->error != 0) return false;
+        if (backward)
+            to = lo;
+        else
+            from = hi;
+        if (!long_scan_goes_on(s->begun, &s->shown_at, backward ? lo : hi)) {
+            s->stopped = true;
+            return false;
+        }
+    }
+    return false;
+}
+
+// The first place at or after p where the files differ; no_place when none.
+static uint64_t first_differing(DiffScan* s, uint64_t p) {
+    uint64_t at = 0;
+    if (p < s->both && scan_steps(s, p, s->both, false, false, &at)) return at;
+    if (s->error != 0 || s->stopped) return no_place;
+    uint64_t past = p > s->both ? p : s->both; // past the shorter file's end
+    return past < s->longer ? past : no_place;
+}
+
+static uint64_t first_agreeing(DiffScan* s, uint64_t p) {
+    uint64_t at = 0;
+    return p < s->both && scan_steps(s, p, s->both, true, false, &at) ? at : no_place;
+}
+
+// The last place below p where the files differ (or with equal agree); no_place when none.
+static uint64_t last_where(DiffScan* s, uint64_t p, bool equal) {
+    if (p > s->longer) p = s->longer;
+    if (p > s->both) {
+        if (!equal) return p - 1;
+        p = s->both;
+    }
+    uint64_t at = 0;
+    return p > 0 && scan_steps(s, 0, p, equal, true, &at) ? at : no_place;
+}
+
+// The first byte of the first stretch of differing bytes that begins after c, or of the
+// last one that begins before it.
+static uint64_t difference_from(DiffScan* s, uint64_t c, bool backward) {
+    if (backward) {
+        uint64_t d = last_where(s, c, false);
+        if (d == no_place) return no_place;
+        uint64_t e = last_where(s, d, true);
+        return s->error != 0 || s->stopped ? no_place : e == no_place ? 0 : e + 1;
+    }
+    uint64_t d = first_differing(s, c);
+    if (d != c) return d;
+    uint64_t e = first_agreeing(s, c + 1); // c itself differs: past its stretch
+    return e == no_place ? no_place : first_differing(s, e);
+}
+
+static const char* difference_message(const DiffScan& s, uint64_t target, bool backward,
+                                      uint64_t this_length) {
+    if (s.error != 0 || ed.sector_unread) return read_error_message;
+    if (s.stopped) return "Search stopped.";
+    if (target == no_place)
+        return backward ? "No difference before this one." : "No more differences.";
+    if (target < s.both) return "Bytes differ.";
+    return this_length < s.longer ? "Past the end of this file: the other file is longer."
+                                  : "Past the end of the other file: it is shorter.";
+}
+
+static void go_to_difference(bool backward) {
+    begin_prompt(); // the editing cell: the search starts from its byte
+    if (ed.compare_file < 0) {
+        put_message("No file to compare with: F8 names one.");
+        return leave_prompt();
+    }
+    save_sector_prompt();
+    restart_prompt();
+    con_puts("Comparing...");
+    show_screen_now();
+    uint64_t a = file_length(ed.cur_file), b = file_length(ed.compare_file);
+    DiffScan s{a < b ? a : b, a < b ? b : a, now_ns(), 0, 0, false};
+    uint64_t c = ed.sector_offset + editing_place().index;
+    uint64_t target = difference_from(&s, c, backward);
+    // A difference past this file's end is shown on the first cell past it, or on its
+    // last byte when that cell would begin a window of its own.
+    uint64_t shown = target;
+    if (target != no_place && target >= a && a > 0 && target % sector_size == 0) shown = a - 1;
+    move_window(target == no_place ? ed.sector_offset
+                                   : shown & ~static_cast<uint64_t>(sector_size - 1));
+    end_prompt();
+    put_message(difference_message(s, target, backward, a));
+    if (target != no_place) cursor_to_byte(static_cast<int>(shown % sector_size));
+}
+
+void next_difference() {
+    go_to_difference(false);
+}
+
+void prev_difference() {
+    go_to_difference(true);
+}

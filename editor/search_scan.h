@@ -1,0 +1,27 @@
+// The scan behind every search: forward or backward, with the case of letters or
+// without it. The forward scan with case is file_scan's find_in_file; the others are
+// here, with the same large reads, vector compares of two bytes of the pattern and
+// holes left unread. It knows nothing of the screen or the keys.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// What a search looks for: the bytes, and whether an ASCII letter of them matches
+// the same letter in the other case (a reply that began with ~).
+struct SearchPattern {
+    const uint8_t* bytes;
+    size_t n;
+    bool fold;
+};
+
+// An occurrence of pattern that starts at or after start and ends at or before end in
+// the file fd: the first one, or with backward the last one. False when there is none.
+// Overlapping occurrences count. A read that fails ends the scan with false and its
+// errno in *error (0 after a plain miss).
+bool find_pattern_in_file(int fd, uint64_t start, uint64_t end, SearchPattern pattern,
+                          bool backward, uint64_t* hit, int* error = nullptr);
+
+// Chooses the vector width of the scans here: AVX2 where the processor has it (the
+// default), or none. Both find the same; returns whether AVX2 is in use.
+bool use_search_scan_avx2(bool wanted);
