@@ -5,14 +5,16 @@
 # - a clean build, no module there, against make -r, both running the same compiled
 #   stand-in A86 (bench/a86_stand_in.c), which writes the module named last; again
 #   with the module written in another case of its name, and with none written.
-# Prints the best of several runs of each, the ratio make/vembro, and how each grows
+# Prints the median [range] of BENCH_RUNS (default 5) runs of each, the tools and the
+# sizes taking turns, the ratio make/vembro of each pair of runs, and how each grows
 # from 1,000 to 10,000 sources.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/paired.sh"
 vembro="$BENCH_BUILD/vembro"
 stand_in_dir="$BENCH_BUILD/bench-a86"
-runs=5
+runs=${BENCH_RUNS:-5}
 batch=5
-clean_runs=3
 command -v make >/dev/null || { echo "bench_vembro: GNU make is not installed" >&2; exit 1; }
 [ -x "$stand_in_dir/A86" ] || { echo "bench_vembro: $stand_in_dir/A86 is not built" >&2; exit 1; }
 
@@ -44,9 +46,6 @@ batch_us() {
     echo $(((end - start) / 1000 / batch))
 }
 
-# The smaller of the best so far (empty at first) and t.
-best_of() { if [ -z "$1" ] || [ "$2" -lt "$1" ]; then echo "$2"; else echo "$1"; fi; }
-
 # Both tools must agree that nothing is to be done, or the figures mean nothing.
 check_current() {
     local dir=$1 n=$2 up
@@ -55,8 +54,9 @@ check_current() {
     (cd "$dir" && make -q -r -f Makefile) || { echo "bench_vembro: make -q finds work to do" >&2; exit 1; }
 }
 
+# Times in microseconds by number of sources, "t1 t2 ..." in the order of the runs.
 declare -A v m
-base=
+bases=()
 for n in 1000 10000; do
     dir="$BENCH_WORK/vembro-$n"
     setup "$dir" "$n"
@@ -64,35 +64,49 @@ for n in 1000 10000; do
     cd "$dir"
     # Taking turns, so that both tools meet the same load on a shared machine.
     for ((r = 0; r < runs; r++)); do
-        v[$n]=$(best_of "${v[$n]:-}" "$(batch_us "$vembro" '*.a86')")
-        m[$n]=$(best_of "${m[$n]:-}" "$(batch_us make -q -r -f Makefile)")
+        v[$n]+="$(batch_us "$vembro" '*.a86') "
+        m[$n]+="$(batch_us make -q -r -f Makefile) "
         # What starting any process costs in this timing, to see the growth beyond it.
-        base=$(best_of "$base" "$(batch_us /bin/true)")
+        bases+=("$(batch_us /bin/true)")
     done
     cd - >/dev/null
 done
 
-ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-net_growth() { awk -v a="$1" -v b="$2" -v z="$base" 'BEGIN { printf "%.2f", (a - z) / (b - z) }'; }
+read -r base _ <<<"$(stats "${bases[@]}")"
+ms() { figure "%.1f" "x / 1000" "$@"; }
+# The growth 10000/1000 of each run, "median [min-max]"; with "net", beyond a bare
+# process start.
+growth() { # net|all "big times" "small times"
+    local big small z=0 i r=()
+    read -ra big <<<"$2"
+    read -ra small <<<"$3"
+    [ "$1" = net ] && z=$base
+    for i in "${!big[@]}"; do r+=("$((big[i] - z))"); done
+    for i in "${!small[@]}"; do small[i]=$((small[i] - z)); done
+    ratio_figure "${r[@]}" -- "${small[@]}"
+}
 # The table of one measure: title, the peer's name, then the names of the arrays that
 # hold vembro's and the peer's times by number of sources.
 table() {
-    local title=$1 peer=$2
+    local title=$1 peer=$2 ov tv
     local -n ours=$3 theirs=$4
     echo "$title"
-    printf '%-9s %12s %14s %13s\n' sources "vembro ms" "$peer ms" "make/vembro"
+    printf '%-9s %-22s %-22s %s\n' sources "vembro ms" "$peer ms" "make/vembro"
     for n in 1000 10000; do
-        printf '%-9s %12s %14s %13s\n' "$n" "$(ms "${ours[$n]}")" "$(ms "${theirs[$n]}")" \
-            "$(ratio "${theirs[$n]}" "${ours[$n]}")"
+        read -ra ov <<<"${ours[$n]}"
+        read -ra tv <<<"${theirs[$n]}"
+        printf '%-9s %-22s %-22s %s\n' "$n" "$(ms "${ov[@]}")" "$(ms "${tv[@]}")" \
+            "$(ratio_figure "${tv[@]}" -- "${ov[@]}")"
     done
-    printf 'growth 10000/1000: vembro %sx, %s %sx (linear is 10x)\n' \
-        "$(ratio "${ours[10000]}" "${ours[1000]}")" "$peer" "$(ratio "${theirs[10000]}" "${theirs[1000]}")"
+    printf 'growth 10000/1000: vembro %s, %s %s (linear is 10x)\n' \
+        "$(growth all "${ours[10000]}" "${ours[1000]}")" "$peer" \
+        "$(growth all "${theirs[10000]}" "${theirs[1000]}")"
 }
-table "VEMBRO up-to-date check, all modules current (best of $runs batches of $batch runs)" \
+table "VEMBRO up-to-date check, all modules current (median [range] of $runs batches of $batch runs)" \
     "make -q" v m
-printf 'growth beyond a bare process start (%s ms): vembro %sx, make -q %sx\n' "$(ms "$base")" \
-    "$(net_growth "${v[10000]}" "${v[1000]}")" "$(net_growth "${m[10000]}" "${m[1000]}")"
+printf 'growth beyond a bare process start (%s ms): vembro %s, make -q %s\n' \
+    "$(awk -v us="$base" 'BEGIN { printf "%.1f", us / 1000 }')" \
+    "$(growth net "${v[10000]}" "${v[1000]}")" "$(growth net "${m[10000]}" "${m[1000]}")"
 
 # The clean build: the time of one build from no module at all, in microseconds, the
 # mean of $1 builds back to back (the modules removed between them, untimed). The
@@ -128,13 +142,13 @@ check_built() {
 clean_build() {
     local write=$1 r n builds
     local -n ours=$2 theirs=$3
-    for ((r = 0; r < clean_runs; r++)); do
+    for ((r = 0; r < runs; r++)); do
         for n in 1000 10000; do
             cd "$BENCH_WORK/vembro-$n"
             builds=$((10000 / n))
-            ours[$n]=$(best_of "${ours[$n]:-}" "$(A86_WRITE=$write clean_us "$builds" "$vembro" '*.a86')")
+            ours[$n]+="$(A86_WRITE=$write clean_us "$builds" "$vembro" '*.a86') "
             check_built "$n" vembro "$write"
-            theirs[$n]=$(best_of "${theirs[$n]:-}" "$(A86_WRITE=$write clean_us "$builds" make -r -f Makefile)")
+            theirs[$n]+="$(A86_WRITE=$write clean_us "$builds" make -r -f Makefile) "
             check_built "$n" make "$write"
             cd - >/dev/null
         done
@@ -148,11 +162,16 @@ clean_build none nv nm
 
 aims() {
     local -n ours=$1 theirs=$2
-    awk -v v1="${ours[1000]}" -v v2="${ours[10000]}" -v m1="${theirs[1000]}" -v m2="${theirs[10000]}" 'BEGIN {
-        printf "aims: at least as fast as make -r at both sizes: %s; growth at most 11x: %s\n",
+    local v1 v2 m1 m2
+    read -r v1 _ <<<"$(stats ${ours[1000]})"
+    read -r v2 _ <<<"$(stats ${ours[10000]})"
+    read -r m1 _ <<<"$(stats ${theirs[1000]})"
+    read -r m2 _ <<<"$(stats ${theirs[10000]})"
+    awk -v v1="$v1" -v v2="$v2" -v m1="$m1" -v m2="$m2" 'BEGIN {
+        printf "aims (medians): at least as fast as make -r at both sizes: %s; growth at most 11x: %s\n",
             (v1 <= m1 && v2 <= m2) ? "met" : "missed", (v2 <= 11 * v1) ? "met" : "missed" }'
 }
-rounds="best of $clean_runs rounds; 1000: mean of 10 builds"
+rounds="median [range] of $runs rounds; 1000: mean of 10 builds"
 echo
 table "VEMBRO clean build, no module present, stand-in A86 ($rounds)" "make -r" cv cm
 aims cv cm
