@@ -7,7 +7,8 @@
 #   with the module written in another case of its name, and with none written.
 # Prints the median [range] of BENCH_RUNS (default 5) runs of each, the tools and the
 # sizes taking turns, the ratio make/vembro of each pair of runs, and how each grows
-# from 1,000 to 10,000 sources.
+# from 1,000 to 10,000 sources; the clean builds, which start an A86 for every source,
+# from 300 to 3,000 (BENCH_VEMBRO_CLEAN), so that the benchmark takes minutes, not ten.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/paired.sh"
@@ -57,7 +58,8 @@ check_current() {
 # Times in microseconds by number of sources, "t1 t2 ..." in the order of the runs.
 declare -A v m
 bases=()
-for n in 1000 10000; do
+few=1000 many=10000 # the sizes the tables and growths compare
+for n in $few $many; do
     dir="$BENCH_WORK/vembro-$n"
     setup "$dir" "$n"
     check_current "$dir" "$n"
@@ -73,8 +75,9 @@ for n in 1000 10000; do
 done
 
 read -r base _ <<<"$(stats "${bases[@]}")"
+base=$(printf %.0f "$base") # a median of an even count may end in .5
 ms() { figure "%.1f" "x / 1000" "$@"; }
-# The growth 10000/1000 of each run, "median [min-max]"; with "net", beyond a bare
+# The growth many/few of each run, "median [min-max]"; with "net", beyond a bare
 # process start.
 growth() { # net|all "big times" "small times"
     local big small z=0 i r=()
@@ -88,25 +91,25 @@ growth() { # net|all "big times" "small times"
 # The table of one measure: title, the peer's name, then the names of the arrays that
 # hold vembro's and the peer's times by number of sources.
 table() {
-    local title=$1 peer=$2 ov tv
+    local title=$1 peer=$2 our_times peer_times
     local -n ours=$3 theirs=$4
     echo "$title"
     printf '%-9s %-22s %-22s %s\n' sources "vembro ms" "$peer ms" "make/vembro"
-    for n in 1000 10000; do
-        read -ra ov <<<"${ours[$n]}"
-        read -ra tv <<<"${theirs[$n]}"
-        printf '%-9s %-22s %-22s %s\n' "$n" "$(ms "${ov[@]}")" "$(ms "${tv[@]}")" \
-            "$(ratio_figure "${tv[@]}" -- "${ov[@]}")"
+    for n in $few $many; do
+        read -ra our_times <<<"${ours[$n]}"
+        read -ra peer_times <<<"${theirs[$n]}"
+        printf '%-9s %-22s %-22s %s\n' "$n" "$(ms "${our_times[@]}")" "$(ms "${peer_times[@]}")" \
+            "$(ratio_figure "${peer_times[@]}" -- "${our_times[@]}")"
     done
-    printf 'growth 10000/1000: vembro %s, %s %s (linear is 10x)\n' \
-        "$(growth all "${ours[10000]}" "${ours[1000]}")" "$peer" \
-        "$(growth all "${theirs[10000]}" "${theirs[1000]}")"
+    printf 'growth %s/%s: vembro %s, %s %s (linear is %sx)\n' "$many" "$few" \
+        "$(growth all "${ours[$many]}" "${ours[$few]}")" "$peer" \
+        "$(growth all "${theirs[$many]}" "${theirs[$few]}")" $((many / few))
 }
 table "VEMBRO up-to-date check, all modules current (median [range] of $runs batches of $batch runs)" \
     "make -q" v m
 printf 'growth beyond a bare process start (%s ms): vembro %s, make -q %s\n' \
     "$(awk -v us="$base" 'BEGIN { printf "%.1f", us / 1000 }')" \
-    "$(growth net "${v[10000]}" "${v[1000]}")" "$(growth net "${m[10000]}" "${m[1000]}")"
+    "$(growth net "${v[$many]}" "${v[$few]}")" "$(growth net "${m[$many]}" "${m[$few]}")"
 
 # The clean build: the time of one build from no module at all, in microseconds, the
 # mean of $1 builds back to back (the modules removed between them, untimed). The
@@ -143,9 +146,9 @@ clean_build() {
     local write=$1 r n builds
     local -n ours=$2 theirs=$3
     for ((r = 0; r < runs; r++)); do
-        for n in 1000 10000; do
+        for n in $few $many; do
             cd "$BENCH_WORK/vembro-$n"
-            builds=$((10000 / n))
+            builds=$((many / n))
             ours[$n]+="$(A86_WRITE=$write clean_us "$builds" "$vembro" '*.a86') "
             check_built "$n" vembro "$write"
             theirs[$n]+="$(A86_WRITE=$write clean_us "$builds" make -r -f Makefile) "
@@ -155,6 +158,8 @@ clean_build() {
     done
 }
 
+few=${BENCH_VEMBRO_CLEAN:-300} many=$((10 * few))
+for n in $few $many; do setup "$BENCH_WORK/vembro-$n" "$n"; done
 declare -A cv cm ov om nv nm
 clean_build module cv cm
 clean_build other ov om
@@ -163,15 +168,15 @@ clean_build none nv nm
 aims() {
     local -n ours=$1 theirs=$2
     local v1 v2 m1 m2
-    read -r v1 _ <<<"$(stats ${ours[1000]})"
-    read -r v2 _ <<<"$(stats ${ours[10000]})"
-    read -r m1 _ <<<"$(stats ${theirs[1000]})"
-    read -r m2 _ <<<"$(stats ${theirs[10000]})"
-    awk -v v1="$v1" -v v2="$v2" -v m1="$m1" -v m2="$m2" 'BEGIN {
-        printf "aims (medians): at least as fast as make -r at both sizes: %s; growth at most 11x: %s\n",
-            (v1 <= m1 && v2 <= m2) ? "met" : "missed", (v2 <= 11 * v1) ? "met" : "missed" }'
+    read -r v1 _ <<<"$(stats ${ours[$few]})"
+    read -r v2 _ <<<"$(stats ${ours[$many]})"
+    read -r m1 _ <<<"$(stats ${theirs[$few]})"
+    read -r m2 _ <<<"$(stats ${theirs[$many]})"
+    awk -v v1="$v1" -v v2="$v2" -v m1="$m1" -v m2="$m2" -v ratio=$((many / few)) 'BEGIN {
+        printf "aims (medians): at least as fast as make -r at both sizes: %s; growth at most %sx: %s\n",
+            (v1 <= m1 && v2 <= m2) ? "met" : "missed", 1.1 * ratio, (v2 <= 1.1 * ratio * v1) ? "met" : "missed" }'
 }
-rounds="median [range] of $runs rounds; 1000: mean of 10 builds"
+rounds="median [range] of $runs rounds; $few: mean of 10 builds"
 echo
 table "VEMBRO clean build, no module present, stand-in A86 ($rounds)" "make -r" cv cm
 aims cv cm
