@@ -10,7 +10,8 @@
 #   (and, for comparison, through cat | cat);
 # - the processor time (user + system) of the dump with every processor this benchmark
 #   may use against that of one thread (taskset to one of them), and the spread of the
-#   wall time over ten runs (slowest / fastest);
+#   wall time over ten runs (slowest / fastest); beside them, as the limit, one-thread
+#   dumps on every processor at once against one alone;
 # - the dump on two processors against one.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -126,6 +127,27 @@ for loc in "${locales[@]}"; do
     printf '%-9s %-26s %-26s %-22s %s\n' "$loc" "$(figure "%.3f" "x / 1e9" "${many[@]}")" \
         "$(figure "%.3f" "x / 1e9" "${single[@]}")" "$(ratio_figure "${many[@]}" -- "${single[@]}")" \
         "$(awk -v a="$slowest" -v b="$fastest" 'BEGIN { printf "%.2fx", a / b }') ($(figure "%.0f" "x / 1e6" "${walls[@]}") ms)"
+done
+# The machine's own share of that ratio: one-thread dumps, one on each processor at once,
+# against one alone (each run's mean processor time over the lone one's). Processors that
+# share a core's caches, its memory paths or its clock make each of them slower, threads
+# or not.
+printf '%-9s %-26s %-26s %s\n' locale "CPU s, ${#cpus[@]} lone dumps at once" "CPU s, one alone" \
+    "ratio (the limit for the threads)"
+for loc in "${locales[@]}"; do
+    together=() alone=()
+    for ((r = 0; r < runs; r++)); do
+        read -r c _ <<<"$(cpu_wall_ns "taskset -c $one $(q "$loc" "$file")")"
+        alone+=("$c")
+        sum=0
+        for cpu in "${cpus[@]}"; do cpu_wall_ns "taskset -c $cpu $(q "$loc" "$file")" >"$BENCH_WORK/cpu.$cpu" & done
+        wait
+        for cpu in "${cpus[@]}"; do read -r c _ <"$BENCH_WORK/cpu.$cpu"; sum=$((sum + c)); done
+        together+=("$((sum / ${#cpus[@]}))")
+    done
+    rm -f "$BENCH_WORK"/cpu.*
+    printf '%-9s %-26s %-26s %s\n' "$loc" "$(figure "%.3f" "x / 1e9" "${together[@]}")" \
+        "$(figure "%.3f" "x / 1e9" "${alone[@]}")" "$(ratio_figure "${together[@]}" -- "${alone[@]}")"
 done
 
 echo
