@@ -132,7 +132,7 @@ done
 # against one alone (each run's mean processor time over the lone one's). Processors that
 # share a core's caches, its memory paths or its clock make each of them slower, threads
 # or not.
-printf '%-9s %-26s %-26s %s\n' locale "CPU s, ${#cpus[@]} lone dumps at once" "CPU s, one alone" \
+printf '%-9s %-26s %-26s %s\n' locale "CPU s, ${#cpus[@]} lone at once" "CPU s, one alone" \
     "ratio (the limit for the threads)"
 for loc in "${locales[@]}"; do
     together=() alone=()
