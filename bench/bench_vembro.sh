@@ -165,16 +165,17 @@ clean_build module cv cm
 clean_build other ov om
 clean_build none nv nm
 
+# The aims, from the medians of the paired runs: make's time over ours at least 1 at
+# both sizes, and our growth at most a tenth over linear.
 aims() {
     local -n ours=$1 theirs=$2
-    local v1 v2 m1 m2
-    read -r v1 _ <<<"$(stats ${ours[$few]})"
-    read -r v2 _ <<<"$(stats ${ours[$many]})"
-    read -r m1 _ <<<"$(stats ${theirs[$few]})"
-    read -r m2 _ <<<"$(stats ${theirs[$many]})"
-    awk -v v1="$v1" -v v2="$v2" -v m1="$m1" -v m2="$m2" -v ratio=$((many / few)) 'BEGIN {
-        printf "aims (medians): at least as fast as make -r at both sizes: %s; growth at most %sx: %s\n",
-            (v1 <= m1 && v2 <= m2) ? "met" : "missed", 1.1 * ratio, (v2 <= 1.1 * ratio * v1) ? "met" : "missed" }'
+    local speed_few speed_many grown
+    speed_few=$(ratio_figure ${theirs[$few]} -- ${ours[$few]})
+    speed_many=$(ratio_figure ${theirs[$many]} -- ${ours[$many]})
+    grown=$(growth all "${ours[$many]}" "${ours[$few]}")
+    awk -v a="${speed_few%%x*}" -v b="${speed_many%%x*}" -v g="${grown%%x*}" -v ratio=$((many / few)) 'BEGIN {
+        printf "aims: at least as fast as make -r at both sizes: %s; growth at most %sx: %s\n",
+            (a >= 1 && b >= 1) ? "met" : "missed", 1.1 * ratio, (g <= 1.1 * ratio) ? "met" : "missed" }'
 }
 rounds="median [range] of $runs rounds; $few: mean of 10 builds"
 echo
