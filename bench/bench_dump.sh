@@ -6,10 +6,12 @@
 # - to /dev/null against xxd, and hexdump -C (on the first 16 MiB, against xxd there);
 #   beside them the limit for reading the file, cat FILE > /dev/null;
 # - into a pipe (| cat > /dev/null) against the same dump to /dev/null, and the pipe's
-#   limit: the text, rendered beforehand, through cat | cat;
+#   limit: the text, rendered beforehand, spliced from the cache into the pipe | cat
+#   (and, for comparison, through cat | cat);
 # - the processor time (user + system) of the dump with every processor this benchmark
 #   may use against that of one thread (taskset to one of them), and the spread of the
-#   wall time over ten runs (slowest / fastest);
+#   wall time over ten runs (slowest / fastest); beside them, as the limit, one-thread
+#   dumps on every processor at once against one alone;
 # - the dump on two processors against one.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,7 +21,7 @@ mib=${BENCH_DUMP_MIB:-256}
 runs=${BENCH_RUNS:-5}
 locales=(C C.UTF-8)
 
-for tool in xxd hexdump taskset; do
+for tool in xxd hexdump taskset python3; do
     command -v "$tool" >/dev/null || { echo "bench_dump: $tool is not installed" >&2; exit 1; }
 done
 locale -a 2>/dev/null | grep -qix 'c\.utf-\?8' ||
@@ -72,23 +74,40 @@ printf '%-9s %-12s %-24s %s\n' "-" "cat" "$(mbps "$bytes" "${limit[@]}")" \
     "(the limit for reading: cat FILE > /dev/null)"
 
 echo
-echo "The same dump into a pipe, | cat > /dev/null, against it to /dev/null (aim: within 1.5x)"
-printf '%-9s %-24s %-24s %s\n' locale "pipe MB/s" "/dev/null MB/s" "pipe time / /dev/null time"
+# The pipe's limit: the dump's text, rendered beforehand, moved from the page cache into
+# a pipe as large as the dump makes its own (splice, no copy) and read by cat, so that
+# what is timed is cat's one copy out of the pipe, as with the dump's pages. Beside it
+# cat dump.txt | cat, which copies twice and through a pipe of the default size.
+splice_in() { # file: the file spliced onto standard output, a pipe
+    python3 -c '
+import fcntl, os, sys
+try:
+    fcntl.fcntl(1, 1031, int(open("/proc/sys/fs/pipe-max-size").read()))  # F_SETPIPE_SZ
+except OSError:
+    pass
+fd = os.open(sys.argv[1], os.O_RDONLY)
+while os.splice(fd, 1, 1 << 20):
+    pass' "$1"
+}
+echo "The same dump into a pipe, | cat > /dev/null, against it to /dev/null (aim: within 1.5x),"
+echo "and against the pipe's limit: the text, rendered beforehand, spliced into the pipe | cat"
+printf '%-9s %-24s %-24s %-24s %-22s %s\n' locale "pipe MB/s" "/dev/null MB/s" "limit MB/s" \
+    "pipe / /dev/null" "pipe / limit (times)"
+text="$BENCH_WORK/dump.txt"
 for loc in "${locales[@]}"; do
-    null=() piped=()
+    LC_ALL=$loc "$quillmor" d "$file" >"$text"
+    null=() piped=() spliced=() twice=()
     for ((r = 0; r < runs; r++)); do
         null+=("$(wall_ns "$(q "$loc" "$file") >/dev/null")")
         piped+=("$(wall_ns "$(q "$loc" "$file") | cat >/dev/null")")
+        spliced+=("$(wall_ns "splice_in '$text' | cat >/dev/null")")
+        twice+=("$(wall_ns "cat '$text' | cat >/dev/null")")
     done
-    printf '%-9s %-24s %-24s %s\n' "$loc" "$(mbps "$bytes" "${piped[@]}")" \
-        "$(mbps "$bytes" "${null[@]}")" "$(ratio_figure "${piped[@]}" -- "${null[@]}")"
+    printf '%-9s %-24s %-24s %-24s %-22s %s\n' "$loc" "$(mbps "$bytes" "${piped[@]}")" \
+        "$(mbps "$bytes" "${null[@]}")" "$(mbps "$bytes" "${spliced[@]}")" \
+        "$(ratio_figure "${piped[@]}" -- "${null[@]}")" "$(ratio_figure "${piped[@]}" -- "${spliced[@]}")"
+    printf '%-9s %-24s %s\n' "$loc" "$(mbps "$bytes" "${twice[@]}")" "(cat dump.txt | cat > /dev/null)"
 done
-text="$BENCH_WORK/dump.txt"
-LC_ALL=C "$quillmor" d "$file" >"$text"
-through=()
-for ((r = 0; r < runs; r++)); do through+=("$(wall_ns "cat '$text' | cat >/dev/null")"); done
-printf '%-9s %-24s %s\n' "C" "$(mbps "$bytes" "${through[@]}")" \
-    "(the pipe's limit: the text through cat dump.txt | cat > /dev/null)"
 rm -f "$text"
 
 echo
@@ -108,6 +127,27 @@ for loc in "${locales[@]}"; do
     printf '%-9s %-26s %-26s %-22s %s\n' "$loc" "$(figure "%.3f" "x / 1e9" "${many[@]}")" \
         "$(figure "%.3f" "x / 1e9" "${single[@]}")" "$(ratio_figure "${many[@]}" -- "${single[@]}")" \
         "$(awk -v a="$slowest" -v b="$fastest" 'BEGIN { printf "%.2fx", a / b }') ($(figure "%.0f" "x / 1e6" "${walls[@]}") ms)"
+done
+# The machine's own share of that ratio: one-thread dumps, one on each processor at once,
+# against one alone (each run's mean processor time over the lone one's). Processors that
+# share a core's caches, its memory paths or its clock make each of them slower, threads
+# or not.
+printf '%-9s %-26s %-26s %s\n' locale "CPU s, ${#cpus[@]} lone at once" "CPU s, one alone" \
+    "ratio (the limit for the threads)"
+for loc in "${locales[@]}"; do
+    together=() alone=()
+    for ((r = 0; r < runs; r++)); do
+        read -r c _ <<<"$(cpu_wall_ns "taskset -c $one $(q "$loc" "$file")")"
+        alone+=("$c")
+        sum=0
+        for cpu in "${cpus[@]}"; do cpu_wall_ns "taskset -c $cpu $(q "$loc" "$file")" >"$BENCH_WORK/cpu.$cpu" & done
+        wait
+        for cpu in "${cpus[@]}"; do read -r c _ <"$BENCH_WORK/cpu.$cpu"; sum=$((sum + c)); done
+        together+=("$((sum / ${#cpus[@]}))")
+    done
+    rm -f "$BENCH_WORK"/cpu.*
+    printf '%-9s %-26s %-26s %s\n' "$loc" "$(figure "%.3f" "x / 1e9" "${together[@]}")" \
+        "$(figure "%.3f" "x / 1e9" "${alone[@]}")" "$(ratio_figure "${together[@]}" -- "${alone[@]}")"
 done
 
 echo

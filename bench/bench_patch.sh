@@ -6,14 +6,16 @@
 # changes are runs of some 256 bytes). A third case reads the dump of the file's first
 # 4 MiB (BENCH_PATCH_SCATTERED_MIB) into a copy of those bytes with every other byte
 # inverted: half a million one-byte runs a MiB, each written and read back. Prints the
-# best of 3 runs of each as MB/s of the file (1 MB = 10^6 bytes) and its ratio to
-# xxd -r's. Ours also makes its writes durable and reads them back; xxd -r leaves them in
-# the cache.
+# median [range] of BENCH_RUNS (default 5) runs of each, taking turns with xxd -r's, as
+# MB/s of the file (1 MB = 10^6 bytes) and its ratio to xxd -r's. Ours also makes its
+# writes durable and reads them back; xxd -r leaves them in the cache.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/paired.sh"
 quillmor="$BENCH_BUILD/quillmor"
 mib=${BENCH_PATCH_MIB:-64}
 scattered_mib=${BENCH_PATCH_SCATTERED_MIB:-4}
-runs=3
+runs=${BENCH_RUNS:-5}
 command -v xxd >/dev/null || { echo "bench_patch: xxd is not installed" >&2; exit 1; }
 
 file="$BENCH_WORK/patch-random.bin"
@@ -46,9 +48,10 @@ prepare() { # case: the target as it is before each run
     esac
 }
 
-# Best time in nanoseconds per case and tool; the runs take turns, and each result is
-# checked, since a figure for a patch that went wrong means nothing.
-declare -A best
+# The times in nanoseconds per case and tool, "t1 t2 ...", in the order of the runs; the
+# runs take turns, and each result is checked, since a figure for a patch that went
+# wrong means nothing.
+declare -A times
 for ((r = 0; r < runs; r++)); do
     for case in "${cases[@]}"; do
         for tool in ours xxd; do
@@ -59,25 +62,25 @@ for ((r = 0; r < runs; r++)); do
             ns=$(($(date +%s%N) - start))
             cmp -s "${case_source[$case]}" "$target" ||
                 { echo "bench_patch: $tool left the file wrong" >&2; exit 1; }
-            key="$case/$tool"
-            if [ -z "${best[$key]:-}" ] || [ "$ns" -lt "${best[$key]}" ]; then best[$key]=$ns; fi
+            times[$case/$tool]+="$ns "
         done
     done
 done
 
-echo "xxd's dump of a random file read back into a file, best of $runs runs"
-printf '%-36s %-12s %10s %9s\n' target tool "MB/s" "vs xxd -r"
+echo "xxd's dump of a random file read back into a file, median [range] of $runs paired runs"
+printf '%-36s %-12s %-24s %s\n' target tool "MB/s" "vs xxd -r (its time / ours)"
 for case in "${cases[@]}"; do
     case $case in
     same) label="$mib MiB, a copy (nothing differs)" ;;
     zeros) label="$mib MiB, zeros (nearly all differ)" ;;
     scattered) label="$scattered_mib MiB, every other byte differs" ;;
     esac
+    read -ra peer <<<"${times[$case/xxd]}"
     for tool in ours xxd; do
-        ns=${best[$case/$tool]}
+        read -ra ns <<<"${times[$case/$tool]}"
         name=$([ "$tool" = ours ] && echo "quillmor r" || echo "xxd -r")
-        awk -v label="$label" -v name="$name" -v b="${case_bytes[$case]}" -v ns="$ns" \
-            -v peer="${best[$case/xxd]}" \
-            'BEGIN { printf "%-36s %-12s %10.1f %8.2fx\n", label, name, b / ns * 1000, peer / ns }'
+        printf '%-36s %-12s %-24s %s\n' "$label" "$name" \
+            "$(figure "%.1f" "${case_bytes[$case]} * 1000 / x" "${ns[@]}")" \
+            "$(ratio_figure "${peer[@]}" -- "${ns[@]}")"
     done
 done

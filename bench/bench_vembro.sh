@@ -5,14 +5,17 @@
 # - a clean build, no module there, against make -r, both running the same compiled
 #   stand-in A86 (bench/a86_stand_in.c), which writes the module named last; again
 #   with the module written in another case of its name, and with none written.
-# Prints the best of several runs of each, the ratio make/vembro, and how each grows
-# from 1,000 to 10,000 sources.
+# Prints the median [range] of BENCH_RUNS (default 5) runs of each, the tools and the
+# sizes taking turns, the ratio make/vembro of each pair of runs, and how each grows
+# from 1,000 to 10,000 sources; the clean builds, which start an A86 for every source,
+# from 300 to 3,000 (BENCH_VEMBRO_CLEAN), so that the benchmark takes minutes, not ten.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/paired.sh"
 vembro="$BENCH_BUILD/vembro"
 stand_in_dir="$BENCH_BUILD/bench-a86"
-runs=5
+runs=${BENCH_RUNS:-5}
 batch=5
-clean_runs=3
 command -v make >/dev/null || { echo "bench_vembro: GNU make is not installed" >&2; exit 1; }
 [ -x "$stand_in_dir/A86" ] || { echo "bench_vembro: $stand_in_dir/A86 is not built" >&2; exit 1; }
 
@@ -44,9 +47,6 @@ batch_us() {
     echo $(((end - start) / 1000 / batch))
 }
 
-# The smaller of the best so far (empty at first) and t.
-best_of() { if [ -z "$1" ] || [ "$2" -lt "$1" ]; then echo "$2"; else echo "$1"; fi; }
-
 # Both tools must agree that nothing is to be done, or the figures mean nothing.
 check_current() {
     local dir=$1 n=$2 up
@@ -55,44 +55,61 @@ check_current() {
     (cd "$dir" && make -q -r -f Makefile) || { echo "bench_vembro: make -q finds work to do" >&2; exit 1; }
 }
 
+# Times in microseconds by number of sources, "t1 t2 ..." in the order of the runs.
 declare -A v m
-base=
-for n in 1000 10000; do
+bases=()
+few=1000 many=10000 # the sizes the tables and growths compare
+for n in $few $many; do
     dir="$BENCH_WORK/vembro-$n"
     setup "$dir" "$n"
     check_current "$dir" "$n"
     cd "$dir"
     # Taking turns, so that both tools meet the same load on a shared machine.
     for ((r = 0; r < runs; r++)); do
-        v[$n]=$(best_of "${v[$n]:-}" "$(batch_us "$vembro" '*.a86')")
-        m[$n]=$(best_of "${m[$n]:-}" "$(batch_us make -q -r -f Makefile)")
+        v[$n]+="$(batch_us "$vembro" '*.a86') "
+        m[$n]+="$(batch_us make -q -r -f Makefile) "
         # What starting any process costs in this timing, to see the growth beyond it.
-        base=$(best_of "$base" "$(batch_us /bin/true)")
+        bases+=("$(batch_us /bin/true)")
     done
     cd - >/dev/null
 done
 
-ms() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1000 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-net_growth() { awk -v a="$1" -v b="$2" -v z="$base" 'BEGIN { printf "%.2f", (a - z) / (b - z) }'; }
+read -r base _ <<<"$(stats "${bases[@]}")"
+base=$(printf %.0f "$base") # a median of an even count may end in .5
+ms() { figure "%.1f" "x / 1000" "$@"; }
+# The growth many/few of each run, "median [min-max]"; with "net", beyond a bare
+# process start.
+growth() { # net|all "big times" "small times"
+    local big small z=0 i r=()
+    read -ra big <<<"$2"
+    read -ra small <<<"$3"
+    [ "$1" = net ] && z=$base
+    for i in "${!big[@]}"; do r+=("$((big[i] - z))"); done
+    for i in "${!small[@]}"; do small[i]=$((small[i] - z)); done
+    ratio_figure "${r[@]}" -- "${small[@]}"
+}
 # The table of one measure: title, the peer's name, then the names of the arrays that
 # hold vembro's and the peer's times by number of sources.
 table() {
-    local title=$1 peer=$2
+    local title=$1 peer=$2 our_times peer_times
     local -n ours=$3 theirs=$4
     echo "$title"
-    printf '%-9s %12s %14s %13s\n' sources "vembro ms" "$peer ms" "make/vembro"
-    for n in 1000 10000; do
-        printf '%-9s %12s %14s %13s\n' "$n" "$(ms "${ours[$n]}")" "$(ms "${theirs[$n]}")" \
-            "$(ratio "${theirs[$n]}" "${ours[$n]}")"
+    printf '%-9s %-22s %-22s %s\n' sources "vembro ms" "$peer ms" "make/vembro"
+    for n in $few $many; do
+        read -ra our_times <<<"${ours[$n]}"
+        read -ra peer_times <<<"${theirs[$n]}"
+        printf '%-9s %-22s %-22s %s\n' "$n" "$(ms "${our_times[@]}")" "$(ms "${peer_times[@]}")" \
+            "$(ratio_figure "${peer_times[@]}" -- "${our_times[@]}")"
     done
-    printf 'growth 10000/1000: vembro %sx, %s %sx (linear is 10x)\n' \
-        "$(ratio "${ours[10000]}" "${ours[1000]}")" "$peer" "$(ratio "${theirs[10000]}" "${theirs[1000]}")"
+    printf 'growth %s/%s: vembro %s, %s %s (linear is %sx)\n' "$many" "$few" \
+        "$(growth all "${ours[$many]}" "${ours[$few]}")" "$peer" \
+        "$(growth all "${theirs[$many]}" "${theirs[$few]}")" $((many / few))
 }
-table "VEMBRO up-to-date check, all modules current (best of $runs batches of $batch runs)" \
+table "VEMBRO up-to-date check, all modules current (median [range] of $runs batches of $batch runs)" \
     "make -q" v m
-printf 'growth beyond a bare process start (%s ms): vembro %sx, make -q %sx\n' "$(ms "$base")" \
-    "$(net_growth "${v[10000]}" "${v[1000]}")" "$(net_growth "${m[10000]}" "${m[1000]}")"
+printf 'growth beyond a bare process start (%s ms): vembro %s, make -q %s\n' \
+    "$(awk -v us="$base" 'BEGIN { printf "%.1f", us / 1000 }')" \
+    "$(growth net "${v[$many]}" "${v[$few]}")" "$(growth net "${m[$many]}" "${m[$few]}")"
 
 # The clean build: the time of one build from no module at all, in microseconds, the
 # mean of $1 builds back to back (the modules removed between them, untimed). The
@@ -128,31 +145,39 @@ check_built() {
 clean_build() {
     local write=$1 r n builds
     local -n ours=$2 theirs=$3
-    for ((r = 0; r < clean_runs; r++)); do
-        for n in 1000 10000; do
+    for ((r = 0; r < runs; r++)); do
+        for n in $few $many; do
             cd "$BENCH_WORK/vembro-$n"
-            builds=$((10000 / n))
-            ours[$n]=$(best_of "${ours[$n]:-}" "$(A86_WRITE=$write clean_us "$builds" "$vembro" '*.a86')")
+            builds=$((many / n))
+            ours[$n]+="$(A86_WRITE=$write clean_us "$builds" "$vembro" '*.a86') "
             check_built "$n" vembro "$write"
-            theirs[$n]=$(best_of "${theirs[$n]:-}" "$(A86_WRITE=$write clean_us "$builds" make -r -f Makefile)")
+            theirs[$n]+="$(A86_WRITE=$write clean_us "$builds" make -r -f Makefile) "
             check_built "$n" make "$write"
             cd - >/dev/null
         done
     done
 }
 
+few=${BENCH_VEMBRO_CLEAN:-300} many=$((10 * few))
+for n in $few $many; do setup "$BENCH_WORK/vembro-$n" "$n"; done
 declare -A cv cm ov om nv nm
 clean_build module cv cm
 clean_build other ov om
 clean_build none nv nm
 
+# The aims, from the medians of the paired runs: make's time over ours at least 1 at
+# both sizes, and our growth at most a tenth over linear.
 aims() {
     local -n ours=$1 theirs=$2
-    awk -v v1="${ours[1000]}" -v v2="${ours[10000]}" -v m1="${theirs[1000]}" -v m2="${theirs[10000]}" 'BEGIN {
-        printf "aims: at least as fast as make -r at both sizes: %s; growth at most 11x: %s\n",
-            (v1 <= m1 && v2 <= m2) ? "met" : "missed", (v2 <= 11 * v1) ? "met" : "missed" }'
+    local speed_few speed_many grown
+    speed_few=$(ratio_figure ${theirs[$few]} -- ${ours[$few]})
+    speed_many=$(ratio_figure ${theirs[$many]} -- ${ours[$many]})
+    grown=$(growth all "${ours[$many]}" "${ours[$few]}")
+    awk -v a="${speed_few%%x*}" -v b="${speed_many%%x*}" -v g="${grown%%x*}" -v ratio=$((many / few)) 'BEGIN {
+        printf "aims: at least as fast as make -r at both sizes: %s; growth at most %sx: %s\n",
+            (a >= 1 && b >= 1) ? "met" : "missed", 1.1 * ratio, (g <= 1.1 * ratio) ? "met" : "missed" }'
 }
-rounds="best of $clean_runs rounds; 1000: mean of 10 builds"
+rounds="median [range] of $runs rounds; $few: mean of 10 builds"
 echo
 table "VEMBRO clean build, no module present, stand-in A86 ($rounds)" "make -r" cv cm
 aims cv cm
