@@ -7,8 +7,8 @@
 #   with the module written in another case of its name, and with none written.
 # Prints the median [range] of BENCH_RUNS (default 5) runs of each, the tools and the
 # sizes taking turns, the ratio make/vembro of each pair of runs, and how each grows
-# from 1,000 to 10,000 sources; the clean builds, which start an A86 for every source,
-# from 300 to 3,000 (BENCH_VEMBRO_CLEAN), so that the benchmark takes minutes, not ten.
+# from 1,000 to 10,000 sources, the clean builds too (BENCH_VEMBRO_CLEAN sets the smaller
+# size, the larger is ten times it).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/paired.sh"
@@ -113,8 +113,8 @@ printf 'growth beyond a bare process start (%s ms): vembro %s, make -q %s\n' \
 
 # The clean build: the time of one build from no module at all, in microseconds, the
 # mean of $1 builds back to back (the modules removed between them, untimed). The
-# smaller directory is built 10 times for each build of the larger, so that both
-# figures are taken over as long a stretch of a shared machine's load. The stand-in
+# smaller directory is built 3 times for each build of the larger, so that its figure is
+# taken over a longer stretch of a shared machine's load than one build would be. The stand-in
 # writes the module as A86_WRITE tells it (see bench/a86_stand_in.c).
 clean_us() {
     local builds=$1 total=0 start end b
@@ -148,7 +148,7 @@ clean_build() {
     for ((r = 0; r < runs; r++)); do
         for n in $few $many; do
             cd "$BENCH_WORK/vembro-$n"
-            builds=$((many / n))
+            builds=$((n == few ? 3 : 1))
             ours[$n]+="$(A86_WRITE=$write clean_us "$builds" "$vembro" '*.a86') "
             check_built "$n" vembro "$write"
             theirs[$n]+="$(A86_WRITE=$write clean_us "$builds" make -r -f Makefile) "
@@ -158,7 +158,7 @@ clean_build() {
     done
 }
 
-few=${BENCH_VEMBRO_CLEAN:-300} many=$((10 * few))
+few=${BENCH_VEMBRO_CLEAN:-1000} many=$((10 * few))
 for n in $few $many; do setup "$BENCH_WORK/vembro-$n" "$n"; done
 declare -A cv cm ov om nv nm
 clean_build module cv cm
@@ -177,7 +177,7 @@ aims() {
         printf "aims: at least as fast as make -r at both sizes: %s; growth at most %sx: %s\n",
             (a >= 1 && b >= 1) ? "met" : "missed", 1.1 * ratio, (g <= 1.1 * ratio) ? "met" : "missed" }'
 }
-rounds="median [range] of $runs rounds; $few: mean of 10 builds"
+rounds="median [range] of $runs rounds; $few: mean of 3 builds"
 echo
 table "VEMBRO clean build, no module present, stand-in A86 ($rounds)" "make -r" cv cm
 aims cv cm
