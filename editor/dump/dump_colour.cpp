@@ -20,6 +20,33 @@ constexpr size_t pairs_len = 3 * row_bytes; // "XX " for each byte
 constexpr size_t read_size = 1 << 16;
 constexpr size_t flush_size = 1 << 16; // a terminal takes little at a time
 
+// A byte's class, which chooses its colour.
+enum class ByteClass {
+    zero,             // 00
+    printable,        // 21 to 7E, the printable ASCII characters
+    space_or_control, // 01 to 20 and 7F, blanks and control characters
+    other,            // 80 to FF
+};
+
+ByteClass byte_class(uint8_t b) {
+    if (b == 0) return ByteClass::zero;
+    if (b > 0x20 && b < 0x7F) return ByteClass::printable;
+    if (b <= 0x20 || b == 0x7F) return ByteClass::space_or_control;
+    return ByteClass::other;
+}
+
+// The sequence that starts the class's colour on a terminal.
+const char* byte_class_colour(ByteClass c) {
+    switch (c) {
+    case ByteClass::zero: return "\x1b[90m";             // grey
+    case ByteClass::printable: return "\x1b[36m";        // cyan
+    case ByteClass::space_or_control: return "\x1b[32m"; // green
+    default: return "\x1b[33m";                          // yellow
+    }
+}
+
+constexpr char colour_end[] = "\x1b[0m";
+
 // The length of the UTF-8 character whose first byte is lead.
 size_t utf8_length(uint8_t lead) {
     return lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
@@ -60,22 +87,6 @@ const char* put_coloured_row(const uint8_t* row, const char* text, bool utf8, st
 }
 
 } // namespace
-
-ByteClass byte_class(uint8_t b) {
-    if (b == 0) return ByteClass::zero;
-    if (b > 0x20 && b < 0x7F) return ByteClass::printable;
-    if (b <= 0x20 || b == 0x7F) return ByteClass::space_or_control;
-    return ByteClass::other;
-}
-
-const char* byte_class_colour(ByteClass c) {
-    switch (c) {
-    case ByteClass::zero: return "\x1b[90m";
-    case ByteClass::printable: return "\x1b[36m";
-    case ByteClass::space_or_control: return "\x1b[32m";
-    default: return "\x1b[33m";
-    }
-}
 
 bool dump_in_colour() {
     return isatty(STDOUT_FILENO) && !colours_refused();
