@@ -5,11 +5,11 @@
 #include "compare_files.h"
 
 #include "byte_search.h"
-#include "cp437.h"
 #include "cursor_moves.h"
 #include "editor_state.h"
 #include "file_compare.h"
 #include "file_io.h"
+#include "file_switch.h"
 #include "key_input.h"
 #include "monotonic_clock.h"
 #include "pane_geometry.h"
@@ -44,21 +44,10 @@ uint16_t compare_attr(int k, uint16_t normal) {
 }
 
 void compare_prompt() {
-    begin_prompt();
-    con_puts("Enter Filename to compare with: ");
-    if (input_cancelled()) return end_prompt();
-    char typed[128];
-    if (read_token(typed, sizeof typed) == 0) return end_prompt();
-    char name[path_capacity];
-    bool fits = cp437_to_locale(typed, name, sizeof name); // typed in CP437, opened in the locale's
+    AskedName asked;
+    if (!ask_file_name("Enter Filename to compare with: ", asked)) return;
     const char* reason = nullptr;
-    if (!fits || !open_compare_file(name, &reason)) {
-        restart_prompt();
-        con_puts("Error opening File '");
-        con_puts(typed);
-        con_puts("'\n");
-        return leave_prompt();
-    }
+    if (!asked.fits || !open_compare_file(asked.name, &reason)) return refuse_file_name(asked);
     read_compare_window(ed.sector_offset);
     end_prompt();
 }

@@ -5,19 +5,16 @@
 
 #include "file_io.h"
 #include "file_scan.h"
+#include "vector_width.h"
 
 #include <cstring>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
-#if defined(__x86_64__)
-static bool avx2_possible() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-static bool compare_with_avx2 = avx2_possible();
+static bool compare_with_avx2 = processor_has_avx2();
 
+#if defined(__x86_64__)
 // A bit for each of the 32 places from i on where a and b agree (equal) or differ.
 __attribute__((target("avx2"))) static inline unsigned places(const uint8_t* a, const uint8_t* b,
                                                               size_t i, bool equal) {
@@ -48,13 +45,7 @@ __attribute__((target("avx2"))) static size_t last_avx2(const uint8_t* a, const 
 #endif
 
 bool use_compare_avx2(bool wanted) {
-#if defined(__x86_64__)
-    compare_with_avx2 = wanted && avx2_possible();
-    return compare_with_avx2;
-#else
-    (void)wanted;
-    return false;
-#endif
+    return choose_avx2(compare_with_avx2, wanted);
 }
 
 // The first (or last) place below n where a and b agree (equal) or differ; n when none.

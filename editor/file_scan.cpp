@@ -7,6 +7,7 @@
 
 #include "editor_state.h"
 #include "file_io.h"
+#include "vector_width.h"
 
 #include <cstring>
 #if defined(__x86_64__)
@@ -102,13 +103,9 @@ find_anchored_avx2(const uint8_t* block, size_t starts, const uint8_t* pattern, 
     return nullptr;
 }
 
-static bool avx2_possible() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
-static bool scan_with_avx2 = avx2_possible();
 #endif
+
+static bool scan_with_avx2 = processor_has_avx2();
 
 #if defined(__SSE2__)
 // 16 starts a time with SSE2, which every x86-64 processor has.
@@ -150,13 +147,7 @@ static const uint8_t* find_anchored(const uint8_t* block, size_t len, const uint
 }
 
 bool use_search_vector_width(bool widest) {
-#if defined(__x86_64__)
-    scan_with_avx2 = widest && avx2_possible();
-    return scan_with_avx2;
-#else
-    (void)widest;
-    return false;
-#endif
+    return choose_avx2(scan_with_avx2, widest);
 }
 
 // The read buffer. Each read lands at a page boundary (or, for a start inside a page, at

@@ -10,6 +10,7 @@
 #include "editor_state.h"
 #include "file_io.h"
 #include "file_scan.h"
+#include "vector_width.h"
 
 #include <cstring>
 #if defined(__x86_64__)
@@ -61,14 +62,9 @@ static bool matches_at(const uint8_t* at, const Needle& nd) {
            (at[nd.last.at] | nd.last.mask) == nd.last.value && whole_match(at, nd);
 }
 
+static bool scan_with_avx2 = processor_has_avx2();
+
 #if defined(__x86_64__)
-static bool avx2_possible() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
-static bool scan_with_avx2 = avx2_possible();
-
 struct Lanes {
     __m256i first_value, first_mask, last_value, last_mask;
 };
@@ -136,13 +132,7 @@ __attribute__((target("avx2"))) static const uint8_t* last_avx2(const uint8_t* b
 #endif
 
 bool use_search_scan_avx2(bool wanted) {
-#if defined(__x86_64__)
-    scan_with_avx2 = wanted && avx2_possible();
-    return scan_with_avx2;
-#else
-    (void)wanted;
-    return false;
-#endif
+    return choose_avx2(scan_with_avx2, wanted);
 }
 
 // The first (or with backward the last) match in block, whose have bytes all may be read.

@@ -8,6 +8,7 @@
 #include "file_dump.h"
 
 #include "cp437.h"
+#include "dump_colour.h"
 #include "dump_layout.h"
 #include "dump_rows.h"
 #include "file_io.h"
@@ -640,6 +641,8 @@ std::string dump_blocks(const uint8_t* data, size_t len, uint64_t start, bool ut
 
 DumpEnd dump_file(int fd, const char* name) {
     fflush(stdout); // the dump itself bypasses stdio
+    // A terminal gets the text in colour, made its own way; everything else the plain text.
+    if (dump_in_colour()) return dump_file_coloured(fd, name);
     DumpRun run{};
     run.fd = fd;
     run.utf8 = cp437_utf8_locale;

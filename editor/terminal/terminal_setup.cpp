@@ -5,6 +5,7 @@
 #include "terminal.h"
 
 #include "cp437.h"
+#include "no_colour.h"
 #include "report_text.h"
 
 #include <cstdio>
@@ -130,8 +131,7 @@ bool term_open() {
     keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
     set_escdelay(25);
-    const char* no_color = getenv("NO_COLOR");
-    monochrome = !has_colors() || (no_color != nullptr && no_color[0] != 0);
+    monochrome = !has_colors() || colours_refused();
     if (!monochrome) {
         start_color();
         colours_16 = COLORS >= 16;
