@@ -3,7 +3,7 @@
 // Prints the offset of the first byte that differs, or "same" for files alike as far as
 // the shorter one goes.
 
-#include "file_compare.h"
+#include "diff_scan.h"
 #include "file_io.h"
 
 #include <cinttypes>

@@ -3,9 +3,10 @@
 // Prints the offset of the first occurrence after offset 0 (with back: the last one in
 // the file; with nocase: the first after offset 0, letters in either case), or "not found".
 
-#include "byte_search.h"
 #include "editor_state.h"
 #include "file_io.h"
+#include "find.h"
+#include "reply_rules.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,8 +1,9 @@
 // The typed hex byte list of the search: any text, into an output of any room, against
 // a reading that counts significant digits instead of summing under a ceiling.
 
-#include "byte_search.h"
+#include "find.h"
 #include "fuzz_support.h"
+#include "reply_rules.h"
 
 #include <algorithm>
 #include <memory>

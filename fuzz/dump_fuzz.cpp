@@ -2,9 +2,9 @@
 // The rows made with vector instructions and with plain tables must agree with each
 // other and with text made the slow way, one printf at a time.
 
-#include "cp437.h"
+#include "cp437_terminal.h"
+#include "dump_mode.h"
 #include "dump_rows.h"
-#include "file_dump.h"
 #include "fuzz_support.h"
 
 #include <cstring>

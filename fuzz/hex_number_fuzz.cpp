@@ -3,6 +3,7 @@
 
 #include "fuzz_support.h"
 #include "key_input.h"
+#include "reply_rules.h"
 
 #include <string_view>
 

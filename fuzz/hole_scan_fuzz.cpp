@@ -3,8 +3,8 @@
 // from across a hole's edge), any start and end. The scan must give the first
 // occurrence a plain scan of the bytes finds, and the dump the text of the bytes.
 
-#include "file_dump.h"
-#include "file_scan.h"
+#include "dump_mode.h"
+#include "exact_scan.h"
 #include "fuzz_support.h"
 
 #include <cstring>

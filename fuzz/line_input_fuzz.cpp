@@ -7,6 +7,7 @@
 #include "editor_state.h"
 #include "fuzz_support.h"
 #include "key_input.h"
+#include "reply_rules.h"
 #include "text_screen.h"
 
 #include <memory>

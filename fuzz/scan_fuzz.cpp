@@ -2,7 +2,7 @@
 // vector widths must give the first occurrence that a plain byte-by-byte scan finds,
 // also where the file's bytes stand across the scan's large reads.
 
-#include "file_scan.h"
+#include "exact_scan.h"
 #include "fuzz_support.h"
 
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "curses_backend.h"
 #include "terminal.h"
 
-#include "cp437.h"
+#include "cp437_terminal.h"
 #include "key_codes.h"
 
 #include <cerrno>

@@ -5,7 +5,7 @@
 #include "curses_backend.h"
 #include "terminal.h"
 
-#include "cp437.h"
+#include "cp437_terminal.h"
 #include "editor_state.h"
 #include "text_screen.h"
 

@@ -4,7 +4,7 @@
 #include "curses_backend.h"
 #include "terminal.h"
 
-#include "cp437.h"
+#include "cp437_terminal.h"
 #include "no_colour.h"
 #include "report_text.h"
 

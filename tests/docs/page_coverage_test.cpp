@@ -137,75 +137,30 @@ static std::vector<std::string> section_lines(const std::string& page, const std
     return lines;
 }
 
-// The names the page gives the keys of the dispatch table, by their constant.
-static const std::map<std::string, std::string> key_names = {
-    {"key_tab", "Tab"},
-    {"key_esc", "Esc"},
-    {"scan_f1", "F1"},
-    {"scan_f2", "F2"},
-    {"scan_f3", "F3"},
-    {"scan_f4", "F4"},
-    {"scan_f5", "F5"},
-    {"scan_f6", "F6"},
-    {"scan_f7", "F7"},
-    {"scan_up", "Up"},
-    {"scan_down", "Down"},
-    {"scan_left", "Left"},
-    {"scan_pgup", "PgUp"},
-    {"scan_pgdn", "PgDn"},
-    {"scan_right", "Right"},
-    {"scan_shift_f3", "Shift-F3"},
-    {"scan_shift_f9", "Shift-F9"},
-};
-
-// The name of a dispatched key in the page: the table's, else its constant's own name
-// with a capital (scan_f9: F9, scan_home: Home), so that a new key needs no row here.
-static std::string page_name(const std::string& key) {
-    auto name = key_names.find(key);
-    if (name != key_names.end()) return name->second;
-    std::string own = key.substr(key.find('_') + 1);
-    if (!own.empty()) own[0] = static_cast<char>(toupper(static_cast<unsigned char>(own[0])));
-    return own;
-}
-
-// The identifiers in text that begin with prefix, each right after an occurrence of lead.
-static std::set<std::string> names_after(const std::string& text, const std::string& lead,
-                                         const std::string& prefix) {
-    std::set<std::string> names;
-    for (size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + 1)) {
-        size_t start = text.find_first_not_of(" \t\n", at + lead.size());
-        if (start == std::string::npos || text.compare(start, prefix.size(), prefix) != 0) continue;
-        size_t end = start;
-        while (end < text.size() &&
-               (isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
-            ++end;
-        names.insert(text.substr(start, end - start));
+// Every key that the key table dispatches on, by its name in the page: each row of the
+// table is {code, command, "Name"}.
+static std::map<std::string, std::string> dispatched_keys() {
+    const std::string table = read_text(source_root + "/editor/app/key_table.cpp");
+    std::map<std::string, std::string> keys;
+    for (size_t at = table.find("{key_"); at != std::string::npos; at = table.find("{", at + 1)) {
+        size_t end = table.find('}', at);
+        std::string row = table.substr(at + 1, end - at - 1);
+        size_t q = row.find('"');
+        if ((!row.starts_with("key_") && !row.starts_with("scan_")) || q == std::string::npos)
+            continue;
+        keys[row.substr(0, row.find(','))] = row.substr(q + 1, row.rfind('"') - q - 1);
     }
-    return names;
-}
-
-// Every key constant that the key loop dispatches on: the extended keys' table, and the
-// character codes it compares with.
-static std::set<std::string> dispatched_keys() {
-    const std::string loop = read_text(source_root + "/editor/main_loop.cpp");
-    size_t table = loop.find("extended_keys[]");
-    std::set<std::string> keys;
-    if (table != std::string::npos)
-        keys = names_after(loop.substr(table, loop.find("};", table) - table), "{", "scan_");
-    keys.merge(names_after(loop, "code ==", "key_"));
     return keys;
 }
 
 TEST(ManualPages, GiveEveryKeyOfTheEditorAnEntryUnderKeys) {
-    std::set<std::string> keys = dispatched_keys();
-    for (const auto& [key, name] : key_names) // so that a table the scan missed shows
-        EXPECT_TRUE(keys.contains(key)) << key << " (" << name << ") is no longer dispatched";
+    std::map<std::string, std::string> keys = dispatched_keys();
+    for (const char* key : {"key_tab", "key_esc", "scan_f1", "scan_up", "scan_shift_f9"})
+        EXPECT_TRUE(keys.contains(key)) << key << " is no longer read from the key table";
     std::vector<std::string> section = section_lines(rendered_page(quillmor_page), "KEYS");
     ASSERT_FALSE(section.empty());
-    for (const std::string& key : keys) {
-        const std::string name = page_name(key);
-        ASSERT_FALSE(name.empty()) << key << " is dispatched: give it a name here and an "
-                                   << "entry under KEYS in man/quillmor.1";
+    for (const auto& [key, name] : keys) {
+        ASSERT_FALSE(name.empty()) << key << " is dispatched: give it a name in the key table";
         // An entry's tag starts its line: "F1 Go to a sector", or "Up" alone above "Down".
         bool tagged = std::any_of(section.begin(), section.end(), [&](const std::string& l) {
             return l == name || l.starts_with(name + " ");

@@ -1,10 +1,12 @@
 // The search: the typed hex list, the scan against a plain reference, and what the
 // user sees of it.
 
-#include "byte_search.h"
 #include "editor_harness.h"
 #include "editor_state.h"
-#include "file_scan.h"
+#include "exact_scan.h"
+#include "find.h"
+#include "reply_rules.h"
+#include "scan_progress.h"
 #include "sector_window.h"
 #include "text_screen.h"
 

@@ -2,11 +2,12 @@
 // of the differing bytes, and F9 and Shift-F9 from stretch to stretch, past the end of the
 // shorter file too.
 
-#include "compare_files.h"
+#include "compare.h"
+#include "compare_window.h"
+#include "diff_scan.h"
 #include "editor_harness.h"
 #include "editor_state.h"
-#include "file_compare.h"
-#include "file_scan.h"
+#include "exact_scan.h"
 #include "sector_window.h"
 #include "text_screen.h"
 

@@ -1,6 +1,6 @@
 // Go to a sector (F1), switch files (F5) and the command interpreter (F6).
 
-#include "cp437.h"
+#include "cp437_terminal.h"
 #include "editor_harness.h"
 #include "editor_state.h"
 #include "goto_offset.h"

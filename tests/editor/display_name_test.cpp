@@ -1,6 +1,6 @@
 // The name in the status row, made from the path.
 
-#include "cp437.h"
+#include "cp437_terminal.h"
 #include "editor_harness.h"
 #include "editor_state.h"
 

@@ -3,6 +3,7 @@
 #include "editor_harness.h"
 #include "editor_state.h"
 #include "key_input.h"
+#include "reply_rules.h"
 #include "text_screen.h"
 
 #include <cstring>

@@ -1,9 +1,10 @@
 // The backward scan and the scan without case, against a plain reference: random files
 // and patterns, matches across the large reads, and the text replies that ask for them.
 
-#include "byte_search.h"
-#include "file_scan.h"
-#include "search_scan.h"
+#include "exact_scan.h"
+#include "find.h"
+#include "pattern_scan.h"
+#include "reply_rules.h"
 #include "test_files.h"
 
 #include <fcntl.h>

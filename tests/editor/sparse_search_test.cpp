@@ -3,9 +3,9 @@
 // while a read inside the long hole would fail; the same where the system cannot tell
 // holes (and the scan reads them), and on a block device, which has none.
 
-#include "file_scan.h"
+#include "exact_scan.h"
 #include "io_faults.h"
-#include "search_scan.h"
+#include "pattern_scan.h"
 #include "test_files.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 // our own dumps edited at random and xxd's, what it refuses, and which bytes it writes,
 // proved by making every write to the other bytes fail (see io_faults.h).
 
-#include "file_patch.h"
+#include "patch_mode.h"
 #include "test_files.h"
 #include "test_process.h"
 

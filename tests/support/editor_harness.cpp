@@ -2,7 +2,7 @@
 
 #include "editor_harness.h"
 
-#include "cp437.h"
+#include "cp437_terminal.h"
 #include "edited_file.h"
 #include "editor_state.h"
 #include "main_loop.h"

@@ -1,0 +1,82 @@
+// The rules by which a typed reply is read: a hex number (F1, and every number the
+// program reads), a list of hex bytes (F2 in the hex pane), a word of text (F2 in the
+// character pane). Pure functions: they print nothing and choose no message.
+
+#include "reply_rules.h"
+
+#include "hex_digits.h"
+
+#include <cstring>
+
+bool parse_hex_number(const char* text, uint64_t* value) {
+    const char* p = text;
+    while (*p == ' ') ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    bool digits = false;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        digits = true; // "0x" alone reads as the number 0
+        p += 2;
+    }
+    uint64_t v = 0;
+    bool overflow = false;
+    for (int d; (d = hex_digit_value(*p)) >= 0; ++p) {
+        digits = true;
+        if (v > (UINT64_MAX >> 4)) overflow = true;
+        v = (v << 4) | static_cast<uint64_t>(d);
+    }
+    if (!digits) return false;
+    *value = overflow ? UINT64_MAX : negative ? ~v + 1 : v;
+    return true;
+}
+
+size_t parse_byte_list(const char* text, uint8_t* out, size_t cap) {
+    size_t n = 0;
+    const char* p = text;
+    for (;;) {
+        bool negative = false;
+        if (*p == '+' || *p == '-') negative = *p++ == '-';
+        if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
+        uint64_t value = 0;
+        bool overflow = false;
+        for (;; ++p) {
+            int d = hex_digit_value(static_cast<unsigned char>(*p));
+            if (d < 0) break;
+            value = value * 16 + static_cast<uint64_t>(d);
+            if (value > 0xFFFFFFFFu) {
+                overflow = true;
+                value = 0xFFFFFFFFu; // keeps the sum from growing; the piece is decided
+            }
+        }
+        uint8_t byte = overflow   ? (negative ? 0x00 : 0xFF)
+                       : negative ? static_cast<uint8_t>(0u - static_cast<uint32_t>(value))
+                                  : static_cast<uint8_t>(value);
+        if (n < cap) out[n++] = byte;
+        while (*p != ',' && *p != 0) ++p; // the rest of the piece is ignored
+        if (*p == 0) return n;
+        ++p;
+    }
+}
+
+size_t first_piece_without_number(const char* text, size_t* start) {
+    for (const char* piece = text;;) {
+        const char* end = strchr(piece, ',');
+        size_t len = end != nullptr ? static_cast<size_t>(end - piece) : strlen(piece);
+        const char* p = piece;
+        if (*p == '+' || *p == '-') ++p;
+        if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
+        if (len > 0 && (p >= piece + len || hex_digit_value(static_cast<unsigned char>(*p)) < 0)) {
+            *start = static_cast<size_t>(piece - text);
+            return len;
+        }
+        if (end == nullptr) return 0;
+        piece = end + 1;
+    }
+}
+
+size_t parse_text_reply(const char* reply, size_t len, uint8_t* out, bool* fold) {
+    *fold = len > 1 && reply[0] == '~' && reply[1] != '~';
+    size_t skip = len > 1 && reply[0] == '~' ? 1 : 0;
+    memcpy(out, reply + skip, len - skip);
+    return len - skip;
+}

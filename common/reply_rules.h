@@ -1,0 +1,29 @@
+// The rules by which a typed reply is read: a hex number, a list of hex bytes, a word of
+// text. The dialogs, the line input and the fuzzers all read replies through these.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The number that F1 and read_hex_long take from a reply: blanks, an optional sign, an
+// optional 0x, hex digits of either case up to the first other character. A minus
+// negates in 64-bit two's complement; more than 64 bits give the largest value.
+// Returns false when the text holds no number.
+bool parse_hex_number(const char* text, uint64_t* value);
+
+// A text reply as the pattern it asks for: a reply that begins with ~ looks for the rest
+// without case (fold true), one that begins with ~~ for the rest after the first ~ with
+// case; a lone ~ is the character itself. Returns the pattern's length, its bytes in out.
+size_t parse_text_reply(const char* reply, size_t len, uint8_t* out, bool* fold);
+
+// The pattern bytes of a typed hex list: one byte per comma-separated piece, empty
+// pieces 0; each piece an optional sign, an optional 0x, hex digits up to the first
+// other character; past 32 bits FF (00 when negative); a minus negates in 32 bits;
+// the low 8 bits count. Writes at most cap bytes; returns the number of pieces kept.
+size_t parse_byte_list(const char* text, uint8_t* out, size_t cap);
+
+// The first piece of a typed hex list that is not empty but has no hex digit where its
+// number starts (after the sign and the 0x), so that the list's rules read it as 00, as
+// they read a word of text: its length, and its start in text in *start; 0 when every
+// piece is a number or empty.
+size_t first_piece_without_number(const char* text, size_t* start);

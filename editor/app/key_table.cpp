@@ -1,0 +1,72 @@
+// The one table from a key to its command. A character key types over the byte under the
+// cursor, Tab changes panes, Esc asks to quit; an extended key (code 0, then its scan
+// code) runs the command of its row, and one without a row does nothing.
+
+#include "key_table.h"
+
+#include "byte_edit.h"
+#include "compare.h"
+#include "cursor_moves.h"
+#include "find.h"
+#include "goto_offset.h"
+#include "inspector.h"
+#include "key_input.h"
+#include "quit.h"
+#include "sector_window.h"
+#include "shell.h"
+#include "switch_file.h"
+
+#include <iterator>
+
+// A row of the table: the key's code (its scan code for an extended key), its command, and
+// its name as the manual page and --help give it.
+struct KeyRow {
+    uint8_t code;
+    void (*action)();
+    const char* page_name;
+};
+
+// The character keys that are commands; every other character types over a byte.
+static const KeyRow character_keys[] = {
+    {key_tab, toggle_pane, "Tab"},
+    {key_esc, confirm_quit, "Esc"},
+};
+
+// Every extended key the editor knows; any other does nothing.
+static const KeyRow extended_keys[] = {
+    {scan_f1, goto_offset_prompt, "F1"},
+    {scan_f2, find_prompt, "F2"},
+    {scan_f3, run_search, "F3"},
+    {scan_f4, step_inspector, "F4"},
+    {scan_f5, load_file_prompt, "F5"},
+    {scan_f6, dos_shell, "F6"},
+    {scan_f7, undo_typed_key, "F7"},
+    {scan_up, cursor_up, "Up"},
+    {scan_pgup, prev_sector, "PgUp"},
+    {scan_left, cursor_left, "Left"},
+    {scan_right, cursor_right, "Right"},
+    {scan_down, cursor_down, "Down"},
+    {scan_pgdn, next_sector, "PgDn"},
+    {scan_shift_f3, run_search_backward, "Shift-F3"},
+    {scan_f8, compare_prompt, "F8"},
+    {scan_f9, next_difference, "F9"},
+    {scan_shift_f9, prev_difference, "Shift-F9"},
+};
+
+static bool run_row(const KeyRow* rows, size_t n, uint8_t code) {
+    for (size_t i = 0; i < n; ++i)
+        if (rows[i].code == code) {
+            rows[i].action();
+            return true;
+        }
+    return false;
+}
+
+void dispatch_key(uint8_t code) {
+    if (code == 0) {
+        uint8_t scan = read_key();
+        run_row(extended_keys, std::size(extended_keys), scan);
+    } else if (!run_row(character_keys, std::size(character_keys), code)) {
+        edit_key(code);
+    }
+}

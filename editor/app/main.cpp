@@ -1,0 +1,279 @@
+// QUILLMOR's entry: the command line, the file prompt, opening the file, and the
+// editing session from taking the terminal over to giving it back.
+
+#include "compare_window.h"
+#include "cp437_terminal.h"
+#include "dump_mode.h"
+#include "edited_file.h"
+#include "editor_state.h"
+#include "file_io.h"
+#include "key_input.h"
+#include "main_loop.h"
+#include "patch_mode.h"
+#include "report_text.h"
+#include "std_descriptors.h"
+#include "terminal.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+static const char version_line[] = "QUILLMOR V2.00\n";
+static const char invocation[] = "Invocation Syntax: QUILLMOR [D] <filename>\n"
+                                 "Option D -> Filedump to Stdout; No Option -> Edit File\n";
+
+static void print_usage() {
+    printf("%s\n%s\nEnter File to Edit: ", version_line, invocation);
+    fflush(stdout);
+}
+
+// What --help adds to the invocation lines: the modes and options they leave out.
+static const char more_modes[] =
+    "Option R -> Patch File from a Dump on Stdin: QUILLMOR R <filename> < dump\n"
+    "Option --compare -> Edit File, Bytes differing from Other shown: QUILLMOR <filename> "
+    "--compare <other>\n"
+    "Options -h, --help -> these Lines; -V, --version -> the Version Line\n";
+
+// --help and --version answer on standard output; the status says whether it took the text.
+static int print_and_end(bool help) {
+    printf("%s", version_line);
+    if (help) printf("\n%s%s", invocation, more_modes);
+    return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
+}
+
+static bool is_word(const char* word, const char* a, const char* b) {
+    return strcmp(word, a) == 0 || strcmp(word, b) == 0;
+}
+
+static bool on_terminal() {
+    if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) return true;
+    fputs("quillmor: editing needs a terminal on standard input and output\n", stderr);
+    return false;
+}
+
+// name as a line to the stream fd may show it.
+static std::string name_for(int fd, const char* name) {
+    return shown_name(name, isatty(fd) == 1, cp437_utf8_locale);
+}
+
+// The editor's own start-up tells a failed open on standard output; the dump and patch
+// modes, whose standard output is the dump alone, on standard error.
+static void report_open_failure(const char* path, const char* reason, FILE* to = stdout) {
+    fprintf(to, "Error opening File '%s'\n", name_for(fileno(to), path).c_str());
+    fflush(to);
+    fprintf(stderr, "quillmor: %s: %s\n", name_for(STDERR_FILENO, path).c_str(), reason);
+}
+
+static void report_read_failure(const char* name, uint64_t offset, int error) {
+    fprintf(stderr, "quillmor: %s: error reading at offset %llXh: %s\n",
+            name_for(STDERR_FILENO, name).c_str(), static_cast<unsigned long long>(offset),
+            strerror(error));
+}
+
+// Opens name for the dump (for reading) or patch mode (for update); -1 once a failure
+// has been told on standard error.
+static int open_for_mode(const char* name, bool update) {
+    const char* reason = nullptr;
+    int fd = update ? open_update_file(name, &reason) : open_read_file(name, &reason);
+    if (fd < 0) report_open_failure(name, reason, stderr);
+    return fd;
+}
+
+static int dump_mode(const char* name) {
+    int fd = open_for_mode(name, false);
+    if (fd < 0) return 1;
+    DumpEnd end = dump_file(fd, name);
+    close_file(fd);
+    if (end.write_errno == EPIPE) return 0; // a reader that went away (| head) ends it quietly
+    if (end.write_errno != 0) {
+        fprintf(stderr, "quillmor: error writing the dump: %s\n", strerror(end.write_errno));
+        return 1;
+    }
+    if (end.read_errno != 0) {
+        report_read_failure(name, end.failed_at, end.read_errno);
+        return 1;
+    }
+    return 0;
+}
+
+// What a write that failed midway left: the bytes written before it, durable or not.
+static void report_written(const PatchEnd& end) {
+    if (end.written == 0) {
+        fputs("; nothing was written\n", stderr);
+        return;
+    }
+    fprintf(stderr, "; %llu bytes from %llXh to %llXh were written before it",
+            static_cast<unsigned long long>(end.written),
+            static_cast<unsigned long long>(end.written_from),
+            static_cast<unsigned long long>(end.written_to));
+    if (end.unsynced == nullptr)
+        fputs(" and made durable\n", stderr);
+    else
+        fprintf(stderr, " but could not be made durable: %s\n", end.unsynced);
+}
+
+// Why patching stopped, on standard error; the status.
+static int report_patch_end(const char* name, const PatchEnd& end) {
+    std::string shown = name_for(STDERR_FILENO, name);
+    auto offset = static_cast<unsigned long long>(end.offset);
+    auto line = static_cast<unsigned long long>(end.line);
+    auto size = static_cast<unsigned long long>(end.size);
+    switch (end.failure) {
+    case PatchFailure::none: return 0;
+    case PatchFailure::input_read:
+        fprintf(stderr, "quillmor: error reading the dump: %s\n", strerror(end.error));
+        break;
+    case PatchFailure::malformed:
+        fprintf(stderr, "quillmor: line %llu: %s\n", line, end.reason);
+        break;
+    case PatchFailure::overlap:
+        fprintf(stderr,
+                "quillmor: line %llu: offset %llXh lies inside the bytes of line %llu (%llXh to "
+                "%llXh)\n",
+                line, offset, static_cast<unsigned long long>(end.row_line),
+                static_cast<unsigned long long>(end.row_from),
+                static_cast<unsigned long long>(end.row_to - 1));
+        break;
+    case PatchFailure::other_size:
+        fprintf(stderr,
+                "quillmor: %s: line %llu: the dump is of a file of %llXh bytes, this one has "
+                "%llXh bytes\n",
+                shown.c_str(), line, static_cast<unsigned long long>(end.dump_size), size);
+        break;
+    case PatchFailure::past_end:
+        fprintf(stderr,
+                "quillmor: %s: line %llu: offset %llXh is past the end of the file (%llXh bytes)\n",
+                shown.c_str(), line, offset, size);
+        break;
+    case PatchFailure::file_read: report_read_failure(name, end.offset, end.error); break;
+    case PatchFailure::reserve:
+        fprintf(stderr,
+                "quillmor: %s: no room for the bytes that fill the hole at offset %llXh: %s; "
+                "nothing was written\n",
+                shown.c_str(), offset, end.reason);
+        break;
+    case PatchFailure::write:
+        fprintf(stderr, "quillmor: %s: error writing at offset %llXh: %s", shown.c_str(), offset,
+                end.reason);
+        report_written(end);
+        break;
+    case PatchFailure::read_back:
+        fprintf(stderr, "quillmor: %s: error writing at offset %llXh: %s\n", shown.c_str(), offset,
+                end.reason);
+        break;
+    case PatchFailure::sync:
+        fprintf(stderr, "quillmor: %s: the bytes written could not be made durable: %s\n",
+                shown.c_str(), end.reason);
+        break;
+    }
+    return 1;
+}
+
+// Patch mode: the dump on standard input written into the file, which must be writable.
+static int patch_mode(const char* name) {
+    int fd = open_for_mode(name, true);
+    if (fd < 0) return 1;
+    PatchEnd end = patch_file(fd, STDIN_FILENO);
+    close_file(fd);
+    return report_patch_end(name, end);
+}
+
+// With an option word only its first letter counts: d or D dumps, r or R patches.
+static int option_mode(const char* option, const char* name) {
+    if (option[0] == 'd' || option[0] == 'D') return dump_mode(name);
+    if (option[0] == 'r' || option[0] == 'R') return patch_mode(name);
+    fputs("Wrong Option.\n", stderr);
+    return 1;
+}
+
+// After the screen is given back: a write-back that failed makes the run a failure.
+static int report_lost_writes() {
+    if (ed.lost_writes == 0) return 0;
+    fputs(lost_writes_line(name_for(STDERR_FILENO, ed.lost_path), ed.lost_offset, ed.lost_reason,
+                           ed.lost_writes)
+              .c_str(),
+          stderr);
+    return 1;
+}
+
+// Edits from the first window to the end. The user may also leave from the notice of a
+// terminal too small for the screen, where no save question can be shown: the window's
+// changes are then dropped, and *dropped tells whether it had any to offer, *at where.
+static void run_editor(bool* dropped, uint64_t* at) {
+    try {
+        start_editing();
+        main_loop();
+        end_editing();
+    } catch (const TerminalTooSmall&) {
+        *dropped = ed.sector_dirty && ed.access_mark == ' ' && !ed.sector_unread;
+        *at = ed.stream_pos - ed.sector_len;
+        abandon_editing();
+    }
+}
+
+// Opens ed.file_path and edits it to the end; returns the exit status.
+static int edit_file() {
+    const char* reason = nullptr;
+    if (!open_edited_file(&reason)) {
+        report_open_failure(ed.file_path, reason);
+        return 1;
+    }
+    if (!on_terminal() || !term_open()) {
+        close_file(ed.cur_file);
+        return 1;
+    }
+    bool dropped = false;
+    uint64_t dropped_at = 0;
+    run_editor(&dropped, &dropped_at);
+    term_close();
+    if (dropped)
+        fprintf(stderr,
+                "quillmor: %s: the terminal is smaller than 80 x 24; the changes to the window "
+                "at offset 0x%llX were dropped\n",
+                name_for(STDERR_FILENO, ed.file_path).c_str(),
+                static_cast<unsigned long long>(dropped_at));
+    return report_lost_writes();
+}
+
+// quillmor FILE --compare OTHER: OTHER is opened first, for reading only.
+static int edit_compared(const char* path, const char* other) {
+    const char* reason = nullptr;
+    if (strlen(path) >= path_capacity || !open_compare_file(other, &reason)) {
+        report_open_failure(strlen(path) >= path_capacity ? path : other,
+                            reason != nullptr ? reason : strerror(ENAMETOOLONG));
+        return 1;
+    }
+    strcpy(ed.file_path, path);
+    return edit_file();
+}
+
+int main(int argc, char** argv) {
+    if (!open_standard_descriptors()) return 1;
+    setlocale(LC_ALL, "");
+    cp437_detect_locale();
+    reset_editor_state();
+    int words = argc - 1;
+    // Only these words alone; a file of that name stays reachable as ./--help or ./-h.
+    if (words == 1 && is_word(argv[1], "--help", "-h")) return print_and_end(true);
+    if (words == 1 && is_word(argv[1], "--version", "-V")) return print_and_end(false);
+    if (words == 2) return option_mode(argv[1], argv[2]);
+    if (words == 3 && strcmp(argv[2], "--compare") == 0) return edit_compared(argv[1], argv[3]);
+    if (words == 1) {
+        if (strlen(argv[1]) >= path_capacity) {
+            report_open_failure(argv[1], strerror(ENAMETOOLONG));
+            return 1;
+        }
+        strcpy(ed.file_path, argv[1]);
+        return edit_file();
+    }
+    // A terminal the editor cannot draw on is refused before anything is asked.
+    if (!on_terminal() || !term_usable()) return 1;
+    print_usage();
+    char line[128]; // one input line, as the dialogs' line input holds
+    if (!term_prompt_line(line, sizeof line) || first_word(line, ed.file_path, path_capacity) == 0)
+        return 0;
+    return edit_file();
+}

@@ -1,0 +1,58 @@
+// The key loop. Each handler runs to its end, modally, and the whole screen is
+// redrawn before the next key.
+
+#include "main_loop.h"
+
+#include "editor_state.h"
+#include "file_io.h"
+#include "inspector.h"
+#include "key_input.h"
+#include "key_table.h"
+#include "pane_geometry.h"
+#include "screen_draw.h"
+#include "sector_window.h"
+#include "text_screen.h"
+
+void start_editing() {
+    init_screen();
+    move_window(ed.sector_offset);
+}
+
+void init_screen() {
+    detect_video();
+    save_screen();
+    clear_to_editor_colours();
+    place_cursor({'h', 0, 0});
+    block_cursor();
+}
+
+// A window that could not be read whole says so on row 22 whenever no other message
+// stands there, so that its missing bytes are never taken for the file's.
+static void show_read_error() {
+    if (ed.sector_unread && row_holder(prompt_row) == held_by_nobody)
+        put_message(read_error_message);
+}
+
+void main_loop() {
+    while (!ed.quit_requested) {
+        ed.prompt_depth = 0; // between keys no prompt is open
+        draw_screen();
+        show_read_error();
+        show_inspector();
+        ed.last_key = read_key();
+        ed.found_len = 0; // a found match is shown until the next key
+        dispatch_key(static_cast<uint8_t>(ed.last_key));
+    }
+}
+
+void end_editing() {
+    save_sector_prompt();
+    abandon_editing();
+}
+
+void abandon_editing() {
+    line_cursor();
+    restore_screen();
+    close_file(ed.cur_file);
+    ed.cur_file = -1;
+}

@@ -1,0 +1,97 @@
+// A typed key goes into the cell under the cursor first; the byte's new value is
+// then read back from the screen, so that in the hex pane the digit not typed is
+// the one the screen shows.
+
+#include "byte_edit.h"
+
+#include "cursor_moves.h"
+#include "editor_state.h"
+#include "hex_digits.h"
+#include "pane_geometry.h"
+#include "screen_draw.h"
+#include "text_screen.h"
+
+#include <cstring>
+
+// Byte i was typed over: marked, and shown so in both panes at once, for the advance past
+// a window's last byte opens the save question before the screen is drawn again.
+static void mark_typed_over(int i) {
+    ed.sector_changed[i] = 1;
+    ed.sector_dirty = 1;
+    draw_window_byte(i);
+}
+
+// Keeps what the key about to change byte i of the window undoes to; the cursor is on
+// the cell it is typed on.
+static void remember_typed_key(int i) {
+    if (ed.typed_count == undo_capacity) { // the oldest goes
+        memmove(ed.typed_keys, ed.typed_keys + 1, (undo_capacity - 1) * sizeof ed.typed_keys[0]);
+        --ed.typed_count;
+    }
+    ed.typed_keys[ed.typed_count++] = {static_cast<uint8_t>(i), ed.sector_buf[i],
+                                       ed.sector_changed[i],    ed.cursor_col,
+                                       ed.cursor_row,           ed.pane};
+}
+
+// The value of the byte of place p as the screen shows it: in the hex pane its two
+// digit cells, in the character pane its one cell.
+static uint8_t shown_byte(PanePlace p) {
+    int row = place_row(p.index);
+    if (p.pane == 'a') return *video_cell(place_col(p), row);
+    int high = hex_digit_value(*video_cell(place_col({'h', p.index, 0}), row));
+    int low = hex_digit_value(*video_cell(place_col({'h', p.index, 1}), row));
+    return static_cast<uint8_t>(high << 4 | low);
+}
+
+// The key, already written into the cursor's cell, becomes the value of the byte there.
+static void take_typed_cell() {
+    PanePlace p = cursor_place();
+    remember_typed_key(p.index);
+    ed.sector_buf[p.index] = shown_byte(p);
+    mark_typed_over(p.index);
+}
+
+// Each returns whether the key changed a byte (a hex digit does, any key in the
+// character pane does).
+static bool edit_hex_digit(uint8_t code) {
+    if (code >= 'a' && code <= 'z') code = static_cast<uint8_t>(code - ('a' - 'A'));
+    if (hex_digit_value(code) < 0) return false;
+    bios_put_char(code);
+    take_typed_cell();
+    cursor_right();
+    return true;
+}
+
+static bool edit_character(uint8_t code) {
+    bios_put_char(code);
+    take_typed_cell();
+    cursor_right();
+    return true;
+}
+
+// The first change typed into a file opened read-only says, once, that it stays on the
+// screen only.
+static void tell_read_only() {
+    if (ed.access_mark != '*' || ed.read_only_told) return;
+    ed.read_only_told = 1;
+    put_message("File is read-only: changes cannot be saved.");
+}
+
+void edit_key(uint8_t code) {
+    bool changed = ed.pane == 'h' ? edit_hex_digit(code) : edit_character(code);
+    if (changed) tell_read_only();
+}
+
+void undo_typed_key() {
+    if (ed.typed_count == 0) return put_message("Nothing to undo");
+    const TypedKey& key = ed.typed_keys[--ed.typed_count];
+    ed.sector_buf[key.index] = key.before;
+    // A byte back at the value the file held when the window was read is no change.
+    ed.sector_changed[key.index] = key.was_changed && key.before != ed.sector_read[key.index];
+    // Nothing marked is nothing to ask about.
+    ed.sector_dirty = memchr(ed.sector_changed, 1, sizeof ed.sector_changed) != nullptr;
+    if (key.pane == ed.pane)
+        set_cursor(key.col, key.row);
+    else
+        cursor_to_byte(key.index);
+}

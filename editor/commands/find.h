@@ -1,0 +1,22 @@
+// Search for a list of byte values or a word of text (F2), and its repeat forward (F3)
+// or backward (Shift-F3): from the byte after the cursor's to the end of the file, or
+// from the byte before it to the start, never wrapping. A word that begins with ~ is
+// matched without the case of its ASCII letters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+void find_prompt();         // F2: asks for the pattern, then searches
+void run_search();          // F3: searches for the pattern entered last
+void run_search_backward(); // Shift-F3: the same, for the last match before the cursor
+
+// Looks for the pattern from file position start on (backward: for the last match that
+// starts before start), in steps between which a long search shows its progress and Esc
+// stops it. True on a hit, with its file offset in *found_at; the window stays. A read
+// that failed before a hit ends the scan with its errno in *error (when given; else 0).
+bool search_file(uint64_t start, uint64_t* found_at, int* error = nullptr, bool backward = false);
+
+// "bytes 41 42 43": the pattern's n bytes in hex, into out (width columns and a NUL);
+// when not all fit, as many as fit and then "...".
+void pattern_bytes_text(const uint8_t* pattern, size_t n, char* out, size_t width);

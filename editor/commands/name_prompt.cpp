@@ -1,0 +1,27 @@
+// The question for a file's name, and its refusal, as F5 and F8 ask it.
+
+#include "name_prompt.h"
+
+#include "cp437_terminal.h"
+#include "key_input.h"
+#include "text_screen.h"
+
+bool ask_file_name(const char* question, AskedName& asked) {
+    begin_prompt();
+    con_puts(question);
+    if (input_cancelled() || read_token(asked.typed, sizeof asked.typed) == 0) {
+        end_prompt();
+        return false;
+    }
+    // typed in CP437, opened in the locale's
+    asked.fits = cp437_to_locale(asked.typed, asked.name, sizeof asked.name);
+    return true;
+}
+
+void refuse_file_name(const AskedName& asked) {
+    restart_prompt();
+    con_puts("Error opening File '");
+    con_puts(asked.typed);
+    con_puts("'\n");
+    leave_prompt();
+}

@@ -1,0 +1,14 @@
+// Esc: the quit question.
+
+#include "quit.h"
+
+#include "editor_state.h"
+#include "key_input.h"
+#include "text_screen.h"
+
+void confirm_quit() {
+    begin_prompt();
+    con_puts("Do you want to quit (CR=Yes/ESC=No) ? ");
+    if (read_confirmation()) ed.quit_requested = 1;
+    end_prompt();
+}

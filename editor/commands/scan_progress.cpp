@@ -1,0 +1,52 @@
+// A long scan's progress on row 22 and its stop by Esc, for the search and the compare.
+
+#include "scan_progress.h"
+
+#include "editor_state.h"
+#include "key_input.h"
+#include "monotonic_clock.h"
+#include "text_screen.h"
+
+#include <cstdio>
+
+uint64_t search_quiet_ns = 500000000;
+constexpr uint64_t progress_every_ns = 250000000; // the row is rewritten four times a second
+
+// Takes every key typed since the last look; true when Esc was among them. The others
+// are dropped: they were typed at a search that had not ended, not at what comes next.
+static bool esc_typed() {
+    bool esc = false;
+    while (uint16_t word = peek_key()) {
+        esc = esc || (word & 0xFF) == key_esc;
+        discard_key();
+    }
+    return esc;
+}
+
+void search_progress_text(uint64_t pos, uint64_t size, char* out, size_t cap) {
+    unsigned percent =
+        pos >= size
+            ? 100
+            : static_cast<unsigned>(static_cast<double>(pos) * 100 / static_cast<double>(size));
+    snprintf(out, cap, "Searching... %06llXh %3u%%   Esc stops",
+             static_cast<unsigned long long>(pos), percent);
+}
+
+static void show_search_progress(uint64_t pos) {
+    char text[80];
+    search_progress_text(pos, ed.file_size, text, sizeof text);
+    set_cursor(0, prompt_row);
+    con_puts(text);
+    show_screen_now();
+}
+
+bool long_scan_goes_on(uint64_t begun, uint64_t* shown_at, uint64_t pos) {
+    uint64_t now = now_ns();
+    if (now - begun < search_quiet_ns) return true;
+    if (esc_typed()) return false;
+    if (*shown_at == 0 || now - *shown_at >= progress_every_ns) {
+        show_search_progress(pos);
+        *shown_at = now;
+    }
+    return true;
+}

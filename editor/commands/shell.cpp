@@ -1,0 +1,20 @@
+// Leaving the screen, running the interpreter, coming back: one pair of calls.
+
+#include "shell.h"
+
+#include "editor_state.h"
+#include "text_screen.h"
+
+void dos_shell() {
+    static const char message[] = "Enter 'exit' to return to Quillmor.\n";
+    get_cursor();
+    ed.text_attr = attr_prompt;
+    clear_screen();
+    line_cursor();
+    set_cursor(0, 0);
+    con_puts(message);
+    run_shell(message);
+    clear_to_editor_colours();
+    set_cursor(ed.cursor_col, ed.cursor_row);
+    block_cursor();
+}

@@ -1,0 +1,159 @@
+// Loading, paging and saving the window. The stream position (ed.stream_pos) marks
+// where the window came from: a load leaves it just behind the bytes read, and
+// nothing moves it again before the window's save question, which writes the bytes
+// typed over back at that position minus the window's length.
+
+#include "sector_window.h"
+
+#include "compare_window.h"
+#include "editor_state.h"
+#include "file_io.h"
+#include "key_input.h"
+#include "text_screen.h"
+
+#include <cstdio>
+#include <cstring>
+
+// Reads the window at offset; bytes past the end of the file read as 0.
+static void read_window(uint64_t offset) {
+    ed.stream_pos = offset;
+    int error = 0;
+    ed.sector_len =
+        static_cast<uint16_t>(read_at(ed.cur_file, offset, ed.sector_buf, sector_size, &error));
+    ed.sector_unread = error != 0;
+    if (ed.sector_unread) put_message(read_error_message);
+    ed.stream_pos += ed.sector_len;
+    memset(ed.sector_buf + ed.sector_len, 0, sector_size - ed.sector_len);
+    memcpy(ed.sector_read, ed.sector_buf, sizeof ed.sector_read);
+    read_compare_window(offset);
+}
+
+// Where the window was read from: the stream stands right behind its bytes.
+static uint64_t window_origin() {
+    return ed.stream_pos - ed.sector_len;
+}
+
+// Keeps the first failed write-back for the report at the end, and counts them all.
+static void remember_lost_write(uint64_t at, const char* reason) {
+    if (ed.lost_writes++ != 0) return;
+    snprintf(ed.lost_path, sizeof ed.lost_path, "%s", ed.file_path);
+    ed.lost_offset = at;
+    snprintf(ed.lost_reason, sizeof ed.lost_reason, "%s", reason);
+}
+
+// Writes each run of typed-over bytes inside the file at at, one write per run, makes
+// them durable and reads the window back. Every other byte stays as the file holds it,
+// so a change another writer made meanwhile is kept; *other_writer tells whether one
+// did, to a byte typed over or not. False, with *reason, when the file refused the bytes.
+static bool write_typed_bytes(uint64_t at, bool* other_writer, const char** reason) {
+    const int fd = ed.cur_file;
+    const size_t len = ed.sector_len;
+    uint8_t now[sector_size];
+    int error = 0;
+    if (read_at(fd, at, now, len, &error) != len) { // nothing is written to a shrunk file
+        *reason = error != 0 ? strerror(error) : file_shrank;
+        return false;
+    }
+    *other_writer = memcmp(now, ed.sector_read, len) != 0;
+    for (size_t i = 0; i < len;) {
+        size_t end = i;
+        while (end < len && ed.sector_changed[end]) ++end;
+        if (end > i && !put_at(fd, at + i, ed.sector_buf + i, end - i, reason)) return false;
+        i = end + 1;
+    }
+    if (!sync_writes(fd, reason)) return false;
+    if (read_stored(fd, at, now, len, &error) != len) {
+        *reason = error != 0 ? strerror(error) : read_back_short;
+        return false;
+    }
+    for (size_t i = 0; i < len; ++i) {
+        if (ed.sector_changed[i] && now[i] != ed.sector_buf[i]) {
+            *reason = read_back_differs;
+            return false;
+        }
+        if (!ed.sector_changed[i] && now[i] != ed.sector_read[i]) *other_writer = true;
+    }
+    return true;
+}
+
+// Writes the typed-over bytes back where the window was loaded from; false when the file
+// refused them.
+static bool write_back(bool* other_writer) {
+    uint64_t at = window_origin();
+    const char* reason = "";
+    bool written = write_typed_bytes(at, other_writer, &reason);
+    if (!written) remember_lost_write(at, reason);
+    return written;
+}
+
+// Waits for a key pressed after the message came up, and takes it, so that a failure is
+// seen before the command goes on. Keys typed before do not count.
+static void acknowledge_message() {
+    discard_typeahead();
+    for (;;) {
+        uint8_t k = read_key();
+        if (k == 0) read_key(); // both codes of an extended key
+        if (!ed.key_pasted) return;
+    }
+}
+
+// Shows text on row 22 of the open prompt until a key is pressed; it stays there while the
+// command goes on.
+static void tell_after_save(const char* text) {
+    restart_prompt();
+    con_puts(text);
+    acknowledge_message();
+    leave_prompt();
+}
+
+// The save question and the write; true when the window held changes, written or dropped,
+// so that it is to be read from the file again.
+static bool offer_save() {
+    bool changed = ed.sector_dirty != 0;
+    // A window that could not be read whole is never written: its bytes are not all the file's.
+    if (changed && ed.access_mark == ' ' && !ed.sector_unread) {
+        begin_prompt();
+        con_puts("Save patched Sector (CR=Yes/ESC=No) ? ");
+        bool other_writer = false;
+        if (!read_confirmation())
+            end_prompt();
+        else if (!write_back(&other_writer))
+            tell_after_save("Error writing to File.");
+        else if (other_writer)
+            tell_after_save(changed_on_disk_message);
+        else
+            end_prompt();
+    }
+    ed.sector_dirty = 0;
+    memset(ed.sector_changed, 0, sizeof ed.sector_changed);
+    ed.typed_count = 0; // undo never reaches past a saved or declined window
+    return changed;
+}
+
+// The window's one replacement: the save question for the old window (written back at
+// window_origin, wherever ed.sector_offset stands), then the load.
+static void load_sector(uint64_t offset) {
+    offer_save();
+    read_window(offset);
+}
+
+void move_window(uint64_t offset) {
+    ed.sector_offset = offset;
+    load_sector(offset);
+}
+
+void save_sector_prompt() {
+    // What the window shows is the file again: the bytes saved, another writer's, and
+    // none of a change that was dropped.
+    if (offer_save()) read_window(window_origin());
+}
+
+void prev_sector() {
+    if (ed.sector_offset == 0) return;
+    move_window(ed.sector_offset - sector_size);
+}
+
+void next_sector() {
+    if (ed.sector_offset + sector_size >= ed.file_size) return;
+    move_window(ed.sector_offset + sector_size);
+}

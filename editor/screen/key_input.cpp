@@ -1,0 +1,174 @@
+// Key codes and line input over the keyboard buffer in ed.key_queue, which the
+// terminal backend fills.
+
+#include "key_input.h"
+
+#include "reply_rules.h"
+
+#include "editor_state.h"
+#include "hex_digits.h"
+#include "terminal.h"
+#include "text_screen.h"
+
+constexpr size_t line_capacity = 127; // characters one input line holds
+
+static void push_key(uint16_t word) {
+    if (ed.key_count == key_queue_capacity) return; // a full buffer drops the key, as a PC's does
+    ed.key_queue[(ed.key_head + ed.key_count) % key_queue_capacity] = word;
+    ++ed.key_count;
+}
+
+static uint16_t pop_key() {
+    uint16_t word = ed.key_queue[ed.key_head];
+    ed.key_head = static_cast<uint8_t>((ed.key_head + 1) % key_queue_capacity);
+    --ed.key_count;
+    return word;
+}
+
+void wait_for_key() {
+    while (ed.key_count == 0) push_key(term_wait_key());
+}
+
+static bool pasted(uint16_t word) {
+    return (word & 0xFF) != 0 && (word >> 8) == scan_pasted;
+}
+
+uint8_t read_key() {
+    if (ed.scan_waiting) {
+        ed.scan_waiting = 0;
+        return ed.pending_scan;
+    }
+    wait_for_key();
+    uint16_t word = pop_key();
+    ed.key_pasted = pasted(word) ? 1 : 0;
+    if ((word & 0xFF) == 0) {
+        ed.pending_scan = static_cast<uint8_t>(word >> 8);
+        ed.scan_waiting = 1;
+        return 0;
+    }
+    return static_cast<uint8_t>(word & 0xFF);
+}
+
+uint16_t peek_key() {
+    if (ed.key_count == 0) {
+        uint16_t word = term_poll_key();
+        if (word != 0) push_key(word);
+    }
+    return ed.key_count == 0 ? 0 : ed.key_queue[ed.key_head];
+}
+
+void discard_key() {
+    if (ed.key_count > 0) pop_key();
+}
+
+void discard_typeahead() {
+    ed.key_count = 0;
+    ed.scan_waiting = 0;
+    term_discard_input();
+}
+
+// A line ended by a pasted line end: the rest of the paste goes with it.
+static void drop_rest_of_paste() {
+    while (ed.key_count > 0 && pasted(ed.key_queue[ed.key_head])) pop_key();
+    term_drop_paste();
+}
+
+bool input_cancelled() {
+    while (peek_key() == 0) wait_for_key();
+    uint16_t word = peek_key();
+    ed.last_key = word & 0xFF;
+    if (ed.last_key == key_enter || ed.last_key == key_esc) {
+        discard_key();
+        if (pasted(word)) drop_rest_of_paste();
+        return true;
+    }
+    return false;
+}
+
+bool read_confirmation() {
+    discard_typeahead();
+    for (;;) {
+        ed.last_key = read_key();
+        if (ed.last_key == 0)
+            read_key();
+        else if (ed.key_pasted)
+            continue;
+        else if (ed.last_key == key_enter || ed.last_key == key_esc)
+            return ed.last_key == key_enter;
+    }
+}
+
+// Moves the cursor back one cell, to the end of the row above at a row's start.
+static void cursor_back() {
+    if (ed.hw_col > 0)
+        --ed.hw_col;
+    else if (ed.hw_row > 0)
+        set_cursor(screen_cols - 1, static_cast<uint8_t>(ed.hw_row - 1));
+}
+
+// Whether one more echoed character keeps the cursor off row 24, which a 24-row
+// terminal does not show: a reply on row 23 ends at its last cell.
+static bool echo_fits() {
+    return !(ed.hw_row == prompt_last_row - 1 && ed.hw_col == screen_cols - 1);
+}
+
+// Reads one line with echo at the cursor into line (NUL-terminated); Backspace takes
+// back the last character, Enter ends the line. Returns false when Esc abandons it.
+static bool read_line(char (&line)[line_capacity + 1]) {
+    size_t len = 0;
+    for (;;) {
+        uint8_t k = read_key();
+        if (k == 0) {
+            read_key(); // an extended key means nothing to a line
+            continue;
+        }
+        if (k == key_enter) {
+            if (ed.key_pasted) drop_rest_of_paste();
+            break;
+        }
+        if (k == key_esc) {
+            line[0] = 0;
+            con_putc('\n');
+            return false;
+        }
+        if (k == key_backspace) {
+            if (len > 0) {
+                --len;
+                cursor_back();
+                *video_cell(ed.hw_col, ed.hw_row) = ' ';
+            }
+            continue;
+        }
+        if (k < 0x20 || len == line_capacity || !echo_fits()) continue;
+        line[len++] = static_cast<char>(k);
+        con_putc(k);
+    }
+    line[len] = 0;
+    con_putc('\n');
+    return true;
+}
+
+size_t first_word(const char* line, char* buf, size_t cap) {
+    const char* p = line;
+    while (*p == ' ') ++p;
+    size_t n = 0;
+    while (p[n] != 0 && p[n] != ' ' && n + 1 < cap) {
+        buf[n] = p[n];
+        ++n;
+    }
+    buf[n] = 0;
+    return n;
+}
+
+size_t read_token(char* buf, size_t cap) {
+    char line[line_capacity + 1];
+    buf[0] = 0;
+    if (!read_line(line)) return 0;
+    return first_word(line, buf, cap);
+}
+
+bool read_hex_long(uint64_t* value) {
+    char word[line_capacity + 1];
+    if (read_token(word, sizeof word) == 0) return false;
+    return parse_hex_number(word, value);
+}

@@ -1,0 +1,55 @@
+// Keyboard and line input in PC terms: key codes as DOS direct console input gives
+// them, the BIOS keyboard buffer's peek and discard, and line input with echo at the
+// cursor. Keys come from the terminal backend; nothing here sees an escape byte.
+#pragma once
+
+#include "key_codes.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Waits for a key and returns its character code; an extended key gives 0 and the
+// next call its scan code. No echo. ed.key_pasted tells whether it came from a paste.
+uint8_t read_key();
+
+// The waiting key's BIOS word (scan code high, character low), or 0 when none
+// waits. The key stays waiting.
+uint16_t peek_key();
+
+// Blocks until a key waits, without taking it.
+void wait_for_key();
+
+// Removes the waiting key.
+void discard_key();
+
+// Drops every key typed so far, waiting or still arriving, a paste to its end: what
+// comes next was typed after the screen as it stands now.
+void discard_typeahead();
+
+// Line input with echo: reads one word (at most cap - 1 bytes) into buf and returns
+// its length. Leading blanks are skipped; the word ends at the first blank. What
+// was typed after the word is dropped, and so is the rest of a paste behind the
+// line's end. The echo never leaves rows 22 and 23, which every terminal shows:
+// the line takes no more characters than fit there. Returns 0, with buf empty, when
+// the line held no word or Esc abandoned it.
+size_t read_token(char* buf, size_t cap);
+
+// The first word of line: leading blanks skipped, up to the next blank or the end, cut
+// to cap - 1 bytes, into buf (NUL-terminated). Returns its length; 0 for no word.
+size_t first_word(const char* line, char* buf, size_t cap);
+
+// Line input with echo of one hexadecimal number (optional sign, optional 0x);
+// returns false, leaving *value alone, when the line held no number. A number past
+// 64 bits gives the largest value.
+bool read_hex_long(uint64_t* value);
+
+// The answer to a yes-or-no question: waits for Enter (yes) or Esc (no), keeping it
+// in ed.last_key; every other key, both codes of an extended key included, is ignored.
+// Only a key pressed after the question is on the screen answers it: keys typed
+// ahead are dropped, and a pasted Enter is no answer.
+bool read_confirmation();
+
+// The cancellable input that opens every dialog: waits for the first key of the
+// reply; Enter or Esc is taken away and returns true (cancelled), any other key
+// stays waiting for the line input. The first key's code is kept in ed.last_key.
+bool input_cancelled();
