@@ -6,8 +6,15 @@
 
 #include <cstdio>
 
-std::string shown_name(const char* name, bool to_terminal, bool utf8) {
-    if (!to_terminal) return name;
+// Appends byte b as \xNN.
+static void append_escaped(std::string& out, unsigned char b) {
+    static const char digits[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += digits[b >> 4];
+    out += digits[b & 15];
+}
+
+std::string shown_name(const char* name, bool utf8) {
     std::string shown;
     for (auto p = reinterpret_cast<const unsigned char*>(name); *p != 0;) {
         if (*p >= 0x20 && *p < 0x7F) {
@@ -18,8 +25,7 @@ std::string shown_name(const char* name, bool to_terminal, bool utf8) {
         int n = utf8 && *p >= 0x80 ? decode_utf8(p, &u) : 0;
         bool c1 = n == 2 && p[0] == 0xC2 && p[1] < 0xA0; // U+0080 to U+009F
         if (n == 0 || c1) {
-            shown += '?';
-            p += c1 ? 2 : 1;
+            for (int i = 0; i < (c1 ? 2 : 1); ++i) append_escaped(shown, *p++);
         } else {
             shown.append(reinterpret_cast<const char*>(p), static_cast<size_t>(n));
             p += n;

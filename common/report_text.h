@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string>
 
-// name as it may be written where it goes: to a terminal (to_terminal), every control
-// character shows as '?', as ls shows them, so that no name can send the terminal
-// commands: bytes 0x00 to 0x1F and 0x7F, and, as the locale reads the name, C1 controls
-// and bytes that are no character (in a UTF-8 locale a byte that is not part of valid
-// UTF-8, otherwise every byte from 0x80 on). Redirected output keeps name as given.
-std::string shown_name(const char* name, bool to_terminal, bool utf8);
+// name as every message outside the editor's screen writes it, wherever it goes, so
+// that no name can send a terminal commands or break a line in two: each control byte
+// (0x00 to 0x1F, 0x7F) and, as the locale reads the name, each C1 control and each byte
+// that is no character (in a UTF-8 locale a byte that is not part of valid UTF-8,
+// otherwise every byte from 0x80 on) as \xNN, two upper-case hex digits.
+std::string shown_name(const char* name, bool utf8);
 
 // The line for standard error that tells that the first failed write-back of the run,
 // of the window at offset in the file path, did not reach the file, and how many more

@@ -55,8 +55,8 @@ static bool on_terminal() {
 }
 
 // name as a line to the stream fd may show it.
-static std::string name_for(int fd, const char* name) {
-    return shown_name(name, isatty(fd) == 1, cp437_utf8_locale);
+static std::string name_for(int /*fd*/, const char* name) {
+    return shown_name(name, cp437_utf8_locale);
 }
 
 // The editor's own start-up tells a failed open on standard output; the dump and patch

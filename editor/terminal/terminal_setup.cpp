@@ -88,7 +88,7 @@ static void setup_paste(const char* term) {
 
 // A name from the environment as it may go to standard error.
 std::string shown_on_stderr(const char* name) {
-    return shown_name(name != nullptr ? name : "", isatty(STDERR_FILENO) == 1, cp437_utf8_locale);
+    return shown_name(name != nullptr ? name : "", cp437_utf8_locale);
 }
 
 bool term_usable() {

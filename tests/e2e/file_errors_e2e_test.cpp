@@ -105,10 +105,10 @@ TEST(FileErrors, AWindowThatCannotBeReadSaysSo) {
     EXPECT_EQ(read_file(file), counting_bytes(0x300));
 }
 
-TEST(FileErrors, NamesOnATerminalShowTheirControlCharactersAsQuestionMarks) {
+TEST(FileErrors, NamesShowTheirControlCharactersAsEscapesOnATerminalAndRedirected) {
     TempDir dir;
     std::string name = dir.path + "/bad\x1b[7mname\x07";
-    std::string shown = dir.path + "/bad?[7mname?";
+    std::string shown = dir.path + "/bad\\x1B[7mname\\x07";
     for (const std::string& args : {std::string(), std::string("d ")}) {
         TmuxSession t(80, 25,
                       quillmor + " " + args + shell_quote(name) + "; echo status=$?; sleep 60");
@@ -117,10 +117,11 @@ TEST(FileErrors, NamesOnATerminalShowTheirControlCharactersAsQuestionMarks) {
             << t.dump();
         EXPECT_TRUE(row_starts(t.last_screen(), 1, "quillmor: " + shown + ": No such file"))
             << t.dump();
-        // Redirected, the name is kept as given; the dump's standard output is its own.
+        // Redirected, the same: a log or a pager is no safer; the dump's standard output
+        // is its own.
         RunResult r = run_command(quillmor + " " + args + shell_quote(name) + " </dev/null");
-        std::string opening = "Error opening File '" + name + "'\n";
-        std::string reason = "quillmor: " + name + ": No such file";
+        std::string opening = "Error opening File '" + shown + "'\n";
+        std::string reason = "quillmor: " + shown + ": No such file";
         EXPECT_EQ(r.out, args.empty() ? opening : "");
         EXPECT_EQ(r.err.rfind(args.empty() ? reason : opening + reason, 0), 0u) << r.err;
     }

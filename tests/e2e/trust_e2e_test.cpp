@@ -367,13 +367,14 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
                          [](const auto& info) { return std::to_string(info.param); });
 
 // A TERM or COMSPEC value that holds control characters reaches a terminal as '?'s.
-TEST(NamesFromTheEnvironment, ShowTheirControlCharactersAsQuestionMarksOnATerminal) {
+TEST(NamesFromTheEnvironment, ShowTheirControlCharactersAsEscapesOnATerminal) {
     TempDir dir;
     std::string file = dir.file("t.bin", counting_bytes(0x300));
     TmuxSession t(80, 25,
                   "TERM=\"$(printf 'bad\\033[7mterm')\" " + quillmor + " " + shell_quote(file) +
                       "; echo status=$?; sleep 60");
     ASSERT_TRUE(t.wait_for_text("status=1")) << t.dump();
-    EXPECT_TRUE(row_starts(t.last_screen(), 0, "quillmor: cannot use the terminal 'bad?[7mterm'"))
+    EXPECT_TRUE(
+        row_starts(t.last_screen(), 0, "quillmor: cannot use the terminal 'bad\\x1B[7mterm'"))
         << t.dump();
 }

@@ -4,41 +4,39 @@
 
 #include <gtest/gtest.h>
 
-TEST(ShownName, ControlCharactersShowAsQuestionMarksOnATerminalOnly) {
+TEST(ShownName, ControlBytesAndBytesThatAreNoCharacterShowAsEscapes) {
     struct Case {
         std::string name;
-        bool to_terminal, utf8;
+        bool utf8;
         std::string shown;
     } cases[] = {
-        {"plain.bin", true, true, "plain.bin"},
-        {"a b~c", true, false, "a b~c"},
-        {"esc\x1b[2Jcleared", true, true, "esc?[2Jcleared"},
-        {"bell\x07tab\tnl\ncr\r", true, true, "bell?tab?nl?cr?"},
-        {"del\x7f", true, true, "del?"},
-        {"esc\x1b[2Jcleared", false, true, "esc\x1b[2Jcleared"}, // redirected: as given
-        {"caf\xc3\xa9.bin", true, true, "caf\xc3\xa9.bin"},      // é
-        {"caf\xc3\xa9.bin", true, false, "caf??.bin"},           // not a character here
+        {"plain.bin", true, "plain.bin"},
+        {"a b~c\\d", false, "a b~c\\d"},
+        {"esc\x1b[2Jcleared", true, "esc\\x1B[2Jcleared"},
+        {"bell\x07tab\tnl\ncr\r", true, "bell\\x07tab\\x09nl\\x0Acr\\x0D"},
+        {"del\x7f", true, "del\\x7F"},
+        {"caf\xc3\xa9.bin", true, "caf\xc3\xa9.bin"},    // é
+        {"caf\xc3\xa9.bin", false, "caf\\xC3\\xA9.bin"}, // not a character here
         {"c1\xc2\x9b"
          "2J",
-         true, true, "c1?2J"}, // U+009B, the 8-bit CSI
+         true, "c1\\xC2\\x9B2J"}, // U+009B, the 8-bit CSI
         {"raw\x9b"
          "2J",
-         true, true, "raw?2J"}, // not UTF-8 at all
+         true, "raw\\x9B2J"}, // not UTF-8 at all
         {"raw\x9b"
          "2J",
-         true, false, "raw?2J"},
-        {"nbsp\xc2\xa0", true, true, "nbsp\xc2\xa0"}, // U+00A0 is printable
-        {"cut\xe2\x82", true, true, "cut??"},         // a sequence cut short
-        {"over\xc0\xaf", true, true, "over??"},       // overlong
-        {"surrogate\xed\xa0\x80", true, true, "surrogate???"},
-        {"euro\xe2\x82\xac", true, true, "euro\xe2\x82\xac"},
-        {"emoji\xf0\x9f\x98\x80", true, true, "emoji\xf0\x9f\x98\x80"},
-        {"past\xf4\x90\x80\x80", true, true, "past????"}, // beyond U+10FFFF
-        {"", true, true, ""},
+         false, "raw\\x9B2J"},
+        {"nbsp\xc2\xa0", true, "nbsp\xc2\xa0"},   // U+00A0 is printable
+        {"cut\xe2\x82", true, "cut\\xE2\\x82"},   // a sequence cut short
+        {"over\xc0\xaf", true, "over\\xC0\\xAF"}, // overlong
+        {"surrogate\xed\xa0\x80", true, "surrogate\\xED\\xA0\\x80"},
+        {"euro\xe2\x82\xac", true, "euro\xe2\x82\xac"},
+        {"emoji\xf0\x9f\x98\x80", true, "emoji\xf0\x9f\x98\x80"},
+        {"past\xf4\x90\x80\x80", true, "past\\xF4\\x90\\x80\\x80"}, // beyond U+10FFFF
+        {"", true, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(shown_name(c.name.c_str(), c.to_terminal, c.utf8), c.shown)
-            << c.name << " " << c.to_terminal << c.utf8;
+        EXPECT_EQ(shown_name(c.name.c_str(), c.utf8), c.shown) << c.name << " " << c.utf8;
 }
 
 TEST(LostWrites, OneLineNamesTheFileTheWindowAndTheReason) {
