@@ -10,6 +10,7 @@
 #include "file_io.h"
 #include "key_input.h"
 #include "main_loop.h"
+#include "name_prompt.h"
 #include "patch_mode.h"
 #include "report_text.h"
 #include "std_descriptors.h"
@@ -241,9 +242,14 @@ static int edit_asked() {
     // A terminal the editor cannot draw on is refused before anything is asked.
     if (!on_terminal() || !term_usable()) return 1;
     print_usage();
-    char line[128]; // one input line, as the dialogs' line input holds
-    if (!term_prompt_line(line, sizeof line) || first_word(line, ed.file_path, path_capacity) == 0)
-        return 0;
+    char line[path_capacity]; // a name as long as a path may be
+    bool too_long = false;
+    bool answered = term_prompt_line(line, sizeof line, &too_long);
+    if (too_long) {
+        printf("%s\n", name_too_long_text().c_str()); // nothing cut short is opened
+        return 1;
+    }
+    if (!answered || first_word(line, ed.file_path, path_capacity) == 0) return 0;
     return edit_file();
 }
 
