@@ -33,8 +33,8 @@ std::vector<std::string> split_command(std::string_view line) {
 // Bytes a shell takes as themselves anywhere in a word; bytes from 0x80 on too.
 static bool shell_plain(char ch) {
     const auto c = static_cast<unsigned char>(ch);
-    return c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           (c != 0 && strchr("_-.,/+:@%=", c) != nullptr);
+    return c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           (c >= '0' && c <= '9') || (c != 0 && strchr("_-.,/+:@%=", c) != nullptr);
 }
 
 std::string shell_quoted(std::string_view line) {
@@ -92,9 +92,9 @@ static std::string find_on_path(const std::string& name, int& error) {
 
 // Starts path with argv (whose first word is the program's name) and returns its pid,
 // or -1 with error set. vfork, because the child does nothing but set its signal mask
-// (and take the descriptors it writes to) and execve: no copy of the parent, and none of the signal resets a general spawn
-// makes, which is most of what a build of a tiny module costs VEMBRO. The signals
-// VEMBRO holds back are the caller's again in the child; those it ignores stay ignored.
+// (and take the descriptors it writes to) and execve: no copy of the parent, and none of the signal
+// resets a general spawn makes, which is most of what a build of a tiny module costs VEMBRO. The
+// signals VEMBRO holds back are the caller's again in the child; those it ignores stay ignored.
 static pid_t start_program(const char* path, std::vector<char*>& argv, const OutputCapture& capture,
                            int& error) {
     static volatile int exec_error; // written by the child, which shares our memory

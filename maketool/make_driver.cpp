@@ -191,7 +191,8 @@ static Check check_match(MatchWork& w, RunState& run) {
     w.key = lower_case(w.out_name.view());
     w.shared = run.module_claims[w.key] > 1;
     w.present = probe_file(w.out_name.text, w.found, w.out_stamp, !w.shared);
-    if (w.present && w.shared && taken_by_another(run, w.key, w.match.name, w.out_name.text, w.found))
+    if (w.present && w.shared &&
+        taken_by_another(run, w.key, w.match.name, w.out_name.text, w.found))
         return Check::failed;
     if (w.present && w.out_stamp == w.match.stamp) {
         output_line("VEMBRO: File " + std::string(w.out_name.text) + " is up to date");
@@ -250,18 +251,18 @@ static bool make_match(const DirMatch& match, RunState& run) {
 // as that of a run that builds one source after the other.
 struct Job {
     MatchWork work;
-    HeldLines lines;         // what is told for it so far, in order
-    TextBuf<512> command;    // its A86 command line
-    pid_t pid = -1;          // its A86 while it runs
-    OutputCapture capture;   // where that A86 writes
-    bool done = false;       // all is told; it waits only for its turn
+    HeldLines lines;          // what is told for it so far, in order
+    TextBuf<512> command;     // its A86 command line
+    pid_t pid = -1;           // its A86 while it runs
+    OutputCapture capture;    // where that A86 writes
+    bool done = false;        // all is told; it waits only for its turn
     bool interrupted = false; // an interrupting signal came while its A86 ran
 };
 
 struct Parallel {
     RunState& run;
-    int jobs;            // at most so many A86 runs at once
-    bool merged;         // standard output and error are one file: A86 gets one capture
+    int jobs;                   // at most so many A86 runs at once
+    bool merged;                // standard output and error are one file: A86 gets one capture
     std::deque<Job> queue = {}; // the oldest match not yet told and those after it, in order
     int running = 0;
     int interrupt = 0; // the first interrupting signal, once one came
@@ -414,7 +415,8 @@ static void make_in_parallel(DirSearch& search, DirMatch& match, RunState& run) 
     Parallel p{run, run.jobs, outputs_merged()};
     do {
         if (const int sig = pending_interrupt()) interrupt_all(p, sig);
-        const std::string key = lower_case(out_module_name(match.name, run.settings.out_ext.view()));
+        const std::string key =
+            lower_case(out_module_name(match.name, run.settings.out_ext.view()));
         const bool shared = run.module_claims[key] > 1;
         while (p.interrupt == 0 && (p.running >= p.jobs || (shared && key_running(p, key))))
             wait_for_one(p);
