@@ -13,6 +13,7 @@
 #include "name_prompt.h"
 #include "patch_mode.h"
 #include "report_text.h"
+#include "sector_window.h"
 #include "std_descriptors.h"
 #include "terminal.h"
 
@@ -189,7 +190,7 @@ static void run_editor(bool* dropped, uint64_t* at) {
         main_loop();
         end_editing();
     } catch (const TerminalTooSmall&) {
-        *dropped = ed.sector_dirty && ed.access_mark == ' ' && !ed.sector_unread;
+        *dropped = window_has_savable_changes();
         *at = ed.stream_pos - ed.sector_len;
         abandon_editing();
     }
