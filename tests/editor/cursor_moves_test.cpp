@@ -148,12 +148,10 @@ TEST(CursorMoves, HomeAndEndGoToTheFilesFirstAndLastByteInTheCursorsPane) {
     for (const Move& m : moves) run_move(m, 0x230);
 }
 
-TEST(CursorMoves, HomeAndEndAskTheSaveQuestionOnlyWhenTheWindowIsReplaced) {
-    reset_harness();
-    TempDir dir;
-    std::vector<uint8_t> original = pattern_bytes(0x300);
-    std::string path = dir.file("edge.bin", original);
-    open_in_editor(path);
+class FileEdges : public EditorTest {};
+
+TEST_F(FileEdges, HomeAndEndAskTheSaveQuestionOnlyWhenTheWindowIsReplaced) {
+    open_file(pattern_bytes(0x300));
     type_over(0, ed.sector_buf[0] ^ 0xFF);
     run_keys({K_HOME}); // the same window: no question, the change pending
     EXPECT_EQ(ed.sector_dirty, 1);
