@@ -11,6 +11,7 @@
 #include "goto_offset.h"
 #include "inspector.h"
 #include "key_input.h"
+#include "mouse.h"
 #include "quit.h"
 #include "sector_window.h"
 #include "shell.h"
@@ -51,6 +52,9 @@ static const KeyRow extended_keys[] = {
     {scan_f8, compare_prompt, "F8"},
     {scan_f9, next_difference, "F9"},
     {scan_shift_f9, prev_difference, "Shift-F9"},
+    {scan_click, click_on_cell, "Click"},
+    {scan_wheel_up, wheel_back, "Wheel"},
+    {scan_wheel_down, wheel_forward, "Wheel"},
 };
 
 static bool run_row(const KeyRow* rows, size_t n, uint8_t code) {
