@@ -11,6 +11,7 @@
 #include "goto_offset.h"
 #include "inspector.h"
 #include "key_input.h"
+#include "mouse.h"
 #include "quit.h"
 #include "sector_window.h"
 #include "shell.h"
@@ -53,6 +54,9 @@ static const KeyRow extended_keys[] = {
     {scan_shift_f9, prev_difference, "Shift-F9"},
     {scan_home, [] { cursor_to_file_edge(false); }, "Home"},
     {scan_end, [] { cursor_to_file_edge(true); }, "End"},
+    {scan_click, click_on_cell, "Click"},
+    {scan_wheel_up, wheel_back, "Wheel"},
+    {scan_wheel_down, wheel_forward, "Wheel"},
 };
 
 static bool run_row(const KeyRow* rows, size_t n, uint8_t code) {

@@ -121,11 +121,12 @@ struct EditorState {
 
     // The keyboard buffer: BIOS words (scan code high, character low) not yet read.
     uint16_t key_queue[key_queue_capacity];
-    uint8_t key_head;     // index of the oldest waiting key
-    uint8_t key_count;    // number of waiting keys
-    uint8_t pending_scan; // scan code read_key hands out after an extended key's 0
-    uint8_t scan_waiting; // 1 while pending_scan is still to be read
-    uint8_t key_pasted;   // 1 when the key read_key gave last came from a paste
+    uint8_t key_head;             // index of the oldest waiting key
+    uint8_t key_count;            // number of waiting keys
+    uint8_t pending_scan;         // scan code read_key hands out after an extended key's 0
+    uint8_t scan_waiting;         // 1 while pending_scan is still to be read
+    uint8_t key_pasted;           // 1 when the key read_key gave last came from a paste
+    uint8_t click_col, click_row; // the cell of the last mouse click (scan_click), 0-based
 
     // Scratch.
     char input_buf[80]; // scratch text; never outlives the operation that wrote it
