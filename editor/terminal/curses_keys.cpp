@@ -71,10 +71,24 @@ static void skip_unknown_sequence(wint_t introducer) {
     }
 }
 
+// Alt and the letters that are commands, either case.
+static const TerminalKey alt_letter_keys[] = {
+    {'c', extended_key(scan_alt_c)}, {'f', extended_key(scan_alt_f)},
+    {'v', extended_key(scan_alt_v)}, {'w', extended_key(scan_alt_w)},
+};
+
+static uint16_t decode_alt_letter(wint_t ch) {
+    if (ch >= L'A' && ch <= L'Z') ch += L'a' - L'A';
+    for (const TerminalKey& k : alt_letter_keys)
+        if (static_cast<wint_t>(k.curses_key) == ch) return k.word;
+    return 0;
+}
+
 // Only a lone Esc is the Esc key. Esc at once followed by a digit is Alt and that
-// digit: F1 to F10, for terminals that keep the function keys for themselves. Any
-// other key behind an Esc (Alt and a letter, an unknown sequence) is no key at all:
-// it must not open the quit question, nor type its characters.
+// digit: F1 to F10, for terminals that keep the function keys for themselves; followed
+// by one of alt_letter_keys, Alt and that letter. Any other key behind an Esc (another
+// Alt-letter, an unknown sequence) is no key at all: it must not open the quit
+// question, nor type its characters.
 static uint16_t decode_escape() {
     wint_t next = 0;
     int rc = next_now(&next);
@@ -87,6 +101,7 @@ static uint16_t decode_escape() {
         return 0;
     }
     if (next >= L'0' && next <= L'9') return extended_key(alt_digit_keys[next - L'0']);
+    if (uint16_t alt = decode_alt_letter(next)) return alt;
     if (next == key_esc) {
         unget_wch(static_cast<wchar_t>(next)); // Esc twice: the second is judged on its own
         return key_esc;

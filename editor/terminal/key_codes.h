@@ -30,6 +30,11 @@ enum ScanCode : uint8_t {
     scan_pgdn = 0x51,
     scan_ins = 0x52,
     scan_del = 0x53,
+    // Alt and a letter, as the PC's keyboard gives them: the range commands.
+    scan_alt_w = 0x11,
+    scan_alt_f = 0x21,
+    scan_alt_c = 0x2E,
+    scan_alt_v = 0x2F,
     // Not a PC key: the scan byte of a character that arrived inside a paste. It is
     // typed text, but never the answer to a question.
     scan_pasted = 0xFF,
