@@ -154,7 +154,7 @@ void undo_past_write() {
     const PastWrite* p = last_past_write();
     if (p == nullptr || !changed_span(*p, &from, &to)) return end_prompt();
     restart_prompt();
-    char what[16], text[160];
+    char what[32], text[160];
     snprintf(what, sizeof what, "Undo %s of", write_names[p->kind]);
     range_words(what, p->offset + from, to - from, text, sizeof text);
     con_puts(text);
