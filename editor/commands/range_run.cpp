@@ -58,7 +58,7 @@ static void add_part(char* out, size_t cap, const char* part, uint64_t first, ui
 static void tell_parts(const RangeWrite& w) {
     char text[160] = "";
     add_part(text, sizeof text, "Written", w.start, w.done);
-    add_part(text, sizeof text, "maybe written", w.start + w.done, w.unsure);
+    add_part(text, sizeof text, "unsure", w.start + w.done, w.unsure);
     uint64_t rest = w.len - w.done - w.unsure;
     add_part(text, sizeof text, w.done + w.unsure == 0 ? "Nothing written: untouched" : "untouched",
              w.start + w.done + w.unsure, rest);

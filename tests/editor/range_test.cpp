@@ -271,7 +271,7 @@ TEST_F(Ranges, F7TakesBackAFillAPasteAndASavedWindowOneAtATimeNewestFirst) {
     run_keys({K_ALT_V, K_ENTER}); // over part of the fill
     std::vector<uint8_t> filled = original;
     filled[0] = 0xFF;
-    for (int i = 0x180; i <= 0x27F; ++i) filled[i] = 0;
+    std::fill(filled.begin() + 0x180, filled.begin() + 0x280, 0);
     std::vector<uint8_t> pasted = filled;
     std::copy(original.begin() + 0x300, original.begin() + 0x310, pasted.begin() + 0x278);
     ASSERT_EQ(read_file(path), pasted);
