@@ -80,8 +80,8 @@ struct FileIdentity {
 FileIdentity file_identity(int fd);
 FileIdentity path_identity(const char* path); // of the file the name leads to now
 
-// Creates path for writing (and reading back), new (failing when it exists) or, with replace, emptied when it
-// does; -1 with *reason on failure.
+// Creates path for writing (and reading back), new (failing when it exists) or, with replace,
+// emptied when it does; -1 with *reason on failure.
 int create_out_file(const char* path, bool replace, const char** reason);
 bool path_exists(const char* path);
 

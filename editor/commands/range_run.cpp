@@ -120,7 +120,7 @@ bool ask_and_write_range(RangeWrite& w, WriteKind kind, const char* name, const 
     w.record = keep ? &record : nullptr;
     bool whole = write_and_tell(w, name, doing, done_word);
     if (!keep && w.done + w.unsure > 0) {
-        forget_past_writes(); // nothing before it can be taken back past it
+        forget_past_writes();        // nothing before it can be taken back past it
     } else if (keep && w.done > 0) { // what went in, whole or not, F7 can take back
         record.before.resize(w.done);
         record.after.resize(w.done);

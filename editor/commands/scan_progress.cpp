@@ -24,8 +24,8 @@ static bool esc_typed() {
 }
 
 // "DOING 002000h  50%   Esc stops": pos, and the share of [first, first + len) below it.
-static void progress_text(const char* doing, uint64_t pos, uint64_t first, uint64_t len,
-                          char* out, size_t cap) {
+static void progress_text(const char* doing, uint64_t pos, uint64_t first, uint64_t len, char* out,
+                          size_t cap) {
     uint64_t part = pos - first;
     unsigned percent =
         part >= len

@@ -24,6 +24,6 @@ void take_edited_file(int fd, char access_mark, const char* path) {
     FileIdentity id = file_identity(fd);
     ed.file_device = id.device;
     ed.file_inode = id.inode;
-    ed.mark_set = 0;       // a mark and the writes to undo belong to the file they were made in
+    ed.mark_set = 0; // a mark and the writes to undo belong to the file they were made in
     forget_past_writes();
 }

@@ -42,7 +42,8 @@ bool begin_range_write(RangeWrite& w) {
     FileIdentity named = path_identity(ed.file_path);
     if (!named.known || named.device != now.device || named.inode != now.inode)
         return refused(w, "the file's name leads to another file now");
-    if (now.length != ed.file_size) return refused(w, "the file's length changed since it was opened");
+    if (now.length != ed.file_size)
+        return refused(w, "the file's length changed since it was opened");
     if (now.locked) return refused(w, "the file is immutable or append-only");
     if (w.pattern != nullptr) {
         fill_run.resize(range_block + w.pattern_len);
@@ -152,7 +153,8 @@ static bool write_back_block(RangeWrite& w, uint64_t pos, size_t n) {
 bool write_range_block(RangeWrite& w) {
     uint64_t pos = w.start + w.done;
     size_t n = static_cast<size_t>(w.len - w.done < range_block ? w.len - w.done : range_block);
-    bool written = w.expected != nullptr ? write_back_block(w, pos, n) : write_whole_block(w, pos, n);
+    bool written =
+        w.expected != nullptr ? write_back_block(w, pos, n) : write_whole_block(w, pos, n);
     if (written) w.done += n;
     return written;
 }

@@ -73,8 +73,10 @@ static void skip_unknown_sequence(wint_t introducer) {
 
 // Alt and the letters that are commands, either case.
 static const TerminalKey alt_letter_keys[] = {
-    {'c', extended_key(scan_alt_c)}, {'f', extended_key(scan_alt_f)},
-    {'v', extended_key(scan_alt_v)}, {'w', extended_key(scan_alt_w)},
+    {'c', extended_key(scan_alt_c)},
+    {'f', extended_key(scan_alt_f)},
+    {'v', extended_key(scan_alt_v)},
+    {'w', extended_key(scan_alt_w)},
 };
 
 static uint16_t decode_alt_letter(wint_t ch) {

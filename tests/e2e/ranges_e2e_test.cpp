@@ -50,7 +50,8 @@ TEST_F(RangesInTerminal, ACopyPastedFurtherOnAndWrittenOut) {
     t.keys({"M-c"});
     ASSERT_TRUE(t.wait_for_text("Copied 11h Bytes at 000000h-000010h.")) << t.dump();
     t.keys({"PageDown", "M-v"});
-    ASSERT_TRUE(t.wait_for_text("Paste 11h Bytes at 000110h-000120h (CR=Yes/ESC=No) ?")) << t.dump();
+    ASSERT_TRUE(t.wait_for_text("Paste 11h Bytes at 000110h-000120h (CR=Yes/ESC=No) ?"))
+        << t.dump();
     t.keys({"Enter"});
     ASSERT_TRUE(t.wait_for_text("Pasted 11h Bytes at 000110h-000120h.")) << t.dump();
     std::vector<uint8_t> pasted = bytes;

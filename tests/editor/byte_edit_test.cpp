@@ -224,7 +224,7 @@ TEST_F(ByteEdit, F7LeavesTheRestMarkedAndNeverReachesPastASavedOrDeclinedWindow)
     EXPECT_EQ(times_asked(undo_save.c_str()), 1);
     EXPECT_EQ(ed.sector_buf[0], 0xAA);
     run_keys({'C', K_PGDN, K_ESC, K_PGUP, K_F7, K_ESC}); // declined: gone, and not to be undone
-    EXPECT_EQ(times_asked(undo_save.c_str()), 2);         // the save before it is next
+    EXPECT_EQ(times_asked(undo_save.c_str()), 2);        // the save before it is next
     EXPECT_EQ(read_file(path), expected);
     // A key typed on a window's last byte moves on and asks at once: that too ends undo.
     set_cursor(59, 17);

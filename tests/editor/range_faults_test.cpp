@@ -118,8 +118,7 @@ TEST_F(RangeFaults, EscStopsAFillBeforeTheNextBlockAndF7TakesBackWhatWentIn) {
     EXPECT_EQ(read_file(path), expected);
     EXPECT_EQ(ed.mark_set, 1); // the range stays marked for another go
     run_keys({K_F7, K_ENTER});
-    EXPECT_EQ(last_shown().row_text(22),
-              padded("Undone: Fill of 100h Bytes at 000000h-0000FFh."));
+    EXPECT_EQ(last_shown().row_text(22), padded("Undone: Fill of 100h Bytes at 000000h-0000FFh."));
     EXPECT_EQ(read_file(path), original);
 }
 

@@ -156,7 +156,7 @@ TEST_F(Ranges, APendingChangeIsAskedAboutBeforeTheFill) {
     open_file(pattern_bytes(0x300));
     mark(0x110, 0x11F);
     run_keys({K_RIGHT, K_RIGHT, 'A', 'B'}); // 0x120 typed over, the cursor on to 0x121
-    fill_with("0", {K_ENTER, K_ENTER}); // saved, then filled
+    fill_with("0", {K_ENTER, K_ENTER});     // saved, then filled
     EXPECT_EQ(times_asked(save_question), 1);
     std::vector<uint8_t> expected = original;
     for (int i = 0x110; i <= 0x121; ++i) expected[i] = 0; // 0x120 saved, then filled over
