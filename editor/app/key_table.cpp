@@ -55,6 +55,8 @@ static const KeyRow extended_keys[] = {
     {scan_f8, compare_prompt, "F8"},
     {scan_f9, next_difference, "F9"},
     {scan_shift_f9, prev_difference, "Shift-F9"},
+    {scan_home, [] { cursor_to_file_edge(false); }, "Home"},
+    {scan_end, [] { cursor_to_file_edge(true); }, "End"},
     {scan_f10, toggle_mark, "F10"},
     {scan_alt_f, fill_prompt, "Alt-F"},
     {scan_alt_c, copy_range, "Alt-C"},

@@ -104,7 +104,7 @@ static bool write_and_tell(RangeWrite& w, const char* name, const char* doing,
 }
 
 bool ask_and_write_range(RangeWrite& w, WriteKind kind, const char* name, const char* doing,
-                         const char* done_word) {
+                         const char* done_word, const char* notice) {
     save_sector_prompt();
     restart_prompt();
     const bool keep = can_keep_write(w.len);
@@ -112,6 +112,7 @@ bool ask_and_write_range(RangeWrite& w, WriteKind kind, const char* name, const 
     range_words(name, w.start, w.len, text, sizeof text);
     con_puts(text);
     con_puts(keep ? " (CR=Yes/ESC=No) ? " : ", no Undo (CR=Yes/ESC=No) ? ");
+    if (notice[0] != 0) put_text_at(0, prompt_row + 1, notice);
     if (!read_confirmation()) {
         end_prompt();
         return false;

@@ -21,9 +21,10 @@ void range_words(const char* what, uint64_t first, uint64_t len, char* out, size
 // at A-B (CR=Yes/ESC=No) ? " (", no Undo" before the answer's keys when the range is too
 // long to keep), then on Enter the write, each block shown as doing ("Filling..."); the
 // outcome stays on the prompt rows ("DONE N Bytes at A-B." when all went in) and the
-// prompt is closed. kind says what F7 will take back. Returns whether all went in.
+// prompt is closed. kind says what F7 will take back; notice, when not empty, stands on
+// row 23 below the question. Returns whether all went in.
 bool ask_and_write_range(RangeWrite& w, WriteKind kind, const char* name, const char* doing,
-                         const char* done_word);
+                         const char* done_word, const char* notice = "");
 
 // F7 once the window has nothing left to undo: the newest past write offered for taking
 // back; "Nothing to undo" when there is none.

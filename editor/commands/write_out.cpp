@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 // True when name leads to the file being edited.
@@ -97,21 +98,19 @@ void write_out_prompt() {
     bool whole = write_blocks(out, first, len, &w);
     close_file(out);
     restart_prompt();
-    char text[320], span[48];
+    char span[48], count[24], done[48];
     span_text(first, len, span, sizeof span);
+    snprintf(count, sizeof count, "%llXh", static_cast<unsigned long long>(len));
+    snprintf(done, sizeof done, "%llXh of %s", static_cast<unsigned long long>(w.done), count);
+    const std::string name = asked.typed;
+    std::string text;
     if (whole)
-        snprintf(text, sizeof text, "Written %llXh Bytes of %s to '%s'.",
-                 static_cast<unsigned long long>(len), span, asked.typed);
+        text = "Written " + std::string(count) + " Bytes of " + span + " to '" + name + "'.";
     else if (w.reason == nullptr)
-        snprintf(text, sizeof text, "Write stopped: %llXh of %llXh Bytes in '%s'.",
-                 static_cast<unsigned long long>(w.done), static_cast<unsigned long long>(len),
-                 asked.typed);
+        text = "Write stopped: " + std::string(done) + " Bytes in '" + name + "'.";
     else
-        snprintf(text, sizeof text, "Error writing to '%s': %s; %llXh of %llXh Bytes in it.",
-                 asked.typed, w.reason, static_cast<unsigned long long>(w.done),
-                 static_cast<unsigned long long>(len));
-    text[screen_cols] = 0;
-    con_puts(text);
+        text = "Error writing to '" + name + "': " + w.reason + "; " + done + " Bytes in it.";
+    con_puts(text.substr(0, screen_cols).c_str());
     if (whole) ed.mark_set = 0;
     leave_prompt();
 }

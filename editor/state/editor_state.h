@@ -75,6 +75,8 @@ struct EditorState {
     uint8_t sector_unread;               // 1 when the last load stopped at a read error: only the
                                          // first sector_len bytes are the file's, and the window
                                          // is never written back
+    uint8_t past_end_told;               // 1 once a byte typed past the end of the file in this
+                                         // window was told unwritten
 
     // The marked range: every byte from the mark to the cursor's, both included.
     uint8_t mark_set;     // 1 while a mark stands (F10 sets it; F10 again or Esc drops it)

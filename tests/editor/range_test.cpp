@@ -142,6 +142,30 @@ TEST_F(Ranges, AFillRepeatsTheListOverTheRangeAfterOneQuestion) {
     }
 }
 
+TEST_F(Ranges, TheFillQuestionTellsAListReadOtherwiseThanItMayLook) {
+    struct Case {
+        const char* typed;
+        const char* notice; // row 23 below the question
+    } cases[] = {
+        {"DEADBEEF", "DEADBEEF is one number: byte EF; separate bytes with commas"},
+        {"DE AD", "the list ended at the blank: AD not used"},
+        {"41,x", "x is not hex: read as 00"},
+        {"41,42", ""},
+    };
+    for (const Case& c : cases) {
+        reset_harness();
+        open_file(pattern_bytes(0x100));
+        mark(0x10, 0x11);
+        fill_with(c.typed, {K_ESC});
+        bool told = false;
+        for (const ShownScreen& s : shown_screens())
+            told = told || (s.row_text(22).starts_with("Fill 2h Bytes at 000010h-000011h") &&
+                            s.row_text(23) == padded(c.notice));
+        EXPECT_TRUE(told) << c.typed;
+        EXPECT_EQ(read_file(path), original) << c.typed;
+    }
+}
+
 TEST_F(Ranges, EscAtTheFillQuestionOrAtTheListWritesNothingAndKeepsTheMark) {
     open_file(pattern_bytes(0x300));
     mark(0x10, 0x20);
