@@ -7,6 +7,7 @@
 #include "editor_state.h"
 #include "range_write.h"
 #include "text_screen.h"
+#include "write_history.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -316,6 +317,17 @@ TEST_F(Ranges, F7TakesBackAFillAPasteAndASavedWindowOneAtATimeNewestFirst) {
     EXPECT_EQ(read_file(path), original);
     EXPECT_EQ(ed.sector_buf[0], original[0x200]); // the window shown is read again
     run_keys({K_F7});
+    EXPECT_EQ(row(22), padded("Nothing to undo"));
+}
+
+TEST_F(Ranges, ARangeTooLongToKeepSaysSoAndEndsTheUndo) {
+    open_file(std::vector<uint8_t>(undo_keep_limit + 1, 0x11));
+    run_keys({'A', 'A', K_PGDN, K_ENTER}); // a saved window, before the long fill
+    mark(0, undo_keep_limit);
+    fill_with("0", {K_ENTER});
+    EXPECT_TRUE(asked("Fill 1000001h Bytes at 000000h-1000000h, no Undo (CR=Yes/ESC=No) ? "));
+    EXPECT_EQ(read_file(path), std::vector<uint8_t>(undo_keep_limit + 1, 0));
+    run_keys({K_F7}); // not even the save before it: the fill wrote over it
     EXPECT_EQ(row(22), padded("Nothing to undo"));
 }
 
