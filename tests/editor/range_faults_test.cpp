@@ -9,6 +9,7 @@
 #include "scan_progress.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -120,6 +121,55 @@ TEST_F(RangeFaults, EscStopsAFillBeforeTheNextBlockAndF7TakesBackWhatWentIn) {
     run_keys({K_F7, K_ENTER});
     EXPECT_EQ(last_shown().row_text(22), padded("Undone: Fill of 100h Bytes at 000000h-0000FFh."));
     EXPECT_EQ(read_file(path), original);
+}
+
+TEST_F(RangeFaults, ALongFillShowsHowFarItHasCome) {
+    open_file(pattern_bytes(0x400));
+    mark("0", "3FF");
+    search_quiet_ns = 0;
+    press({K_ALT_F});
+    press_text("EE");
+    run_keys({K_ENTER, K_ENTER});
+    const std::string progress = "Filling... 000100h  25%   Esc stops"; // one block done
+    bool shown = false;
+    for (const ShownScreen& s : refreshed_screens())
+        shown = shown || s.row_text(22) == padded(progress);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(last_shown().row_text(22), padded("Filled 400h Bytes at 000000h-0003FFh."));
+    EXPECT_EQ(read_file(path), std::vector<uint8_t>(0x400, 0xEE));
+}
+
+TEST_F(RangeFaults, AFileThatIsNoLongerTheOneOpenedIsNotWritten) {
+    struct Case {
+        const char* what;
+        const char* reason;
+    } cases[] = {
+        {"renamed over", "the file's name leads to another file now"},
+        {"grown", "the file's length changed since it was opened"},
+    };
+    for (const Case& c : cases) {
+        reset_harness();
+        TempDir d;
+        std::vector<uint8_t> bytes = pattern_bytes(0x200);
+        path = d.file("f.bin", bytes);
+        open_in_editor(path);
+        mark("10", "1F");
+        std::vector<uint8_t> now = bytes;
+        if (std::string(c.what) == "grown") now.push_back(0);
+        if (std::string(c.what) == "renamed over") // another file takes the name
+            ASSERT_EQ(rename(d.file("other.bin", now).c_str(), path.c_str()), 0);
+        else // the same file, written one byte longer
+            d.file("f.bin", now);
+        press({K_ALT_F});
+        press_text("0");
+        run_keys({K_ENTER, K_ENTER});
+        EXPECT_EQ(last_shown().row_text(22),
+                  padded(std::string("Error writing to File: ") + c.reason))
+            << c.what;
+        EXPECT_EQ(last_shown().row_text(23), padded("Nothing written: untouched 000010h-00001Fh"))
+            << c.what;
+        EXPECT_EQ(read_file(path), now) << c.what;
+    }
 }
 
 } // namespace
