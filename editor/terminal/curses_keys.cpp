@@ -99,10 +99,19 @@ void define_terminal_keys(const char* term_name) {
 static const ScanCode alt_digit_keys[10] = {scan_f10, scan_f1, scan_f2, scan_f3, scan_f4,
                                             scan_f5,  scan_f6, scan_f7, scan_f8, scan_f9};
 
+// Alt and the letters that are keys, either case: the shifted keys a terminal may lack,
+// and the range commands.
+static const TerminalKey alt_letter_keys[] = {
+    {'b', extended_key(scan_shift_f3)}, {'p', extended_key(scan_shift_f9)},
+    {'c', extended_key(scan_alt_c)},    {'f', extended_key(scan_alt_f)},
+    {'v', extended_key(scan_alt_v)},    {'w', extended_key(scan_alt_w)},
+};
+
 static uint16_t alt_key(wint_t key) {
     if (key >= L'0' && key <= L'9') return extended_key(alt_digit_keys[key - L'0']);
-    if (key == L'b' || key == L'B') return extended_key(scan_shift_f3);
-    if (key == L'p' || key == L'P') return extended_key(scan_shift_f9);
+    if (key >= L'A' && key <= L'Z') key += L'a' - L'A';
+    for (const TerminalKey& k : alt_letter_keys)
+        if (static_cast<wint_t>(k.curses_key) == key) return k.word;
     return 0;
 }
 
@@ -143,9 +152,9 @@ static void skip_unknown_sequence(wint_t introducer) {
     }
 }
 
-// Only a lone Esc is the Esc key. Esc at once followed by a digit, b or p is Alt and
-// that key (alt_key). Any other key behind an Esc (Alt and another letter, an unknown
-// sequence) is no key at all:
+// Only a lone Esc is the Esc key. Esc at once followed by a digit, b, p or one of the
+// range commands' letters (c, f, v, w) is Alt and that key (alt_key). Any other key
+// behind an Esc (Alt and another letter, an unknown sequence) is no key at all:
 // it must not open the quit question, nor type its characters.
 static uint16_t decode_escape() {
     wint_t next = 0;
