@@ -331,6 +331,54 @@ TEST_F(PatchMode, AnInputThatCannotBeReadIsReported) {
     EXPECT_EQ(r.status, 1);
 }
 
+// A closed standard input holds no dump, not an empty one: refused before the file is
+// opened, as xxd -r and cat refuse it.
+TEST_F(PatchMode, AClosedStandardInputIsAnError) {
+    std::string file = dir.file("t.bin", counting_bytes(0x20));
+    RunResult r = run_shell(shell_quote(quillmor) + " r " + shell_quote(file) + " <&-");
+    EXPECT_EQ(r.err, "quillmor: error reading the dump: Bad file descriptor\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file(file), counting_bytes(0x20));
+}
+
+// A name with a line feed, an Esc and a byte above 7Fh: the dump's File: line writes it
+// with \xNN, patch mode reads that line back, and its messages write the name so too.
+TEST_F(PatchMode, ADumpOfACraftedNameIsReadBack) {
+    const std::string name = "a\nb\x1B[31m\xE9.bin", shown = "a\\x0Ab\\x1B[31m\\xE9.bin";
+    std::vector<uint8_t> data = counting_bytes(0x20);
+    std::string file = dir.file(name, data);
+    std::vector<uint8_t> after = data;
+    after[0x11] = 0xAB;
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        std::string dump = "File: " + shown + "    Size: 20h Bytes\n\n" +
+                           "000010  10 AB 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F  "
+                           "................\n";
+        std::string quoted = shell_quote(name);
+        std::string env = "LC_ALL=" + std::string(locale) + " ";
+        RunResult r = run_shell(env + shell_quote(quillmor) + " r " + quoted + " <" +
+                                    shell_quote(input(dump)),
+                                dir.path);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(read_file(file), after);
+        // Our own dump of it, changed back and read back.
+        r = run_shell(env + shell_quote(quillmor) + " d " + quoted + " | sed 's/^000010  10 AB/" +
+                          "000010  10 11/' | " + env + shell_quote(quillmor) + " r " + quoted,
+                      dir.path);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(read_file(file), data);
+        dir.file(name, data);
+        r = run_shell(env + shell_quote(quillmor) + " r " + quoted + " <" +
+                          shell_quote(input("000020: 41\n")),
+                      dir.path);
+        EXPECT_EQ(r.err, "quillmor: " + shown +
+                             ": line 1: offset 20h is past the end of the file (20h bytes)\n");
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
 // Reads and writes of the file that fail, and a write the system stores differently.
 TEST_F(PatchMode, AFailedReadOrWriteOfTheFileIsReported) {
     struct Case {
