@@ -3,6 +3,7 @@
 
 #include "compare_window.h"
 #include "cp437_terminal.h"
+#include "dump_colour.h"
 #include "dump_mode.h"
 #include "edited_file.h"
 #include "editor_state.h"
@@ -85,7 +86,9 @@ static int open_for_mode(const char* name, bool update) {
 static int dump_mode(const char* name) {
     int fd = open_for_mode(name, false);
     if (fd < 0) return 1;
-    DumpEnd end = dump_file(fd, name);
+    DumpOptions options;
+    options.colour = dump_in_colour(ColourChoice::automatic);
+    DumpEnd end = dump_file(fd, name, options);
     close_file(fd);
     if (end.write_errno == EPIPE) return 0; // a reader that went away (| head) ends it quietly
     if (end.write_errno != 0) {
