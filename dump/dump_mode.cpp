@@ -33,7 +33,7 @@ struct DumpRun {
     PageBuffer in;         // the last read, read_size bytes
     PageBuffer plain;      // in colour, a block's plain text before its colours go in
     uint64_t reached;      // where reading stopped
-    bool ended_short;      // it stopped at the file's end
+    bool ended_short;      // it stopped at the file's end, just past bytes it read
     int read_errno;        // the error that stopped reading, 0 at the end of the file
     uint64_t failed_at;    // the file offset where reading failed
 };
@@ -76,7 +76,7 @@ void dump_in_one(DumpRun& run) {
         put_chunk(run, r, offset);
         offset += r.got;
         if (r.got < want) {
-            run.ended_short = r.error == 0;
+            run.ended_short = r.error == 0 && r.got != 0;
             break;
         }
         show_progress(run.progress, offset - run.span.from);
@@ -108,7 +108,7 @@ struct alignas(64) DumpSlice {
     size_t used;        // bytes of text
     size_t got;         // bytes of the file read
     bool last;          // no slice after it: the file or the span ended in it, or reading failed
-    bool ended_short;   // reading met the file's end in it
+    bool ended_short;   // reading met the file's end in it, just past bytes it read
     int read_errno;     // the error that stopped reading, else 0
     uint64_t failed_at; // with read_errno, the offset where it failed
 };
@@ -149,7 +149,7 @@ void make_slice(const SlicedDump& d, uint64_t k, uint8_t* in, DataStretch& data,
             s.failed_at = at + r.got;
         }
         if (r.got < want) {
-            s.ended_short = r.error == 0;
+            s.ended_short = r.error == 0 && r.got != 0;
             s.last = true;
             return;
         }

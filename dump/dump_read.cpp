@@ -66,6 +66,6 @@ ChunkRead read_chunk(HoleMap& map, DataStretch& data, uint64_t offset, uint64_t 
 }
 
 uint64_t length_at_end(int fd, DumpSpan span, uint64_t reached, bool ended_short) {
-    if (ended_short && (reached > span.from || span.from == 0)) return reached;
+    if (ended_short && reached > span.from) return reached;
     return file_length(fd);
 }

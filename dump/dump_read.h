@@ -65,6 +65,6 @@ struct DumpEnd {
 };
 
 // The file's length after reading stopped at offset reached of span: reached itself when
-// the last read ended short there without an error (and read something from the span,
-// so that the end lies there), else what the system tells now.
+// the last read ended short there, without an error and past bytes it read, so that the
+// end lies just there; else what the system tells now.
 uint64_t length_at_end(int fd, DumpSpan span, uint64_t reached, bool ended_short);
