@@ -8,6 +8,7 @@
 #include "dump_colour.h"
 #include "dump_output.h"
 #include "dump_text.h"
+#include "report_text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -296,7 +297,7 @@ DumpEnd dump_file(int fd, const char* name, const DumpOptions& options) {
     run.in = page_buffer(read_size);
     if (options.colour) run.plain = page_buffer(dump_block_text_max);
     const uint64_t size = file_length(fd);
-    const std::string header = dump_header(name, size);
+    const std::string header = dump_header(shown_name(name, run.utf8).c_str(), size);
     write_out(run.out, header.data(), header.size());
     if (run.out.write_errno == 0) dump_span_text(run, size);
     close_text_out(run.out);

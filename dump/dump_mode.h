@@ -17,6 +17,8 @@ struct DumpOptions {
     bool colour = false;     // each byte in the colour of its class
 };
 
-// Writes the header for name (made safe to show, the file's whole size) and the blocks
-// that options ask for of the open file fd to standard output.
+// Writes the header for name and the file's whole size, and the blocks that options ask
+// for of the open file fd, to standard output. The header shows name as every message
+// does (shown_name): control bytes and bytes that are no character as \xNN, so that the
+// line stays one line and sends the terminal nothing.
 DumpEnd dump_file(int fd, const char* name, const DumpOptions& options = {});

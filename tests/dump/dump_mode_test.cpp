@@ -489,3 +489,39 @@ TEST(DumpEnd, AFileThatSaysItIsEmptyButHoldsBytesIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// A name with a line feed, an escape or bytes above 7F gives one File: line, the bytes
+// that are no character in the locale written as \xNN, as in every message; the blocks
+// are as for any name.
+TEST(DumpName, TheFileLineShowsTheNameMadeSafe) {
+    TempDir dir;
+    std::vector<uint8_t> data = pattern_bytes(300, 4);
+    struct Case {
+        std::string name;
+        const char* locale;
+        std::string shown;
+    } cases[] = {
+        {"two\nlines", "C", "two\\x0Alines"},
+        {"\x1b]0;title\a\x1b[31m", "C.UTF-8", "\\x1B]0;title\\x07\\x1B[31m"},
+        {"caf\xC3\xA9", "C", "caf\\xC3\\xA9"},
+        {"caf\xC3\xA9", "C.UTF-8", "caf\xC3\xA9"},
+        {"latin\xE9", "C.UTF-8", "latin\\xE9"},
+        {"tab\there", "C", "tab\\x09here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown + " " + c.locale);
+        dir.file(c.name, data);
+        RunResult r = run_shell("cd " + shell_quote(dir.path) + " && LC_ALL=" + c.locale + " " +
+                                shell_quote(quillmor) + " d " + shell_quote(c.name));
+        const bool utf8 = strcmp(c.locale, "C") != 0;
+        EXPECT_TRUE(r.out == expected_header(c.shown, data.size()) + expected_blocks(data, 0, utf8))
+            << r.out.substr(0, 80);
+        EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+        EXPECT_EQ(r.status, 0);
+        unlink((dir / c.name).c_str());
+    }
+}
+
+} // namespace
