@@ -1,6 +1,6 @@
 # The verbs a person types. CMake does the building underneath, in build/.
 #   make            build build/quillmor and build/vembro
-#   make run        set up, build, and edit a copy of the bundled sample file
+#   make run        set up, build the two programs, and edit a copy of the bundled sample file
 #   make test       set up, build, and run every test
 #   make asan       the same tests in a build with AddressSanitizer and UBSan
 #   make bench      set up, build a release binary, and print the benchmark tables
@@ -26,16 +26,19 @@ FUZZ_SECONDS ?= 60
 
 all: build
 
-# Configuring an unchanged tree again costs a second and rebuilds nothing.
+# Configuring an unchanged tree again costs a second and rebuilds nothing. TARGETS names
+# what to build (default: everything, the tests included).
+TARGETS ?=
 build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DQUILLMOR_WERROR=$(WERROR) $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) $(if $(TARGETS),--target $(TARGETS))
 
 setup:
 	bash scripts/setup-deps.sh
 
+# Only the two programs: the tests are make test's.
 run: setup
-	$(MAKE) build
+	$(MAKE) build TARGETS="quillmor vembro"
 	cp samples/sample.bin $(BUILD)/sample.bin
 	$(BUILD)/quillmor $(BUILD)/sample.bin
 
@@ -53,7 +56,7 @@ bench: setup
 
 fuzz:
 	QUILLMOR_FUZZ_DEPS=1 bash scripts/setup-deps.sh
-	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh
+	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) bash fuzz/run.sh
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -5,10 +5,13 @@
 # - a clean build, no module there, against make -r, both running the same compiled
 #   stand-in A86 (bench/a86_stand_in.c), which writes the module named last; again
 #   with the module written in another case of its name, and with none written.
+# - the clean build with up to 8 A86 runs at once, vembro --jobs 8 against make -r -j8,
+#   at 1,000, 2,000 and 10,000 sources.
 # Prints the median [range] of BENCH_RUNS (default 5) runs of each, the tools and the
 # sizes taking turns, the ratio make/vembro of each pair of runs, and how each grows
 # from 1,000 to 10,000 sources, the clean builds too (BENCH_VEMBRO_CLEAN sets the smaller
-# size, the larger is ten times it).
+# size, the larger is ten times it). BENCH_VEMBRO_PARTS picks the measures, any of
+# "check clean jobs" (all three unless set).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/paired.sh"
@@ -59,7 +62,9 @@ check_current() {
 declare -A v m
 bases=()
 few=1000 many=10000 # the sizes the tables and growths compare
-for n in $few $many; do
+parts=" ${BENCH_VEMBRO_PARTS:-check clean jobs} "
+part() { [[ $parts == *" $1 "* ]]; }
+part check && for n in $few $many; do
     dir="$BENCH_WORK/vembro-$n"
     setup "$dir" "$n"
     check_current "$dir" "$n"
@@ -74,6 +79,7 @@ for n in $few $many; do
     cd - >/dev/null
 done
 
+bases+=("$(batch_us /bin/true)") # so that a run without the check still has a base
 read -r base _ <<<"$(stats "${bases[@]}")"
 base=$(printf %.0f "$base") # a median of an even count may end in .5
 ms() { figure "%.1f" "x / 1000" "$@"; }
@@ -105,11 +111,13 @@ table() {
         "$(growth all "${ours[$many]}" "${ours[$few]}")" "$peer" \
         "$(growth all "${theirs[$many]}" "${theirs[$few]}")" $((many / few))
 }
-table "VEMBRO up-to-date check, all modules current (median [range] of $runs batches of $batch runs)" \
-    "make -q" v m
-printf 'growth beyond a bare process start (%s ms): vembro %s, make -q %s\n' \
-    "$(awk -v us="$base" 'BEGIN { printf "%.1f", us / 1000 }')" \
-    "$(growth net "${v[$many]}" "${v[$few]}")" "$(growth net "${m[$many]}" "${m[$few]}")"
+if part check; then
+    table "VEMBRO up-to-date check, all modules current (median [range] of $runs batches of $batch runs)" \
+        "make -q" v m
+    printf 'growth beyond a bare process start (%s ms): vembro %s, make -q %s\n' \
+        "$(awk -v us="$base" 'BEGIN { printf "%.1f", us / 1000 }')" \
+        "$(growth net "${v[$many]}" "${v[$few]}")" "$(growth net "${m[$many]}" "${m[$few]}")"
+fi
 
 # The clean build: the time of one build from no module at all, in microseconds, the
 # mean of $1 builds back to back (the modules removed between them, untimed). The
@@ -161,9 +169,11 @@ clean_build() {
 few=${BENCH_VEMBRO_CLEAN:-1000} many=$((10 * few))
 for n in $few $many; do setup "$BENCH_WORK/vembro-$n" "$n"; done
 declare -A cv cm ov om nv nm
-clean_build module cv cm
-clean_build other ov om
-clean_build none nv nm
+if part clean; then
+    clean_build module cv cm
+    clean_build other ov om
+    clean_build none nv nm
+fi
 
 # The aims, from the medians of the paired runs: make's time over ours at least 1 at
 # both sizes, and our growth at most a tenth over linear.
@@ -178,12 +188,53 @@ aims() {
             (a >= 1 && b >= 1) ? "met" : "missed", 1.1 * ratio, (g <= 1.1 * ratio) ? "met" : "missed" }'
 }
 rounds="median [range] of $runs rounds; $few: mean of 3 builds"
+if part clean; then
+    echo
+    table "VEMBRO clean build, no module present, stand-in A86 ($rounds)" "make -r" cv cm
+    aims cv cm
+    echo
+    table "VEMBRO clean build, A86 writes FOO.Com for FOO.COM ($rounds)" "make -r" ov om
+    aims ov om
+    echo
+    table "VEMBRO clean build, A86 exits 0 and writes no module ($rounds)" "make -r" nv nm
+    aims nv nm
+fi
+
+# The clean build with up to 8 A86 runs at once: vembro --jobs 8 against make -r -j8, the
+# same stand-in, at the smaller size, twice it (the aim's size) and the larger. The sizes
+# and the tools take turns; the smaller two are built 3 times a round (see clean_us).
+part jobs || exit 0
+mid=$((2 * few))
+setup "$BENCH_WORK/vembro-$mid" "$mid"
+declare -A jv jm
+for ((r = 0; r < runs; r++)); do
+    for n in $few $mid $many; do
+        cd "$BENCH_WORK/vembro-$n"
+        builds=$((n == many ? 1 : 3))
+        jv[$n]+="$(A86_WRITE=module clean_us "$builds" "$vembro" --jobs 8 '*.a86') "
+        check_built "$n" "vembro --jobs 8" module
+        jm[$n]+="$(A86_WRITE=module clean_us "$builds" make -r -j8 -f Makefile) "
+        check_built "$n" "make -j8" module
+        cd - >/dev/null
+    done
+done
 echo
-table "VEMBRO clean build, no module present, stand-in A86 ($rounds)" "make -r" cv cm
-aims cv cm
-echo
-table "VEMBRO clean build, A86 writes FOO.Com for FOO.COM ($rounds)" "make -r" ov om
-aims ov om
-echo
-table "VEMBRO clean build, A86 exits 0 and writes no module ($rounds)" "make -r" nv nm
-aims nv nm
+echo "VEMBRO --jobs 8 clean build, stand-in A86, against make -r -j8 (median [range] of $runs rounds; $few and $mid: mean of 3 builds)"
+printf '%-9s %-22s %-22s %-22s %s\n' sources "vembro --jobs 8 ms" "make -j8 ms" "vembro/make" "make/vembro"
+for n in $few $mid $many; do
+    read -ra our_times <<<"${jv[$n]}"
+    read -ra peer_times <<<"${jm[$n]}"
+    printf '%-9s %-22s %-22s %-22s %s\n' "$n" "$(ms "${our_times[@]}")" "$(ms "${peer_times[@]}")" \
+        "$(ratio_figure "${our_times[@]}" -- "${peer_times[@]}")" \
+        "$(ratio_figure "${peer_times[@]}" -- "${our_times[@]}")"
+done
+printf 'growth %s/%s: vembro --jobs 8 %s, make -j8 %s (linear is %sx)\n' "$many" "$few" \
+    "$(growth all "${jv[$many]}" "${jv[$few]}")" "$(growth all "${jm[$many]}" "${jm[$few]}")" \
+    $((many / few))
+# The aims: at the middle size at most 1.1 times make -j8's time, and the growth at most a
+# tenth over linear.
+slower=$(ratio_figure ${jv[$mid]} -- ${jm[$mid]})
+grown=$(growth all "${jv[$many]}" "${jv[$few]}")
+awk -v s="${slower%%x*}" -v g="${grown%%x*}" -v n="$mid" -v ratio=$((many / few)) 'BEGIN {
+    printf "aims: at %d sources at most 1.1x the time of make -r -j8: %s; growth at most %sx: %s\n",
+        n, (s <= 1.1) ? "met" : "missed", 1.1 * ratio, (g <= 1.1 * ratio) ? "met" : "missed" }'

@@ -6,6 +6,7 @@
 
 #include "hex_digits.h"
 
+#include <cstdio>
 #include <cstring>
 
 bool parse_hex_number(const char* text, uint64_t* value) {
@@ -79,4 +80,59 @@ size_t parse_text_reply(const char* reply, size_t len, uint8_t* out, bool* fold)
     size_t skip = len > 1 && reply[0] == '~' ? 1 : 0;
     memcpy(out, reply + skip, len - skip);
     return len - skip;
+}
+
+// The start of a piece's digits (past its sign and 0x) and their count.
+static size_t piece_digits(const char* piece, const char** digits) {
+    const char* p = piece;
+    if (*p == '+' || *p == '-') ++p;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
+    *digits = p;
+    size_t n = 0;
+    while (hex_digit_value(static_cast<unsigned char>(p[n])) >= 0) ++n;
+    return n;
+}
+
+// text cut to width characters, its end shown as "..." when it was cut.
+static std::string fitted(std::string text, size_t width) {
+    if (text.size() > width) text = text.substr(0, width > 3 ? width - 3 : 0) + "...";
+    return text;
+}
+
+std::string byte_list_notice(const char* list, const char* rest, const char* done, size_t width) {
+    for (const char* piece = list;;) {
+        const char* end = strchr(piece, ',');
+        const char* digits = nullptr;
+        if (piece_digits(piece, &digits) > 2) {
+            size_t len = end != nullptr ? static_cast<size_t>(end - piece) : strlen(piece);
+            uint8_t byte = 0;
+            std::string one(piece, len);
+            parse_byte_list(one.c_str(), &byte, 1);
+            char tail[64];
+            snprintf(tail, sizeof tail, " is one number: byte %02X; separate bytes with commas",
+                     byte);
+            size_t room = width > strlen(tail) ? width - strlen(tail) : 0;
+            return fitted(fitted(one, room) + tail, width);
+        }
+        if (end == nullptr) break;
+        piece = end + 1;
+    }
+    if (rest == nullptr || rest[0] == 0) return "";
+    std::string head = "the list ended at the blank: ", tail = std::string(" ") + done;
+    size_t room = width > head.size() + tail.size() ? width - head.size() - tail.size() : 0;
+    return fitted(head + fitted(rest, room) + tail, width);
+}
+
+std::string sector_reply_notice(const char* reply, const char* rest, uint64_t sector) {
+    const char* p = reply;
+    while (*p == ' ') ++p;
+    bool plain = *p != '+' && *p != '-';
+    const char* digits = nullptr;
+    size_t n = piece_digits(p, &digits);
+    plain = plain && digits[n] == 0 && (rest == nullptr || rest[0] == 0);
+    while (n > 0 && *digits == '0') ++digits, --n; // leading zeros hold no bits
+    if (plain && n <= 16) return "";
+    char text[64];
+    snprintf(text, sizeof text, "read as sector %llXh", static_cast<unsigned long long>(sector));
+    return text;
 }

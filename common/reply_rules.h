@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The number that F1 and read_hex_long take from a reply: blanks, an optional sign, an
 // optional 0x, hex digits of either case up to the first other character. A minus
@@ -27,3 +28,16 @@ size_t parse_byte_list(const char* text, uint8_t* out, size_t cap);
 // they read a word of text: its length, and its start in text in *start; 0 when every
 // piece is a number or empty.
 size_t first_piece_without_number(const char* text, size_t* start);
+
+// What the hex-list rules read that the reply may not have meant, as one row of text
+// (at most width characters), or "" when nothing: a piece with more than two hex digits
+// is one number, of which only a byte counts ("DEADBEEF is one number: byte EF; separate
+// bytes with commas"), and words typed after the blank that ended the list (rest) were
+// not read ("the list ended at the blank: AD BE EF not searched"; done names what was not
+// done with them).
+std::string byte_list_notice(const char* list, const char* rest, const char* done, size_t width);
+
+// What F1's sector number was read as, when the reply held more than hex digits (a sign,
+// other characters after the digits, more words, more digits than 64 bits hold), so that
+// the number taken is told: "read as sector 1h"; "" for a plain number.
+std::string sector_reply_notice(const char* reply, const char* rest, uint64_t sector);

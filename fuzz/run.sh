@@ -2,13 +2,14 @@
 # Builds the fuzz targets with clang++ in build-fuzz and runs each for FUZZ_SECONDS
 # seconds (default 60) with AddressSanitizer and UBSan. Fails when any target finds a
 # crash, a leak, undefined behaviour, a hang or a broken property, and says where the
-# input that shows it was kept.
+# input that shows it was kept. JOBS sets how many compiles run at once (default: one a
+# processor).
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 seconds=${FUZZ_SECONDS:-60}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQUILLMOR_FUZZ=ON -DQUILLMOR_TESTS=OFF >/dev/null || exit 1

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +28,40 @@ std::vector<std::string> split_command(std::string_view line) {
         i = end;
     }
     return words;
+}
+
+// Bytes a shell takes as themselves anywhere in a word; bytes from 0x80 on too.
+static bool shell_plain(char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           (c >= '0' && c <= '9') || (c != 0 && strchr("_-.,/+:@%=", c) != nullptr);
+}
+
+std::string shell_quoted(std::string_view line) {
+    std::string quoted;
+    for (size_t i = 0; i < line.size();) {
+        if (line[i] == ' ' || line[i] == '\t') {
+            quoted += ' ';
+            ++i;
+            continue;
+        }
+        const size_t end = std::min(line.find_first_of(" \t", i), line.size());
+        const std::string_view word = line.substr(i, end - i);
+        i = end;
+        if (std::all_of(word.begin(), word.end(), shell_plain)) {
+            quoted += word;
+            continue;
+        }
+        quoted += '\'';
+        for (const char ch : word) {
+            if (ch == '\'')
+                quoted += "'\\''";
+            else
+                quoted += ch;
+        }
+        quoted += '\'';
+    }
+    return quoted;
 }
 
 // The program file that name stands for: name itself when it holds a '/', else the
@@ -57,10 +92,11 @@ static std::string find_on_path(const std::string& name, int& error) {
 
 // Starts path with argv (whose first word is the program's name) and returns its pid,
 // or -1 with error set. vfork, because the child does nothing but set its signal mask
-// and execve: no copy of the parent, and none of the signal resets a general spawn
-// makes, which is most of what a build of a tiny module costs VEMBRO. The signals
-// VEMBRO holds back are the caller's again in the child; those it ignores stay ignored.
-static pid_t start_program(const char* path, std::vector<char*>& argv, int& error) {
+// (and take the descriptors it writes to) and execve: no copy of the parent, and none of the signal
+// resets a general spawn makes, which is most of what a build of a tiny module costs VEMBRO. The
+// signals VEMBRO holds back are the caller's again in the child; those it ignores stay ignored.
+static pid_t start_program(const char* path, std::vector<char*>& argv, const OutputCapture& capture,
+                           int& error) {
     static volatile int exec_error; // written by the child, which shares our memory
     exec_error = 0;
     // For a program file the kernel cannot run: sh, the file, then the arguments.
@@ -69,6 +105,11 @@ static pid_t start_program(const char* path, std::vector<char*>& argv, int& erro
     const pid_t pid = vfork();
     if (pid == 0) {
         sigprocmask(SIG_SETMASK, &caller_signal_mask(), nullptr);
+        if ((capture.out >= 0 && dup2(capture.out, STDOUT_FILENO) < 0) ||
+            (capture.err >= 0 && dup2(capture.err, STDERR_FILENO) < 0)) {
+            exec_error = errno;
+            _exit(127);
+        }
         execve(path, argv.data(), environ);
         if (errno == ENOEXEC) execve("/bin/sh", sh_argv.data(), environ);
         exec_error = errno;
@@ -79,12 +120,12 @@ static pid_t start_program(const char* path, std::vector<char*>& argv, int& erro
     return error != 0 ? -1 : pid;
 }
 
-RunOutcome run_command(std::string_view line) {
-    RunOutcome outcome;
+pid_t start_command(std::string_view line, const OutputCapture& capture, RunOutcome& outcome) {
+    outcome = {};
     std::vector<std::string> words = split_command(line);
     if (words.empty()) {
         outcome.error = ENOENT;
-        return outcome;
+        return -1;
     }
     // Looked up once a run: every build starts the same program with the same PATH.
     static std::string program_name, program_file;
@@ -93,19 +134,32 @@ RunOutcome run_command(std::string_view line) {
         program_file = find_on_path(words[0], outcome.error);
         if (outcome.error != 0) {
             program_file.clear();
-            return outcome;
+            return -1;
         }
     }
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    flush_output();
-    const pid_t pid = start_program(program_file.c_str(), argv, outcome.error);
+    const pid_t pid = start_program(program_file.c_str(), argv, capture, outcome.error);
     if (pid < 0) {
         program_file.clear(); // gone since it was found: look again next time
-        return outcome;
+        return -1;
     }
     outcome.started = true;
+    return pid;
+}
+
+void take_status(RunOutcome& outcome, int status) {
+    outcome.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (WIFEXITED(status)) outcome.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+}
+
+RunOutcome run_command(std::string_view line) {
+    RunOutcome outcome;
+    flush_output();
+    const pid_t pid = start_command(line, {}, outcome);
+    if (pid < 0) return outcome;
     int status = 0;
     outcome.interrupt = wait_for_child(pid, status);
     if (outcome.interrupt < 0) {
@@ -113,8 +167,6 @@ RunOutcome run_command(std::string_view line) {
         outcome.interrupt = 0;
         return outcome;
     }
-    outcome.succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (WIFEXITED(status)) outcome.exit_status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+    take_status(outcome, status);
     return outcome;
 }

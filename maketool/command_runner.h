@@ -8,10 +8,17 @@
 
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 // The words of a command line, split at blanks and tabs; runs of them count as one.
 std::vector<std::string> split_command(std::string_view line);
+
+// The line written so that a POSIX shell reading it finds the words split_command gives,
+// each exactly: a word holding a byte the shell would read as more than itself is put in
+// single quotes (a quote in it written '\''); other words, and the blanks between the
+// words, stay as they are, and a tab between words becomes a blank.
+std::string shell_quoted(std::string_view line);
 
 struct RunOutcome {
     bool started = false;   // the program was found and started
@@ -25,3 +32,16 @@ struct RunOutcome {
 // Flushes standard output first, so that what was written comes before the
 // program's own output.
 RunOutcome run_command(std::string_view line);
+
+// Where a program started by start_command writes: descriptors that become its standard
+// output and standard error; -1 leaves it VEMBRO's.
+struct OutputCapture {
+    int out = -1;
+    int err = -1;
+};
+
+// Starts the program of the line without waiting for it: its pid, or -1 with
+// outcome.error set; outcome.started tells which.
+pid_t start_command(std::string_view line, const OutputCapture& capture, RunOutcome& outcome);
+// Fills in how the program ended from the status waitpid gave.
+void take_status(RunOutcome& outcome, int status);

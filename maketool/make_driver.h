@@ -26,6 +26,6 @@ std::string out_module_name(std::string_view source, std::string_view ext);
 std::string usage_text(bool utf8_locale);
 
 // The whole run; returns the exit status: 0 after --help and --version, 1 after the
-// usage text, 2 when a source could not be built or a message could not be written,
-// 255 otherwise. Ends by the signal that interrupts it.
+// usage text or a refused --jobs count, 2 when a source could not be built or a message
+// could not be written, 255 otherwise. Ends by the signal that interrupts it.
 int make_driver_main(int argc, char** argv, bool utf8_locale);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 static bool is_control(unsigned char c) {
     return c < 0x20 || c == 0x7F;
@@ -40,12 +41,38 @@ static void write_to(FILE* stream, std::string_view text) {
     if (fwrite(text.data(), 1, text.size(), stream) != text.size()) note_failure(stream, errno);
 }
 
+static HeldLines* holding = nullptr;
+
+void hold_lines(HeldLines* held) {
+    holding = held;
+}
+
+// True when the line went into the lines held back.
+static bool held_back(bool to_error, bool relayed, std::string_view text) {
+    if (!holding) return false;
+    holding->lines.push_back({to_error, relayed, std::string(text)});
+    return true;
+}
+
 void output_text(std::string_view text) {
     write_to(stdout, text);
 }
 
 void output_line(std::string_view text) {
+    if (held_back(false, false, text)) return;
     write_to(stdout, escaped_line(text));
+}
+
+void relay_output(bool to_error, std::string_view text) {
+    if (held_back(to_error, true, text)) return;
+    flush_output();
+    const int fd = to_error ? STDERR_FILENO : STDOUT_FILENO;
+    while (!text.empty()) {
+        const ssize_t put = write(fd, text.data(), text.size());
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return;
+        text.remove_prefix(static_cast<size_t>(put));
+    }
 }
 
 void flush_output() {
@@ -54,8 +81,24 @@ void flush_output() {
 }
 
 void error_line(std::string_view text) {
+    if (held_back(true, false, text)) return;
     flush_output();
     write_to(stderr, escaped_line(text));
+}
+
+void release_lines(HeldLines& held) {
+    HeldLines* was = holding;
+    holding = nullptr;
+    for (const HeldLines::Line& line : held.lines) {
+        if (line.relayed)
+            relay_output(line.to_error, line.text);
+        else if (line.to_error)
+            error_line(line.text);
+        else
+            output_line(line.text);
+    }
+    held.lines.clear();
+    holding = was;
 }
 
 bool output_failed() {

@@ -6,7 +6,9 @@
 // the run. What the lines say is the caller's business.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Writes text and a newline to standard output.
 void output_line(std::string_view text);
@@ -16,6 +18,27 @@ void output_text(std::string_view text);
 void error_line(std::string_view text);
 // Brings standard output up to date, before another program writes to it.
 void flush_output();
+
+// Lines held back instead of written, in the order they were given, for a build that
+// runs beside others and is told only when its turn in the order of the sources comes.
+struct HeldLines {
+    struct Line {
+        bool to_error;    // for standard error; else standard output
+        bool relayed;     // the assembler's own output, as it stands; else a line of ours
+        std::string text; // as given
+    };
+    std::vector<Line> lines;
+};
+
+// From now on, the lines above go into held instead of out; nullptr writes them again.
+void hold_lines(HeldLines* held);
+// Writes what held holds as it would have been written, and empties it.
+void release_lines(HeldLines& held);
+// Writes the assembler's own output, caught while it ran, where it would have gone: to
+// standard error when to_error, else to standard output, after what VEMBRO wrote before.
+// A failed write is the assembler's, as it would have been had it written itself: it is
+// not VEMBRO's failure.
+void relay_output(bool to_error, std::string_view text);
 
 // At the end of the run: true when a write to standard output or error failed; a
 // line on the other stream, where it can be written, says which and why.

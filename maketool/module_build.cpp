@@ -64,11 +64,9 @@ static bool report_scan_stop(const ScanResult& scan, std::string_view source_wor
     return true;
 }
 
-static Build run_assembler(const TextBuf<512>& command_line, std::string_view source,
-                           std::string_view target) {
-    if (const int sig = pending_interrupt()) return {BuildResult::interrupted, sig};
-    RunOutcome run = run_command(command_line.view());
-    const std::string program = split_command(command_line.view()).front();
+Build assembler_result(const RunOutcome& run, std::string_view command_line,
+                       std::string_view source, std::string_view target) {
+    const std::string program = split_command(command_line).front();
     if (!run.started) {
         report_not_assembled(source, "cannot start " + program + ": " + strerror(run.error));
         return {};
@@ -86,45 +84,59 @@ static Build run_assembler(const TextBuf<512>& command_line, std::string_view so
     return {BuildResult::failed};
 }
 
-Build build_module(std::string_view source, std::string_view target,
-                   std::string_view command_prefix, bool dry_run) {
+static Build run_assembler(const TextBuf<512>& command_line, std::string_view source,
+                           std::string_view target) {
+    if (const int sig = pending_interrupt()) return {BuildResult::interrupted, sig};
+    return assembler_result(run_command(command_line.view()), command_line.view(), source, target);
+}
+
+bool build_command(std::string_view source, std::string_view target,
+                   std::string_view command_prefix, TextBuf<512>& command_line) {
     TextBuf<16> target_name;
     if (!target_name.append(target)) {
         report_not_assembled(source, "its output name " + std::string(target) +
                                          " is longer than 15 characters");
-        return {};
+        return false;
     }
     TextBuf<128> source_word; // the name and the blank that ends it on the command line
     if (!source_word.append(source) || !source_word.append(" ")) {
         report_not_assembled(source, "its name is longer than 126 characters");
-        return {};
+        return false;
     }
     if (*unpassable_char(source)) {
         report_not_assembled(source, std::string("its name holds ") + unpassable_char(source));
-        return {};
+        return false;
     }
     TextBuf<64> include_prefix;
     const char* a86inc = getenv("A86INC");
     if (a86inc && !include_prefix.append(a86inc)) {
         report_not_assembled(source, "A86INC is longer than 63 characters");
-        return {};
+        return false;
     }
     if (*unpassable_char(include_prefix.view())) {
         report_not_assembled(source,
                              std::string("A86INC holds ") + unpassable_char(include_prefix.view()));
-        return {};
+        return false;
     }
     ScanLists lists;
     const std::string source_name(source); // the scan opens it by this NUL-terminated copy
     ScanResult scan = scan_module(source_name.c_str(), include_prefix.view(), lists);
-    if (report_scan_stop(scan, source_word.view(), source)) return {};
-    TextBuf<512> command_line;
+    if (report_scan_stop(scan, source_word.view(), source)) return false;
     if (!assemble_command(command_line, command_prefix, lists.include_list.view(),
                           source_word.view(), lists.link_list.view(), target_name.view())) {
         report_not_assembled(source, "its command line exceeds 511 characters");
-        return {};
+        return false;
     }
-    if (!dry_run) return run_assembler(command_line, source, target_name.view());
-    output_line(command_line.view());
+    return true;
+}
+
+Build build_module(std::string_view source, std::string_view target,
+                   std::string_view command_prefix, bool dry_run) {
+    TextBuf<512> command_line;
+    if (!build_command(source, target, command_prefix, command_line)) return {};
+    if (!dry_run) return run_assembler(command_line, source, target);
+    // Quoted where a shell would read more into a word, so that the line run by sh
+    // (vembro --dry-run ... | sh) runs just what the real run would.
+    output_line(shell_quoted(command_line.view()));
     return {BuildResult::shown};
 }

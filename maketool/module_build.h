@@ -4,6 +4,7 @@
 // driver's.
 #pragma once
 
+#include "command_runner.h"
 #include "text_buf.h"
 
 #include <string_view>
@@ -26,9 +27,20 @@ struct Build {
     int signal = 0; // what interrupted the run, when interrupted
 };
 
+// The A86 command for the source named source and the module named target, as
+// build_module runs it; false when there is none, and a message said why.
+bool build_command(std::string_view source, std::string_view target,
+                   std::string_view command_prefix, TextBuf<512>& command_line);
+
+// What a run of the command line came to for the build, the failures told; the listing of
+// the current directory learns what the run changed.
+Build assembler_result(const RunOutcome& run, std::string_view command_line,
+                       std::string_view source, std::string_view target);
+
 // Builds the source named source (at most 126 characters, so that the blank after it
 // on the command line fits) into the module named target, with the command prefix
 // ("A86 " and the option word) that the driver fixed. A dry run writes the command
-// line to standard output instead of running it.
+// line to standard output instead of running it, as a shell would run it (see
+// shell_quoted).
 Build build_module(std::string_view source, std::string_view target,
                    std::string_view command_prefix, bool dry_run);

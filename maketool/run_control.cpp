@@ -64,6 +64,18 @@ int wait_for_child(pid_t pid, int& status) {
     }
 }
 
+pid_t wait_for_any_child(int& status, int& interrupt) {
+    for (;;) {
+        const pid_t done = waitpid(-1, &status, WNOHANG);
+        if (done > 0) return done;
+        if (done < 0 && errno != EINTR) return -1;
+        siginfo_t info;
+        if (sigwaitinfo(&taken, &info) < 0 || info.si_signo == SIGCHLD) continue;
+        interrupt = info.si_signo;
+        return 0;
+    }
+}
+
 void end_by_signal(int sig) {
     output_failed();
     fflush(stderr);

@@ -29,5 +29,10 @@ int pending_interrupt();
 // -1 when the wait failed.
 int wait_for_child(pid_t pid, int& status);
 
+// Waits until one of the children ends: its pid, with status set as waitpid sets it. 0
+// when an interrupting signal arrived first, with interrupt set to it, for the caller to
+// pass on; -1 when the wait failed (no child left).
+pid_t wait_for_any_child(int& status, int& interrupt);
+
 // Ends the program by sig, as if it had never been caught, after flushing standard output.
 [[noreturn]] void end_by_signal(int sig);

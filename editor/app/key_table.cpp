@@ -51,6 +51,8 @@ static const KeyRow extended_keys[] = {
     {scan_f8, compare_prompt, "F8"},
     {scan_f9, next_difference, "F9"},
     {scan_shift_f9, prev_difference, "Shift-F9"},
+    {scan_home, [] { cursor_to_file_edge(false); }, "Home"},
+    {scan_end, [] { cursor_to_file_edge(true); }, "End"},
 };
 
 static bool run_row(const KeyRow* rows, size_t n, uint8_t code) {

@@ -1,6 +1,7 @@
 // QUILLMOR's entry: the command line, the file prompt, opening the file, and the
 // editing session from taking the terminal over to giving it back.
 
+#include "command_line.h"
 #include "compare_window.h"
 #include "cp437_terminal.h"
 #include "dump_colour.h"
@@ -10,8 +11,10 @@
 #include "file_io.h"
 #include "key_input.h"
 #include "main_loop.h"
+#include "name_prompt.h"
 #include "patch_mode.h"
 #include "report_text.h"
+#include "sector_window.h"
 #include "std_descriptors.h"
 #include "terminal.h"
 
@@ -23,30 +26,17 @@
 #include <unistd.h>
 
 static const char version_line[] = "QUILLMOR V2.00\n";
-static const char invocation[] = "Invocation Syntax: QUILLMOR [D] <filename>\n"
-                                 "Option D -> Filedump to Stdout; No Option -> Edit File\n";
 
 static void print_usage() {
-    printf("%s\n%s\nEnter File to Edit: ", version_line, invocation);
+    printf("%s\n%s\nEnter File to Edit: ", version_line, invocation_lines);
     fflush(stdout);
 }
-
-// What --help adds to the invocation lines: the modes and options they leave out.
-static const char more_modes[] =
-    "Option R -> Patch File from a Dump on Stdin: QUILLMOR R <filename> < dump\n"
-    "Option --compare -> Edit File, Bytes differing from Other shown: QUILLMOR <filename> "
-    "--compare <other>\n"
-    "Options -h, --help -> these Lines; -V, --version -> the Version Line\n";
 
 // --help and --version answer on standard output; the status says whether it took the text.
 static int print_and_end(bool help) {
     printf("%s", version_line);
-    if (help) printf("\n%s%s", invocation, more_modes);
+    if (help) printf("\n%s", help_lines().c_str());
     return fflush(stdout) == 0 && !ferror(stdout) ? 0 : 1;
-}
-
-static bool is_word(const char* word, const char* a, const char* b) {
-    return strcmp(word, a) == 0 || strcmp(word, b) == 0;
 }
 
 static bool on_terminal() {
@@ -200,14 +190,6 @@ static int patch_mode(const char* name) {
     return report_patch_end(name, end);
 }
 
-// With an option word only its first letter counts: d or D dumps, r or R patches.
-static int option_mode(const char* option, const char* name) {
-    if (option[0] == 'd' || option[0] == 'D') return dump_mode(name);
-    if (option[0] == 'r' || option[0] == 'R') return patch_mode(name);
-    fputs("Wrong Option.\n", stderr);
-    return 1;
-}
-
 // After the screen is given back: a write-back that failed makes the run a failure.
 static int report_lost_writes() {
     if (ed.lost_writes == 0) return 0;
@@ -227,7 +209,7 @@ static void run_editor(bool* dropped, uint64_t* at) {
         main_loop();
         end_editing();
     } catch (const TerminalTooSmall&) {
-        *dropped = ed.sector_dirty && ed.access_mark == ' ' && !ed.sector_unread;
+        *dropped = window_has_savable_changes();
         *at = ed.stream_pos - ed.sector_len;
         abandon_editing();
     }
@@ -257,15 +239,37 @@ static int edit_file() {
     return report_lost_writes();
 }
 
-// quillmor FILE --compare OTHER: OTHER is opened first, for reading only.
-static int edit_compared(const char* path, const char* other) {
+// The file to compare with (--compare OTHER), opened before anything else, for reading only.
+static bool open_other(const char* other) {
     const char* reason = nullptr;
-    if (strlen(path) >= path_capacity || !open_compare_file(other, &reason)) {
-        report_open_failure(strlen(path) >= path_capacity ? path : other,
-                            reason != nullptr ? reason : strerror(ENAMETOOLONG));
+    if (other == nullptr || open_compare_file(other, &reason)) return true;
+    report_open_failure(other, reason);
+    return false;
+}
+
+// Edits path, named on the command line.
+static int edit_named(const char* path) {
+    if (strlen(path) >= path_capacity) {
+        report_open_failure(path, strerror(ENAMETOOLONG));
         return 1;
     }
     strcpy(ed.file_path, path);
+    return edit_file();
+}
+
+// Asks for the file to edit, below the usage lines.
+static int edit_asked() {
+    // A terminal the editor cannot draw on is refused before anything is asked.
+    if (!on_terminal() || !term_usable()) return 1;
+    print_usage();
+    char line[path_capacity]; // a name as long as a path may be
+    bool too_long = false;
+    bool answered = term_prompt_line(line, sizeof line, &too_long);
+    if (too_long) {
+        printf("%s\n", name_too_long_text().c_str()); // nothing cut short is opened
+        return 1;
+    }
+    if (!answered || first_word(line, ed.file_path, path_capacity) == 0) return 0;
     return edit_file();
 }
 
@@ -274,25 +278,15 @@ int main(int argc, char** argv) {
     setlocale(LC_ALL, "");
     cp437_detect_locale();
     reset_editor_state();
-    int words = argc - 1;
-    // Only these words alone; a file of that name stays reachable as ./--help or ./-h.
-    if (words == 1 && is_word(argv[1], "--help", "-h")) return print_and_end(true);
-    if (words == 1 && is_word(argv[1], "--version", "-V")) return print_and_end(false);
-    if (words == 2) return option_mode(argv[1], argv[2]);
-    if (words == 3 && strcmp(argv[2], "--compare") == 0) return edit_compared(argv[1], argv[3]);
-    if (words == 1) {
-        if (strlen(argv[1]) >= path_capacity) {
-            report_open_failure(argv[1], strerror(ENAMETOOLONG));
-            return 1;
-        }
-        strcpy(ed.file_path, argv[1]);
-        return edit_file();
+    CommandLine line = read_command_line(argc - 1, argv + 1);
+    switch (line.mode) {
+    case RunMode::help: return print_and_end(true);
+    case RunMode::version: return print_and_end(false);
+    case RunMode::refused: fputs(line.refusal.c_str(), stderr); return 1;
+    case RunMode::dump: return dump_mode(line.path);
+    case RunMode::patch: return patch_mode(line.path);
+    case RunMode::edit: return open_other(line.compare) ? edit_named(line.path) : 1;
+    case RunMode::ask: return open_other(line.compare) ? edit_asked() : 1;
     }
-    // A terminal the editor cannot draw on is refused before anything is asked.
-    if (!on_terminal() || !term_usable()) return 1;
-    print_usage();
-    char line[128]; // one input line, as the dialogs' line input holds
-    if (!term_prompt_line(line, sizeof line) || first_word(line, ed.file_path, path_capacity) == 0)
-        return 0;
-    return edit_file();
+    return 1;
 }

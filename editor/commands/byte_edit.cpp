@@ -9,6 +9,7 @@
 #include "hex_digits.h"
 #include "pane_geometry.h"
 #include "screen_draw.h"
+#include "sector_window.h"
 #include "text_screen.h"
 
 #include <cstring>
@@ -43,43 +44,54 @@ static uint8_t shown_byte(PanePlace p) {
     return static_cast<uint8_t>(high << 4 | low);
 }
 
-// The key, already written into the cursor's cell, becomes the value of the byte there.
-static void take_typed_cell() {
+// The key, already written into the cursor's cell, becomes the value of the byte there;
+// returns the byte's index in the window.
+static int take_typed_cell() {
     PanePlace p = cursor_place();
     remember_typed_key(p.index);
     ed.sector_buf[p.index] = shown_byte(p);
     mark_typed_over(p.index);
+    return p.index;
 }
 
-// Each returns whether the key changed a byte (a hex digit does, any key in the
-// character pane does).
-static bool edit_hex_digit(uint8_t code) {
+// Each returns the index of the byte the key changed, or -1 when it changed none (a hex
+// digit changes one, any key in the character pane does).
+static int edit_hex_digit(uint8_t code) {
     if (code >= 'a' && code <= 'z') code = static_cast<uint8_t>(code - ('a' - 'A'));
-    if (hex_digit_value(code) < 0) return false;
+    if (hex_digit_value(code) < 0) return -1;
     bios_put_char(code);
-    take_typed_cell();
+    int typed = take_typed_cell();
     cursor_right();
-    return true;
+    return typed;
 }
 
-static bool edit_character(uint8_t code) {
+static int edit_character(uint8_t code) {
     bios_put_char(code);
-    take_typed_cell();
+    int typed = take_typed_cell();
     cursor_right();
-    return true;
+    return typed;
 }
 
 // The first change typed into a file opened read-only says, once, that it stays on the
-// screen only.
-static void tell_read_only() {
-    if (ed.access_mark != '*' || ed.read_only_told) return;
+// screen only; false when there was nothing to tell.
+static bool tell_read_only() {
+    if (ed.access_mark != '*' || ed.read_only_told) return false;
     ed.read_only_told = 1;
     put_message("File is read-only: changes cannot be saved.");
+    return true;
+}
+
+// The first byte typed over the zeros past the end of the file, in each window, says
+// that such bytes are never written: the file never grows.
+static void tell_past_end(int typed) {
+    if (typed < ed.sector_len || ed.past_end_told) return;
+    ed.past_end_told = 1;
+    put_message(past_end_message);
 }
 
 void edit_key(uint8_t code) {
-    bool changed = ed.pane == 'h' ? edit_hex_digit(code) : edit_character(code);
-    if (changed) tell_read_only();
+    int typed = ed.pane == 'h' ? edit_hex_digit(code) : edit_character(code);
+    if (typed >= 0 && !tell_read_only()) tell_past_end(typed);
 }
 
 void undo_typed_key() {

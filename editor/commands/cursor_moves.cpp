@@ -65,3 +65,11 @@ void go_to_offset(uint64_t offset, bool to_byte) {
     end_prompt();
     if (to_byte) cursor_to_byte(static_cast<int>(offset % sector_size));
 }
+
+void cursor_to_file_edge(bool last) {
+    if (ed.file_size == 0) return; // an empty file has no byte to go to
+    uint64_t offset = last ? ed.file_size - 1 : 0;
+    uint64_t sector = offset & ~static_cast<uint64_t>(sector_size - 1);
+    if (sector != ed.sector_offset) move_window(sector);
+    cursor_to_byte(static_cast<int>(offset % sector_size));
+}

@@ -12,6 +12,9 @@ void cursor_down();
 void cursor_left();
 void cursor_right();
 void toggle_pane(); // Tab: the same byte in the other pane
+// Home and End: the cursor to the file's first or last byte in its pane; the window moves
+// (with its save question) only when that byte lies in another one.
+void cursor_to_file_edge(bool last);
 
 // Puts the cursor on byte index (0 to 255) of the window in the current pane: its high
 // digit in the hex pane.

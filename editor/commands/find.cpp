@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 void pattern_bytes_text(const uint8_t* pattern, size_t n, char* out, size_t width) {
     static const char label[] = "bytes";
@@ -103,15 +104,21 @@ bool search_file(uint64_t start, uint64_t* found_at, int* error, bool backward) 
 static bool outcome_told; // the last run_search ended in "Found." or "Not found."
 
 // After a search for a typed hex list: the rest of row 22 tells the bytes searched for,
-// and row 23 a word of the list that was read as 00 for want of a hex digit.
-static void show_what_was_read(const char* typed) {
+// and row 23 what of the reply the list's rules read otherwise than it may look: a word
+// read as 00 for want of a hex digit, a number of more than two digits, words after the
+// blank that ended the list.
+static void show_what_was_read(const char* typed, const char* rest) {
     constexpr int after_outcome = 12; // the outcome's text fills columns 0 to 11
     char text[screen_cols + 1];
     pattern_bytes_text(ed.pattern, ed.pattern_len, text, screen_cols - after_outcome);
     put_text_at(after_outcome, prompt_row, text);
     size_t start = 0;
     size_t len = first_piece_without_number(typed, &start);
-    if (len == 0) return;
+    if (len == 0) {
+        std::string notice = byte_list_notice(typed, rest, "not searched", screen_cols - 1);
+        if (!notice.empty()) put_text_at(0, prompt_row + 1, notice.c_str());
+        return;
+    }
     static const char hint[] = " is not hex: text is searched from the character pane (Tab)";
     int room = screen_cols - static_cast<int>(sizeof hint - 1);
     snprintf(text, sizeof text, "%.*s%s",
@@ -163,7 +170,8 @@ void find_prompt() {
     else
         con_puts("Enter ASCII String to find:\n");
     if (input_cancelled()) return end_prompt();
-    size_t n = read_token(ed.input_buf, sizeof ed.input_buf);
+    std::string rest; // what the list's rules drop: the words after the first
+    size_t n = read_token(ed.input_buf, sizeof ed.input_buf, &rest);
     if (n == 0) return end_prompt();
     if (ed.pane == 'h') {
         ed.pattern_len =
@@ -181,5 +189,5 @@ void find_prompt() {
     char typed[sizeof ed.input_buf]; // the scratch text does not outlive the search
     memcpy(typed, ed.input_buf, sizeof typed);
     run_search();
-    if (ed.pane == 'h' && outcome_told) show_what_was_read(typed);
+    if (ed.pane == 'h' && outcome_told) show_what_was_read(typed, rest.c_str());
 }

@@ -10,8 +10,9 @@
 #include "text_screen.h"
 
 #include <cstdio>
+#include <string>
 
-GotoTarget read_goto_reply(const char* reply, uint64_t size) {
+GotoTarget read_goto_reply(const char* reply, uint64_t size, const char* rest) {
     GotoTarget t{};
     t.to_byte = reply[0] == '@';
     uint64_t v = 0;
@@ -28,6 +29,7 @@ GotoTarget read_goto_reply(const char* reply, uint64_t size) {
                      shown(v), shown(size));
         return t;
     }
+    snprintf(t.notice, sizeof t.notice, "%s", sector_reply_notice(reply, rest, v).c_str());
     // The offset is v x 256 in full: a number past the file is refused, never wrapped
     // round to some other sector.
     t.accepted = v <= (UINT64_MAX >> 8) && (v << 8) < size;
@@ -45,11 +47,14 @@ void goto_offset_prompt() {
     begin_prompt();
     con_puts("Enter Offset/100H: ");
     char reply[128];
-    if (input_cancelled() || read_token(reply, sizeof reply) == 0) return end_prompt();
-    GotoTarget t = read_goto_reply(reply, ed.file_size);
+    std::string rest;
+    if (input_cancelled() || read_token(reply, sizeof reply, &rest) == 0) return end_prompt();
+    GotoTarget t = read_goto_reply(reply, ed.file_size, rest.c_str());
     if (!t.accepted) {
         end_prompt();
-        return put_message(t.refusal);
+        put_message(t.refusal);
+    } else {
+        go_to_offset(t.offset, t.to_byte);
     }
-    go_to_offset(t.offset, t.to_byte);
+    if (t.notice[0] != 0) put_text_at(0, prompt_row + 1, t.notice);
 }

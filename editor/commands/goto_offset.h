@@ -15,5 +15,7 @@ struct GotoTarget {
     bool to_byte;     // the reply named a byte: the cursor goes to it
     uint64_t offset;  // the byte's offset, or the sector's first byte
     char refusal[81]; // why not, when not accepted: a row's text
+    char notice[81];  // for row 23: what a sector number was read as, when not plain
 };
-GotoTarget read_goto_reply(const char* reply, uint64_t size);
+// rest: the reply's words after the first, which the rules drop.
+GotoTarget read_goto_reply(const char* reply, uint64_t size, const char* rest = "");

@@ -6,11 +6,19 @@
 #include "key_input.h"
 #include "text_screen.h"
 
+#include <string>
+
+std::string name_too_long_text() {
+    return "Name too long: at most " + std::to_string(path_capacity - 1) + " characters";
+}
+
 bool ask_file_name(const char* question, AskedName& asked) {
     begin_prompt();
     con_puts(question);
-    if (input_cancelled() || read_token(asked.typed, sizeof asked.typed) == 0) {
+    bool too_long = false;
+    if (input_cancelled() || read_name(asked.typed, sizeof asked.typed, &too_long) == 0) {
         end_prompt();
+        if (too_long) put_message(name_too_long_text().c_str());
         return false;
     }
     // typed in CP437, opened in the locale's

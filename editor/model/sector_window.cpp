@@ -25,6 +25,7 @@ static void read_window(uint64_t offset) {
     ed.stream_pos += ed.sector_len;
     memset(ed.sector_buf + ed.sector_len, 0, sector_size - ed.sector_len);
     memcpy(ed.sector_read, ed.sector_buf, sizeof ed.sector_read);
+    ed.past_end_told = 0;
     read_compare_window(offset);
 }
 
@@ -106,12 +107,19 @@ static void tell_after_save(const char* text) {
     leave_prompt();
 }
 
+bool window_has_savable_changes() {
+    // Bytes typed past the end of the file are never written, so a window whose changes
+    // all lie there has nothing to ask about; and a window that could not be read whole is
+    // never written: its bytes are not all the file's.
+    return ed.sector_dirty && memchr(ed.sector_changed, 1, ed.sector_len) != nullptr &&
+           ed.access_mark == ' ' && !ed.sector_unread;
+}
+
 // The save question and the write; true when the window held changes, written or dropped,
 // so that it is to be read from the file again.
 static bool offer_save() {
     bool changed = ed.sector_dirty != 0;
-    // A window that could not be read whole is never written: its bytes are not all the file's.
-    if (changed && ed.access_mark == ' ' && !ed.sector_unread) {
+    if (window_has_savable_changes()) {
         begin_prompt();
         con_puts("Save patched Sector (CR=Yes/ESC=No) ? ");
         bool other_writer = false;

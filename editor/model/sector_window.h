@@ -15,6 +15,10 @@ inline constexpr char read_error_message[] = "Error reading File.";
 inline constexpr char changed_on_disk_message[] =
     "File changed on disk since the Sector was read: only typed Bytes saved.";
 
+// Shown on row 22 at the first byte typed past the end of the file in a window.
+inline constexpr char past_end_message[] =
+    "Past the end of the file: Bytes typed here are not written.";
+
 // The one way to replace the window: the save question for the window as it stands
 // (Enter writes it back where it was read from), then ed.sector_offset set to offset (a
 // multiple of 256) and the window read there; bytes past the end of the file read as 0.
@@ -32,6 +36,10 @@ void move_window(uint64_t offset);
 // saved or dropped, is then read again from where it came, so that it never shows a
 // change the file does not hold unless it is marked.
 void save_sector_prompt();
+
+// Whether the save question would ask: bytes typed over inside the file, which is open
+// for update, in a window that was read whole.
+bool window_has_savable_changes();
 
 void prev_sector(); // PgUp: the window 256 bytes before, unless this is the first
 void next_sector(); // PgDn: the window 256 bytes after, unless this is a last one

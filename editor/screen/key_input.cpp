@@ -10,6 +10,8 @@
 #include "terminal.h"
 #include "text_screen.h"
 
+#include <string>
+
 constexpr size_t line_capacity = 127; // characters one input line holds
 
 static void push_key(uint16_t word) {
@@ -112,10 +114,41 @@ static bool echo_fits() {
     return !(ed.hw_row == prompt_last_row - 1 && ed.hw_col == screen_cols - 1);
 }
 
-// Reads one line with echo at the cursor into line (NUL-terminated); Backspace takes
-// back the last character, Enter ends the line. Returns false when Esc abandons it.
-static bool read_line(char (&line)[line_capacity + 1]) {
-    size_t len = 0;
+// The cells from (col, row) up to the last cell before row 24's that an echo may fill.
+static size_t echo_room(int col, int row) {
+    return static_cast<size_t>((prompt_last_row - row) * screen_cols - col - 1);
+}
+
+// A line longer than its room shows its end: the echo from (col, row) on is written
+// again with the last characters that fit, the rest of the room blank, the cursor
+// behind the last one.
+static void show_line_end(const std::string& line, int col, int row) {
+    size_t room = echo_room(col, row);
+    size_t from = line.size() > room ? line.size() - room : 0;
+    set_cursor(static_cast<uint8_t>(col), static_cast<uint8_t>(row));
+    for (size_t i = from; i < line.size(); ++i) con_putc(static_cast<uint8_t>(line[i]));
+    uint8_t end_col = ed.hw_col, end_row = ed.hw_row;
+    for (int cell = end_row * screen_cols + end_col;
+         cell < (prompt_last_row - 1) * screen_cols + screen_cols - 1; ++cell)
+        *video_cell(cell % screen_cols, cell / screen_cols) = ' ';
+    set_cursor(end_col, end_row);
+}
+
+// How a line is read: the most characters it holds, whether its echo scrolls along
+// its rows when it outgrows them (else a character that would leave them is refused),
+// and, after the read, whether characters were typed past what it holds.
+struct LineRules {
+    size_t capacity;
+    bool scrolls;
+    bool overflowed;
+};
+
+// Reads one line with echo at the cursor into line; Backspace takes back the last
+// character, Enter ends the line. Returns false when Esc abandons it.
+static bool read_line(std::string& line, LineRules& rules) {
+    line.clear();
+    rules.overflowed = false;
+    const int col = ed.hw_col, row = ed.hw_row;
     for (;;) {
         uint8_t k = read_key();
         if (k == 0) {
@@ -127,23 +160,34 @@ static bool read_line(char (&line)[line_capacity + 1]) {
             break;
         }
         if (k == key_esc) {
-            line[0] = 0;
+            line.clear();
             con_putc('\n');
             return false;
         }
         if (k == key_backspace) {
-            if (len > 0) {
-                --len;
-                cursor_back();
-                *video_cell(ed.hw_col, ed.hw_row) = ' ';
+            if (!line.empty()) {
+                line.pop_back();
+                if (rules.scrolls && line.size() >= echo_room(col, row)) {
+                    show_line_end(line, col, row);
+                } else {
+                    cursor_back();
+                    *video_cell(ed.hw_col, ed.hw_row) = ' ';
+                }
             }
             continue;
         }
-        if (k < 0x20 || len == line_capacity || !echo_fits()) continue;
-        line[len++] = static_cast<char>(k);
-        con_putc(k);
+        if (k < 0x20) continue;
+        if (line.size() == rules.capacity) {
+            rules.overflowed = true;
+            continue;
+        }
+        if (!rules.scrolls && !echo_fits()) continue;
+        line += static_cast<char>(k);
+        if (rules.scrolls && line.size() > echo_room(col, row))
+            show_line_end(line, col, row);
+        else
+            con_putc(k);
     }
-    line[len] = 0;
     con_putc('\n');
     return true;
 }
@@ -160,11 +204,30 @@ size_t first_word(const char* line, char* buf, size_t cap) {
     return n;
 }
 
-size_t read_token(char* buf, size_t cap) {
-    char line[line_capacity + 1];
+size_t read_token(char* buf, size_t cap, std::string* rest) {
+    std::string line;
+    LineRules rules{line_capacity, false, false};
     buf[0] = 0;
-    if (!read_line(line)) return 0;
-    return first_word(line, buf, cap);
+    if (rest != nullptr) rest->clear();
+    if (!read_line(line, rules)) return 0;
+    size_t n = first_word(line.c_str(), buf, cap);
+    if (rest != nullptr && n > 0) {
+        size_t after = line.find(' ', line.find_first_not_of(' ')); // the word's end
+        size_t from = after == std::string::npos ? after : line.find_first_not_of(' ', after);
+        if (from != std::string::npos) *rest = line.substr(from);
+        while (!rest->empty() && rest->back() == ' ') rest->pop_back();
+    }
+    return n;
+}
+
+size_t read_name(char* buf, size_t cap, bool* too_long) {
+    std::string line;
+    LineRules rules{cap - 1, true, false};
+    buf[0] = 0;
+    *too_long = false;
+    if (!read_line(line, rules)) return 0;
+    *too_long = rules.overflowed;
+    return rules.overflowed ? 0 : first_word(line.c_str(), buf, cap);
 }
 
 bool read_hex_long(uint64_t* value) {

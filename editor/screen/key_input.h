@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Waits for a key and returns its character code; an extended key gives 0 and the
 // next call its scan code. No echo. ed.key_pasted tells whether it came from a paste.
@@ -32,7 +33,15 @@ void discard_typeahead();
 // line's end. The echo never leaves rows 22 and 23, which every terminal shows:
 // the line takes no more characters than fit there. Returns 0, with buf empty, when
 // the line held no word or Esc abandoned it.
-size_t read_token(char* buf, size_t cap);
+// rest, when given, receives the line's words after the first one (the rules drop them,
+// but a dialog may say that it did).
+size_t read_token(char* buf, size_t cap, std::string* rest = nullptr);
+
+// Line input of a name, which may be as long as buf holds (cap - 1 bytes, a path as long
+// as the system takes): as read_token, but the echo scrolls along rows 22 and 23 to show
+// the line's end when it outgrows them. A line typed longer than that is no name: 0,
+// buf empty, and *too_long set, so that nothing cut short is ever opened.
+size_t read_name(char* buf, size_t cap, bool* too_long);
 
 // The first word of line: leading blanks skipped, up to the next blank or the end, cut
 // to cap - 1 bytes, into buf (NUL-terminated). Returns its length; 0 for no word.

@@ -69,6 +69,8 @@ struct EditorState {
     uint8_t sector_unread;               // 1 when the last load stopped at a read error: only the
                                          // first sector_len bytes are the file's, and the window
                                          // is never written back
+    uint8_t past_end_told;               // 1 once a byte typed past the end of the file in this
+                                         // window was told unwritten
 
     // Write-backs that failed, told on standard error when the editor ends.
     uint32_t lost_writes;          // how many failed since the start

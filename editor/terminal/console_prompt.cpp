@@ -36,8 +36,9 @@ static bool skip_escape_sequence() {
 }
 
 // Reads one line with echo into line; false when Enter or Esc came first (or the
-// input ended), so that the prompt is cancelled.
-static bool read_console_line(char* line, size_t cap) {
+// input ended), so that the prompt is cancelled. Bytes past cap - 1 are not taken, and
+// set *too_long.
+static bool read_console_line(char* line, size_t cap, bool* too_long) {
     size_t len = 0;
     bool first = true, answered = true;
     for (;;) {
@@ -61,7 +62,9 @@ static bool read_console_line(char* line, size_t cap) {
                 --len;
                 fputs("\b \b", stdout);
             }
-        } else if (b >= 0x20 && len < cap - 1) {
+        } else if (b >= 0x20 && len == cap - 1) {
+            *too_long = true;
+        } else if (b >= 0x20) {
             line[len++] = static_cast<char>(b);
             putchar(b);
         }
@@ -73,7 +76,8 @@ static bool read_console_line(char* line, size_t cap) {
     return answered;
 }
 
-bool term_prompt_line(char* line, size_t cap) {
+bool term_prompt_line(char* line, size_t cap, bool* too_long) {
+    *too_long = false;
     // Keys one at a time, without echo; a signal that ends the program meanwhile
     // gives the terminal its modes back first.
     have_user_modes = tcgetattr(STDIN_FILENO, &user_modes) == 0;
@@ -87,7 +91,7 @@ bool term_prompt_line(char* line, size_t cap) {
     have_editor_modes = have_user_modes;
     catch_signals();
     if (have_user_modes) tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes);
-    bool answered = read_console_line(line, cap);
+    bool answered = read_console_line(line, cap, too_long);
     // What was typed behind the line (the rest of a paste) was meant for no screen
     // the user has seen: it never reaches the editor.
     tcflush(STDIN_FILENO, TCIFLUSH);

@@ -25,7 +25,8 @@ void term_discard_input() {}
 void term_drop_paste() {}
 void term_refresh() {}
 void term_run_shell(const char*) {}
-bool term_prompt_line(char* line, size_t) {
+bool term_prompt_line(char* line, size_t, bool* too_long) {
     line[0] = 0;
+    *too_long = false;
     return false;
 }

@@ -50,5 +50,6 @@ void term_run_shell(const char* message);
 
 // The start-up file prompt's line, before the terminal is taken over: reads one line
 // with echo on the plain console into line (at most cap - 1 bytes, NUL-terminated).
-// Returns false when Enter or Esc is the first key, or when the input ends.
-bool term_prompt_line(char* line, size_t cap);
+// Returns false when Enter or Esc is the first key, or when the input ends. A line typed
+// longer than that sets *too_long; line then holds its first cap - 1 bytes.
+bool term_prompt_line(char* line, size_t cap, bool* too_long);

@@ -378,3 +378,17 @@ TEST(NamesFromTheEnvironment, ShowTheirControlCharactersAsEscapesOnATerminal) {
         row_starts(t.last_screen(), 0, "quillmor: cannot use the terminal 'bad\\x1B[7mterm'"))
         << t.dump();
 }
+
+TEST(StartUpPrompt, ANameLongerThanAPathMayBeIsRefusedAndNothingIsOpened) {
+    TempDir dir;
+    std::string name(4200, 'n');
+    std::string cut = dir.file(name.substr(0, 200), counting_bytes(0x10)); // a prefix that exists
+    (void)cut;
+    TmuxSession t(80, 25,
+                  "cd " + shell_quote(dir.path) + " && " + quillmor + "; echo status=$?; sleep 60");
+    ASSERT_TRUE(t.wait_for_text("Enter File to Edit:")) << t.dump();
+    t.text(name);
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for_text("status=1")) << t.dump();
+    EXPECT_TRUE(t.wait_for_text("Name too long: at most 4095 characters")) << t.dump();
+}

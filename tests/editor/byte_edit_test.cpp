@@ -128,6 +128,38 @@ TEST_F(ByteEdit, FillerCanBeTypedOverButIsNeverWritten) {
     EXPECT_EQ(read_file(path), expected);
 }
 
+TEST_F(ByteEdit, TypingPastTheEndSaysOncePerWindowThatItIsNotWritten) {
+    open_file(pattern_bytes(0x305));
+    const std::string told =
+        std::string(past_end_message) + std::string(80 - strlen(past_end_message), ' ');
+    run_keys({K_PGDN, K_PGDN, K_PGDN});
+    set_cursor(13, 2); // the file's own bytes: nothing to tell
+    run_keys({'1', '1'});
+    EXPECT_EQ(last_shown().row_text(22), std::string(80, ' '));
+    set_cursor(13, 3); // past the end
+    run_keys({'F', 'F'});
+    EXPECT_EQ(last_shown().row_text(22), told);
+    EXPECT_EQ(last_shown().cells_text(3, 13, 2), "FF"); // the typed filler still shows
+    run_keys({K_F1, 'x', K_ESC, 'E', 'E'});             // once a window: the row stays blank
+    EXPECT_EQ(last_shown().row_text(22), std::string(80, ' '));
+}
+
+TEST_F(ByteEdit, AWindowWhoseOnlyChangesLiePastTheEndAsksNothing) {
+    open_file(pattern_bytes(0x105));
+    run_keys({K_PGDN});
+    set_cursor(13, 3);
+    run_keys({'F', 'F', K_PGUP});
+    EXPECT_EQ(times_asked(save_question), 0);
+    EXPECT_EQ(ed.sector_offset, 0u);
+    run_keys({K_PGDN});
+    EXPECT_EQ(ed.sector_buf[16], 0); // the filler is zeros again
+    set_cursor(13, 3);
+    run_keys({'F', 'F'});
+    quit_answering(K_ENTER);
+    EXPECT_EQ(times_asked(save_question), 0);
+    EXPECT_EQ(read_file(path), original);
+}
+
 TEST_F(ByteEdit, AReadOnlyFileIsEditedOnTheScreenOnly) {
     open_read_only(pattern_bytes(0x300));
     run_keys({'0', '0', K_TAB, 'x'});

@@ -79,6 +79,52 @@ TEST(ByteList, NamesThePieceReadAsZeroForWantOfAHexDigit) {
     }
 }
 
+TEST(ByteList, TellsWhatItsRulesReadOtherwiseThanTheReplyLooks) {
+    struct Case {
+        const char* list;
+        const char* rest;
+        const char* notice;
+    } cases[] = {
+        {"41,42", "", ""},
+        {"0x41,-1,+7F", "", ""}, // signs and 0x are the list's own
+        {"DEADBEEF", "", "DEADBEEF is one number: byte EF; separate bytes with commas"},
+        {"41,1234,42", "", "1234 is one number: byte 34; separate bytes with commas"},
+        {"123456789", "", "123456789 is one number: byte FF; separate bytes with commas"},
+        {"-0x100", "", "-0x100 is one number: byte 00; separate bytes with commas"},
+        {"DE", "AD BE EF", "the list ended at the blank: AD BE EF not searched"},
+        {"41,", "42", "the list ended at the blank: 42 not searched"},
+        {"DEAD", "BEEF", "DEAD is one number: byte AD; separate bytes with commas"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(byte_list_notice(c.list, c.rest, "not searched", 79), c.notice) << c.list;
+    std::string long_rest(200, 'x');
+    std::string cut = byte_list_notice("41", long_rest.c_str(), "not searched", 79);
+    EXPECT_EQ(cut.size(), 79u);
+    EXPECT_EQ(cut.rfind("the list ended at the blank: xxx", 0), 0u);
+    EXPECT_NE(cut.find("... not searched"), std::string::npos);
+}
+
+TEST(SectorReply, TellsTheSectorItWasReadAsWhenTheReplyHeldMoreThanANumber) {
+    struct Case {
+        const char* reply;
+        const char* rest;
+        uint64_t sector;
+        const char* notice;
+    } cases[] = {
+        {"10", "", 0x10, ""},
+        {"0x10", "", 0x10, ""},
+        {"00000000000000000001", "", 1, ""}, // leading zeros hold no bits
+        {"1G", "", 1, "read as sector 1h"},
+        {"1x", "", 1, "read as sector 1h"},
+        {"-1", "", UINT64_MAX, "read as sector FFFFFFFFFFFFFFFFh"},
+        {"+2", "", 2, "read as sector 2h"},
+        {"12345678901234567", "", UINT64_MAX, "read as sector FFFFFFFFFFFFFFFFh"},
+        {"3", "4", 3, "read as sector 3h"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(sector_reply_notice(c.reply, c.rest, c.sector), c.notice) << c.reply;
+}
+
 TEST(ByteList, TellsTheBytesSearchedForAsFarAsTheyFit) {
     const std::vector<uint8_t> bytes = {0x41, 0x00, 0xFF, 0x0D, 0x0A};
     struct Case {
@@ -316,6 +362,25 @@ TEST_F(Search, AHexListSearchTellsTheBytesItReadAndAWordThatIsNoNumber) {
     EXPECT_EQ(last_shown().row_text(22), "Not found.  bytes 00 FF" + std::string(57, ' '));
     EXPECT_EQ(last_shown().row_text(23), std::string(21, 'w') + " is not hex: text is searched "
                                                                 "from the character pane (Tab)");
+}
+
+TEST_F(Search, AListReadOtherwiseThanItLooksSaysSoBesideTheOutcome) {
+    std::vector<uint8_t> bytes(0x300, '.');
+    bytes[0x20] = 0xDE, bytes[0x21] = 0xAD, bytes[0x22] = 0xBE, bytes[0x23] = 0xEF;
+    bytes[0x80] = 0xEF;
+    open_file(bytes);
+    auto row = [](const std::string& text) { return text + std::string(80 - text.size(), ' '); };
+    find("DE AD BE EF"); // as xxd prints bytes: a blank ends the list
+    EXPECT_EQ(last_shown().row_text(22), row("Found.      bytes DE"));
+    EXPECT_EQ(last_shown().row_text(23), row("the list ended at the blank: AD BE EF not searched"));
+    run_keys({K_HOME});
+    find("DEADBEEF"); // as hexedit takes it: one number, its low byte
+    EXPECT_EQ(last_shown().row_text(22), row("Found.      bytes EF"));
+    EXPECT_EQ(last_shown().row_text(23),
+              row("DEADBEEF is one number: byte EF; separate bytes with commas"));
+    EXPECT_EQ(cursor_offset(), 0x23u);
+    find("DE,AD,BE,EF"); // as the list means it: nothing to tell
+    EXPECT_EQ(last_shown().row_text(23), std::string(80, ' '));
 }
 
 TEST_F(Search, AFoundMatchIsMarkedInBothPanesUntilTheNextKey) {

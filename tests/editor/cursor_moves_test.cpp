@@ -133,3 +133,46 @@ TEST(CursorMoves, ThePositionBarFollowsTheCursor) {
         EXPECT_EQ(last_shown().cells_text(k - 1, 0, 1), "▒") << k;
     }
 }
+
+TEST(CursorMoves, HomeAndEndGoToTheFilesFirstAndLastByteInTheCursorsPane) {
+    const Move moves[] = {
+        // From another sector: the window moves, the cursor to the byte in its pane.
+        {44, 9, 0x100, K_HOME, 13, 2, 0},
+        {70, 9, 0x100, K_HOME, 63, 2, 0},
+        {44, 9, 0x100, K_END, 58, 4, 0x200}, // the last byte 0x22F: row 2, column 15
+        {70, 9, 0x100, K_END, 78, 4, 0x200},
+        // Within the window: only the cursor moves.
+        {44, 9, 0, K_HOME, 13, 2, 0},
+        {59, 17, 0x200, K_END, 58, 4, 0x200},
+    };
+    for (const Move& m : moves) run_move(m, 0x230);
+}
+
+class FileEdges : public EditorTest {};
+
+TEST_F(FileEdges, HomeAndEndAskTheSaveQuestionOnlyWhenTheWindowIsReplaced) {
+    open_file(pattern_bytes(0x300));
+    type_over(0, ed.sector_buf[0] ^ 0xFF);
+    run_keys({K_HOME}); // the same window: no question, the change pending
+    EXPECT_EQ(ed.sector_dirty, 1);
+    for (const ShownScreen& s : shown_screens()) EXPECT_EQ(s.row_text(22), std::string(80, ' '));
+    run_keys({K_END, K_ENTER});
+    EXPECT_EQ(ed.sector_offset, 0x200u);
+    EXPECT_EQ(ed.hw_col, 58); // the high digit of byte 0x2FF
+    EXPECT_EQ(ed.hw_row, 17);
+    std::vector<uint8_t> saved = original;
+    saved[0] ^= 0xFF;
+    EXPECT_EQ(read_file(path), saved);
+}
+
+TEST(CursorMoves, HomeAndEndInAnEmptyFileLeaveTheCursorWhereItIs) {
+    for (uint16_t key : {K_HOME, K_END}) {
+        reset_harness();
+        TempDir dir;
+        open_in_editor(dir.file("empty.bin", std::vector<uint8_t>()));
+        set_cursor(44, 9);
+        run_keys({key});
+        EXPECT_EQ(ed.hw_col, 44);
+        EXPECT_EQ(ed.hw_row, 9);
+    }
+}

@@ -101,6 +101,32 @@ TEST_F(Dialogs, GoToOffsetTakesAByteOffsetAfterAnAtAndSaysWhyItRefuses) {
     }
 }
 
+TEST_F(Dialogs, GoToSectorTellsWhatAReplyOfMoreThanANumberWasReadAs) {
+    struct Case {
+        const char* typed;
+        uint64_t window;
+        const char* message;
+        const char* notice;
+    } cases[] = {
+        {"1G", 0x100, "", "read as sector 1h"},
+        {"1x", 0x100, "", "read as sector 1h"},
+        {"2 3", 0x200, "", "read as sector 2h"},
+        {"-1", 0x500, "Sector FFFFFFFFFFFFFFFFh is past the end (last sector 8Bh)",
+         "read as sector FFFFFFFFFFFFFFFFh"},
+        {"3", 0x300, "", ""},
+    };
+    for (const Case& c : cases) {
+        reset_harness();
+        open_file(pattern_bytes(0x8B50));
+        move_window(0x500);
+        reply(K_F1, c.typed);
+        EXPECT_EQ(ed.sector_offset, c.window) << c.typed;
+        EXPECT_EQ(prompt_row(), c.message + std::string(80 - strlen(c.message), ' ')) << c.typed;
+        EXPECT_EQ(last_shown().row_text(23), c.notice + std::string(80 - strlen(c.notice), ' '))
+            << c.typed;
+    }
+}
+
 TEST_F(Dialogs, GoToOffsetOffersAChangedWindowAndGoesToTheByteAfterTheAnswer) {
     open_file(pattern_bytes(0x3000));
     run_keys({'4', '2'});
@@ -311,4 +337,32 @@ TEST_F(Dialogs, TheShellLendsTheTerminalAndGivesTheEditorBackUnchanged) {
     EXPECT_EQ(attr_at(5, 5), 0x1F);
     run_keys({K_PGDN, K_ESC}); // the change is still offered at the next move
     EXPECT_EQ(times_asked(save_question), 1);
+}
+
+TEST_F(Dialogs, ANameLongerThanALineOfDialogIsReadWholeWithItsEndInView) {
+    open_file(pattern_bytes(0x300));
+    // 187 characters: once cut at 127, the name named another file, or none.
+    std::string deep = dir.path + "/" + std::string(60, 'a');
+    std::string deeper = deep + "/" + std::string(60, 'b');
+    ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(deeper.c_str(), 0700), 0);
+    std::string long_path = deeper + "/" + std::string(187 - deeper.size() - 1 - 4, 'c') + ".bin";
+    ASSERT_EQ(long_path.size(), 187u);
+    dir.file(long_path.substr(dir.path.size() + 1), pattern_bytes(0x42, 3));
+    reply(K_F5, long_path);
+    EXPECT_STREQ(ed.file_path, long_path.c_str());
+    EXPECT_EQ(ed.file_size, 0x42u);
+    // While it was typed, rows 22 and 23 showed the line's end, from column 20 of row 22.
+    const ShownScreen& typing = shown_screens()[shown_screens().size() - 2];
+    std::string shown = typing.row_text(22).substr(20) + typing.row_text(23).substr(0, 79);
+    EXPECT_EQ(shown, long_path.substr(187 - 139));
+}
+
+TEST_F(Dialogs, ANameLongerThanAPathMayBeIsRefusedAndNothingIsOpened) {
+    open_file(pattern_bytes(0x300));
+    reply(K_F5, std::string(path_capacity + 10, 'n'));
+    EXPECT_EQ(prompt_row().substr(0, 38), "Name too long: at most 4095 characters");
+    EXPECT_STREQ(ed.file_path, path.c_str());
+    EXPECT_EQ(ed.hw_col, 13);
+    EXPECT_EQ(ed.hw_row, 2);
 }

@@ -329,6 +329,45 @@ TEST(VembroCommandLine, ADryRunShowsTheCommandsInOrderAndChangesNothing) {
     EXPECT_EQ(ws.mtime("C.OBJ"), std::make_pair(1000LL, 0L));
 }
 
+TEST(VembroCommandLine, ADryRunLineRunByShRunsWhatTheRealRunRuns) {
+    // Names a shell would read more into: a command substitution, a command separator,
+    // quotes, a pipe, a glob, a comment, a tilde, a variable.
+    const struct {
+        std::vector<std::string> args;
+        std::string source, text;
+    } cases[] = {
+        {{"$(id>pwned).a86"}, "$(id>pwned).a86", ""},
+        {{"a;b.a86"}, "a;b.a86", ""},
+        {{"it's.a86"}, "it's.a86", "#include \"q\".inc"},
+        {{"+c;id>pwned", "x.a86"}, "x.a86", "#include ~x #include `id>pwned`"},
+        {{"m.a86"}, "m.a86", "#include a|b #INCLUDE #c #include $HOME #link &l.x"},
+        {{"*.a86"}, "*.a86", "#include [ab]*"},
+    };
+    for (const auto& c : cases) {
+        Workspace ws;
+        ws.write(c.source, c.text);
+        ws.write("&l.x", "#include <in");
+        std::vector<std::string> dry = {"--dry-run"};
+        dry.insert(dry.end(), c.args.begin(), c.args.end());
+        const RunResult shown = ws.run(dry);
+        ASSERT_EQ(shown.status, 255) << c.source << ": " << shown.err;
+        ws.write("lines.sh", shown.out);
+        const RunResult sh = run_command(
+            "cd " + shell_quote(ws.work) + " && PATH=" + shell_quote(ws.bin + ":/usr/bin:/bin") +
+            " A86_LOG=" + shell_quote(ws.root + "/a86.log") + " sh lines.sh");
+        EXPECT_EQ(sh.status, 0) << c.source << ": " << sh.err;
+        EXPECT_FALSE(ws.exists("pwned")) << c.source << ": the shell ran a word as a command";
+        const std::vector<std::string> by_sh = ws.a86_runs();
+        ws.forget_runs();
+        for (const auto& e : std::filesystem::directory_iterator(ws.work))
+            if (e.path().extension() == ".COM") std::filesystem::remove(e.path());
+        const RunResult real = ws.run(c.args);
+        EXPECT_EQ(real.status, 255) << c.source << ": " << real.err;
+        ASSERT_EQ(ws.a86_runs().size(), 1u) << c.source;
+        EXPECT_EQ(by_sh, ws.a86_runs()) << c.source << ": the line shown was " << shown.out;
+    }
+}
+
 TEST(VembroCommandLine, DryRunIsAWordOnlyFirstAndWithAPattern) {
     Workspace ws;
     ws.write("--dry-run", "");

@@ -145,3 +145,26 @@ TEST(VembroPureParts, CommandSplitsAtBlanksAndTabsOnly) {
     };
     for (const auto& c : cases) EXPECT_EQ(split_command(c.line), c.words) << c.line;
 }
+
+TEST(VembroPureParts, ShellQuotingQuotesOnlyTheWordsAShellWouldReadMoreInto) {
+    const struct {
+        const char* line;
+        const char* quoted;
+    } cases[] = {
+        {"A86 +O inc/MACROS.INC FOO.A86 IO.A86 FOO.OBJ",
+         "A86 +O inc/MACROS.INC FOO.A86 IO.A86 FOO.OBJ"},
+        {"A86  +c +O x_1,2:3@4%5=6 x.COM", "A86  +c +O x_1,2:3@4%5=6 x.COM"}, // blanks kept
+        {"A86 \xc3\xbc"
+         "bung.a86 x",
+         "A86 \xc3\xbc"
+         "bung.a86 x"}, // bytes from 0x80 on are letters to a shell
+        {"A86 $(id).8 $(id).COM", "A86 '$(id).8' '$(id).COM'"},
+        {"A86 a;b.8 a;b.COM", "A86 'a;b.8' 'a;b.COM'"},
+        {"A86 it's.8 x", "A86 'it'\\''s.8' x"},
+        {"A86 ' x", "A86 ''\\''' x"},
+        {"A86\t~x #y *.8 [a] {a,b} a|b a&b <a >b `id` \"q\" \\n !x ^x x",
+         "A86 '~x' '#y' '*.8' '[a]' '{a,b}' 'a|b' 'a&b' '<a' '>b' '`id`' '\"q\"' '\\n' '!x' "
+         "'^x' x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(shell_quoted(c.line), c.quoted) << c.line;
+}

@@ -214,3 +214,22 @@ TEST(VembroUpToDate, AnA86ThatCannotBeStartedIsReported) {
     EXPECT_EQ(r.status, 2);
     EXPECT_FALSE(ws.exists("FOO.COM"));
 }
+
+TEST(VembroUpToDate, TwoSourcesOfOneModuleNameAreToldAsSuch) {
+    // a.a86 and a.b.a86 both give a.COM: the second is refused for that, not for case.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"*.a86"}, {"--jobs", "4", "*.a86"}}) {
+        Workspace ws;
+        for (const char* name : {"a.a86", "a.b.a86", "b.a86"}) ws.write(name, "");
+        RunResult r = ws.run(args);
+        EXPECT_EQ(r.out, "A86 ran\nA86 ran\n") << args.size();
+        EXPECT_EQ(r.err, "VEMBRO: a.b.a86 not assembled: its module a.COM is also the module of "
+                         "a.a86\n")
+            << args.size();
+        EXPECT_EQ(r.status, 2) << args.size();
+        EXPECT_EQ(ws.a86_runs(), (std::vector<std::string>{a86_run("A86 a.a86 a.COM"),
+                                                           a86_run("A86 b.a86 b.COM")}))
+            << args.size();
+        EXPECT_EQ(ws.mtime("a.COM"), ws.mtime("a.a86")) << args.size();
+    }
+}

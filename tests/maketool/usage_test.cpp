@@ -26,7 +26,8 @@ static const char usage_utf8[] =
 
 static const std::string help_utf8 =
     std::string(usage_utf8) +
-    "\nMit --dry-run als erstem Wort werden die A86-Aufrufe nur angezeigt.\n";
+    "\nMit --dry-run als erstem Wort werden die A86-Aufrufe nur angezeigt.\n"
+    "Mit --jobs N (oder --jobs=N) davor laufen bis zu N A86-Aufrufe zugleich.\n";
 
 // The same text as code page 437 bytes: ü 0x81, ö 0x94, ä 0x84, ß 0xE1.
 static std::string as_cp437(std::string text) {

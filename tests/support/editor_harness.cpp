@@ -100,8 +100,9 @@ void term_run_shell(const char* message) {
     last_shell_message = message;
 }
 
-bool term_prompt_line(char* line, size_t) {
+bool term_prompt_line(char* line, size_t, bool* too_long) {
     line[0] = 0;
+    *too_long = false;
     return false;
 }
 

@@ -1,0 +1,170 @@
+// The command-line table and the reading of the words by it.
+
+#include "command_line.h"
+
+#include <cstring>
+#include <vector>
+
+const char invocation_lines[] = "Invocation Syntax: QUILLMOR [D] <filename>\n"
+                                "Option D -> Filedump to Stdout; No Option -> Edit File\n";
+
+static const char try_help[] = "Try 'quillmor --help' for more information.\n";
+
+// The modes an option goes with, as bits.
+constexpr unsigned mode_bit(RunMode mode) {
+    return 1u << static_cast<unsigned>(mode);
+}
+constexpr unsigned editing = mode_bit(RunMode::edit) | mode_bit(RunMode::ask);
+
+// What an option does to the command line with its value (null for one that takes
+// none); false, with line.refusal set, for a value it cannot take.
+using TakeOption = bool (*)(CommandLine& line, const char* value);
+
+struct OptionRow {
+    const char* name;  // "--compare"
+    const char* alias; // its short spelling ("-h"), or null
+    const char* value; // the name of its value, or null when it takes none
+    unsigned modes;    // the modes it goes with
+    bool alone;        // counts only as the one word of the command line
+    TakeOption take;
+    const char* help; // its line in --help; null when the line of another row tells it
+};
+
+static const OptionRow options[] = {
+    {"--compare", nullptr, "other", editing, false,
+     [](CommandLine& line, const char* value) {
+         line.compare = value;
+         return true;
+     },
+     "Option --compare -> Edit File, Bytes differing from Other shown: QUILLMOR <filename> "
+     "--compare <other>\n"},
+    {"--help", "-h", nullptr, 0, true,
+     [](CommandLine& line, const char*) {
+         line.mode = RunMode::help;
+         return true;
+     },
+     "Options -h, --help -> these Lines; -V, --version -> the Version Line\n"},
+    {"--version", "-V", nullptr, 0, true,
+     [](CommandLine& line, const char*) {
+         line.mode = RunMode::version;
+         return true;
+     },
+     nullptr},
+};
+
+// The option words of the two-word form: only the first letter counts, in either case.
+struct ModeWord {
+    char letter;
+    RunMode mode;
+    const char* help; // its line in --help; null when the invocation lines tell it
+};
+
+static const ModeWord mode_words[] = {
+    {'d', RunMode::dump, nullptr},
+    {'r', RunMode::patch,
+     "Option R -> Patch File from a Dump on Stdin: QUILLMOR R <filename> < dump\n"},
+};
+
+std::string help_lines() {
+    std::string text = invocation_lines;
+    for (const ModeWord& m : mode_words)
+        if (m.help != nullptr) text += m.help;
+    for (const OptionRow& o : options)
+        if (o.help != nullptr) text += o.help;
+    return text;
+}
+
+static CommandLine refused(std::string why) {
+    CommandLine line;
+    line.mode = RunMode::refused;
+    line.refusal = std::move(why);
+    return line;
+}
+
+static std::string quoted(const std::string& word) {
+    return "'" + word + "'";
+}
+
+// The row that word spells, as --name, --name=value, -x or -xvalue; *value is what the
+// word itself holds of the value, null when nothing.
+static const OptionRow* option_of(const char* word, const char** value) {
+    *value = nullptr;
+    for (const OptionRow& o : options) {
+        size_t n = strlen(o.name);
+        if (strncmp(word, o.name, n) == 0 && (word[n] == 0 || (word[n] == '=' && o.value))) {
+            if (word[n] == '=') *value = word + n + 1;
+            return &o;
+        }
+        if (o.alias != nullptr && strncmp(word, o.alias, 2) == 0 &&
+            (word[2] == 0 || o.value != nullptr)) {
+            if (word[2] != 0) *value = word + 2;
+            return &o;
+        }
+    }
+    return nullptr;
+}
+
+static RunMode mode_of_word(const char* word) {
+    for (const ModeWord& m : mode_words)
+        if (word[0] == m.letter || word[0] == m.letter - 'a' + 'A') return m.mode;
+    return RunMode::refused;
+}
+
+// The mode as a message names it.
+static const char* mode_name(RunMode mode) {
+    return mode == RunMode::dump ? "the dump" : mode == RunMode::patch ? "patch mode" : "editing";
+}
+
+CommandLine read_command_line(int words, const char* const* word) {
+    CommandLine line;
+    std::vector<const char*> files;
+    std::vector<const OptionRow*> taken;
+    bool options_ended = false;
+    for (int i = 0; i < words; ++i) {
+        const char* w = word[i];
+        if (!options_ended && strcmp(w, "--") == 0) {
+            options_ended = true;
+            continue;
+        }
+        if (options_ended || w[0] != '-' || w[1] == 0) {
+            files.push_back(w);
+            continue;
+        }
+        const char* value = nullptr;
+        const OptionRow* row = option_of(w, &value);
+        bool alone_here = row != nullptr && row->alone && words == 1;
+        if (row == nullptr || (row->alone && !alone_here)) {
+            // The first of two words is the option word, whatever it holds.
+            if (words == 2 && i == 0) {
+                files.push_back(w);
+                continue;
+            }
+            if (row != nullptr)
+                return refused("quillmor: option " + quoted(row->name) +
+                               " goes alone on the command line\n" + try_help);
+            return refused("quillmor: unrecognized option " + quoted(w) + "\n" + try_help);
+        }
+        if (row->value != nullptr && value == nullptr) {
+            if (i + 1 == words)
+                return refused("quillmor: option " + quoted(row->name) + " requires an argument\n" +
+                               try_help);
+            value = word[++i];
+        }
+        if (!row->take(line, value)) return refused(line.refusal);
+        taken.push_back(row);
+    }
+    if (line.mode == RunMode::help || line.mode == RunMode::version) return line;
+    if (files.size() == 1) {
+        line.mode = RunMode::edit;
+        line.path = files[0];
+    } else if (files.size() == 2) {
+        line.mode = mode_of_word(files[0]);
+        line.path = files[1];
+        if (line.mode == RunMode::refused) return refused("Wrong Option.\n");
+    }
+    for (const OptionRow* row : taken)
+        if ((row->modes & mode_bit(line.mode)) == 0)
+            return refused("quillmor: option " + quoted(row->name) + " does not go with " +
+                           mode_name(line.mode) + "\n" + try_help);
+    return line;
+}

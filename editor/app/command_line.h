@@ -1,0 +1,39 @@
+// QUILLMOR's command line: its modes and options in one table, from which both the
+// reading of the words and the lines of --help come. Pure: it prints nothing and
+// chooses no exit status; the entry point does.
+//
+// The words are read as GNU programs read theirs, where the program's own rules are
+// silent: an option may stand anywhere, "--" ends the options, and a word that begins
+// with "-" and is no option is refused. The program's own rules: one file word edits
+// that file; two words are an option word (only its first letter counts: d dumps, r
+// patches) and the file; none, or three or more, ask for the file to edit.
+#pragma once
+
+#include <string>
+
+enum class RunMode {
+    ask,     // no file word, or three or more: the usage lines and the file prompt
+    edit,    // one file word
+    dump,    // d FILE: the hex dump on standard output
+    patch,   // r FILE: the dump on standard input written into the file
+    help,    // --help alone
+    version, // --version alone
+    refused, // words that name nothing: CommandLine::refusal says why
+};
+
+struct CommandLine {
+    RunMode mode = RunMode::ask;
+    const char* path = nullptr;    // the file word of edit, dump and patch
+    const char* compare = nullptr; // --compare OTHER: the file to compare with, else null
+    std::string refusal;           // refused: the lines for standard error, each ending "\n"
+};
+
+// Reads the words after the program's name.
+CommandLine read_command_line(int words, const char* const* word);
+
+// The lines of --help after the version line: the invocation lines, then one line for
+// each mode and option they leave out.
+std::string help_lines();
+
+// The two invocation lines that the usage above the file prompt shows too.
+extern const char invocation_lines[];
