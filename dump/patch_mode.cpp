@@ -1,10 +1,14 @@
 // The input is streamed, a line at a time, and only the bytes that differ from the file
-// are kept, as runs in the order the rows came: a dump as quillmor d or xxd writes it,
-// in rising offsets, costs memory for its changes only, and the file is read for the
-// comparison in large windows, front to back. A row that goes back is compared with the
-// file by itself; where it gives a byte the file already holds, a run without bytes
-// records that it overrides the rows before, and the runs are settled into rising,
-// separate ones now and then, so that memory stays near the changes in any order.
+// are kept, as runs in the order the rows came (with the few unchanged bytes between
+// close changes, marked as such): a dump as quillmor d or xxd writes it, in rising
+// offsets, costs memory for its changes only, and the file is read for the comparison in
+// large windows, front to back. A row that goes back is compared with the file by itself;
+// where it gives a byte the file already holds, a run without bytes records that it
+// overrides the rows before, and the runs are settled into rising, separate ones now and
+// then, so that memory stays near the changes in any order. The changes are then written
+// in blocks: those close together in one write, the file's own bytes between them read
+// right before it, so that a dump that changes every other byte costs a write a MiB and
+// not one a byte.
 #include "patch_mode.h"
 
 #include "file_io.h"
@@ -363,6 +367,7 @@ bool take_row(PatchRun& run, uint64_t line, uint64_t offset, const uint8_t* byte
         if (last - w.base < w.held) { // the window holds the whole row
             c.rows_end = last + 1;
             take_in_order(c, offset, bytes, w.bytes.data() + (offset - w.base), n);
+            settle_now_and_then(c);
             return true;
         }
     }
