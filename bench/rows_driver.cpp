@@ -5,8 +5,8 @@
 // Prints one line per column and builder: MB/s of input and the ratio to plain, each the
 // median [min-max] of passes that take turns with plain's, so that a slow moment falls on both.
 
-#include "dump_mode.h"
 #include "dump_rows.h"
+#include "dump_text.h"
 #include "monotonic_clock.h"
 
 #include <algorithm>

@@ -30,6 +30,17 @@ static bool read_only_device(int fd) {
            read_only != 0;
 }
 
+// A file of the kernel's (most of /proc) says it is empty and yet yields bytes: its
+// length, which every offset and the dump's header go by, is not its own. A read that
+// fails (/proc/self/mem at 0) is no such sign; a file that grew meanwhile has a length.
+static bool pseudo_file(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return false;
+    char byte;
+    if (pread(fd, &byte, 1, 0) != 1) return false;
+    return fstat(fd, &st) == 0 && st.st_size == 0;
+}
+
 // Opens without blocking (a FIFO would wait for a writer) and without taking a
 // controlling terminal, then checks what was opened.
 static int open_checked(const char* path, int mode, const char** reason) {
@@ -43,6 +54,7 @@ static int open_checked(const char* path, int mode, const char** reason) {
     }
     const char* why = unsuitable(fd);
     if (why == nullptr && mode == O_RDWR && read_only_device(fd)) why = strerror(EROFS);
+    if (why == nullptr && pseudo_file(fd)) why = pseudo_file_reason;
     if (why != nullptr) {
         *reason = why;
         close(fd);

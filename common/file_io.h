@@ -11,8 +11,8 @@
 
 // Opens path for reading and writing, or failing that for reading only, and sets
 // *access_mark to ' ' or '*'. Returns the descriptor, or -1 with *reason telling why
-// (a directory, a FIFO or a character device counts as a failed open). A block device
-// set read-only counts as one that cannot be opened for writing.
+// (a directory, a FIFO, a character device or a pseudo-file counts as a failed open). A block
+// device set read-only counts as one that cannot be opened for writing.
 int open_edit_file(const char* path, char* access_mark, const char** reason);
 
 // Opens path for reading only (regular file or block device); -1 with *reason on failure.
@@ -68,6 +68,11 @@ size_t read_stored(int fd, uint64_t pos, void* buf, size_t n, int* error = nullp
 inline constexpr char file_shrank[] = "the file is shorter than the window's end";
 inline constexpr char read_back_differs[] = "the bytes read back differ from the bytes written";
 inline constexpr char read_back_short[] = "the bytes written could not be read back";
+
+// Why a file whose length reads as 0 but which yields bytes (a pseudo-file of /proc) is
+// refused by every open here.
+inline constexpr char pseudo_file_reason[] =
+    "is a pseudo-file (its size reads as 0 but it holds bytes)";
 
 // What tells a file from another and whether it may be written now: its device and inode,
 // its length, and whether it is marked immutable or append-only (which refuse a write in

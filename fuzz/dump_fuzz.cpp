@@ -3,8 +3,8 @@
 // other and with text made the slow way, one printf at a time.
 
 #include "cp437_terminal.h"
-#include "dump_mode.h"
 #include "dump_rows.h"
+#include "dump_text.h"
 #include "fuzz_support.h"
 
 #include <cstring>

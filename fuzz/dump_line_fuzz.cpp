@@ -2,7 +2,7 @@
 // made from the input the way quillmor d and xxd lay them out, with any character column
 // after them, which must give back the offset and the bytes they were made from.
 
-#include "dump_mode.h"
+#include "dump_text.h"
 #include "fuzz_support.h"
 #include "patch_line_reader.h"
 

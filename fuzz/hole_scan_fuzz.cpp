@@ -4,6 +4,7 @@
 // occurrence a plain scan of the bytes finds, and the dump the text of the bytes.
 
 #include "dump_mode.h"
+#include "dump_text.h"
 #include "exact_scan.h"
 #include "fuzz_support.h"
 

@@ -4,6 +4,7 @@
 #include "command_line.h"
 #include "compare_window.h"
 #include "cp437_terminal.h"
+#include "dump_colour.h"
 #include "dump_mode.h"
 #include "edited_file.h"
 #include "editor_state.h"
@@ -72,18 +73,36 @@ static int open_for_mode(const char* name, bool update) {
     return fd;
 }
 
+static void report_dump_write_failure(int error) {
+    fprintf(stderr, "quillmor: error writing the dump: %s\n", strerror(error));
+}
+
 static int dump_mode(const char* name) {
+    // Standard output closed at start-up stands on /dev/null: the dump would vanish there.
+    if (standard_descriptor_was_closed(STDOUT_FILENO)) {
+        report_dump_write_failure(EBADF);
+        return 1;
+    }
     int fd = open_for_mode(name, false);
     if (fd < 0) return 1;
-    DumpEnd end = dump_file(fd, name);
+    DumpOptions options;
+    options.colour = dump_in_colour(ColourChoice::automatic);
+    DumpEnd end = dump_file(fd, name, options);
     close_file(fd);
     if (end.write_errno == EPIPE) return 0; // a reader that went away (| head) ends it quietly
     if (end.write_errno != 0) {
-        fprintf(stderr, "quillmor: error writing the dump: %s\n", strerror(end.write_errno));
+        report_dump_write_failure(end.write_errno);
         return 1;
     }
     if (end.read_errno != 0) {
         report_read_failure(name, end.failed_at, end.read_errno);
+        return 1;
+    }
+    if (end.size_now != end.size) {
+        fprintf(stderr,
+                "quillmor: %s: the file changed size during the dump, from %llXh to %llXh bytes\n",
+                name_for(STDERR_FILENO, name).c_str(), static_cast<unsigned long long>(end.size),
+                static_cast<unsigned long long>(end.size_now));
         return 1;
     }
     return 0;
@@ -164,6 +183,10 @@ static int report_patch_end(const char* name, const PatchEnd& end) {
 
 // Patch mode: the dump on standard input written into the file, which must be writable.
 static int patch_mode(const char* name) {
+    if (standard_descriptor_was_closed(STDIN_FILENO)) { // no dump to read: not an empty one
+        fprintf(stderr, "quillmor: error reading the dump: %s\n", strerror(EBADF));
+        return 1;
+    }
     int fd = open_for_mode(name, true);
     if (fd < 0) return 1;
     PatchEnd end = patch_file(fd, STDIN_FILENO);

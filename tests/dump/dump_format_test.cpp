@@ -1,8 +1,8 @@
 // The dump's formatters: the header line, one block, and the blocks of any length of
 // data, compared byte for byte with text built from the layout.
 
-#include "dump_mode.h"
 #include "dump_rows.h"
+#include "dump_text.h"
 #include "expected_dump.h"
 #include "test_files.h"
 

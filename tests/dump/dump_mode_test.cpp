@@ -405,3 +405,124 @@ TEST_F(DumpMode, TextOfManyThreadsSplicedOnwardKeepsItsBytes) {
 }
 
 } // namespace
+
+namespace {
+
+// A file that shrinks or grows while its dump goes out: the reader of the dump's pipe
+// changes it after the first bytes, while the dump is still far from the end. The text
+// up to where the dump stopped stays; a line on standard error names the file and both
+// sizes, and the status is 1.
+TEST(DumpEnd, ASizeChangeDuringTheDumpIsAFailure) {
+    TempDir dir;
+    const size_t size = 16 << 20; // some 80 MB of text, far more than the pipe holds
+    std::vector<uint8_t> data = pattern_bytes(size, 21);
+    const std::string path = dir.file("changing.bin", data);
+    const std::string out = dir / "out.txt";
+    struct Case {
+        const char* what;
+        std::string change; // run by the reader after its first bytes
+        uint64_t size_now;
+    };
+    for (const Case& c : {
+             Case{"shrinks", "truncate -s 4096 " + shell_quote(path), 4096},
+             Case{"grows", "head -c 5000 /dev/zero >>" + shell_quote(path), size + 5000},
+         }) {
+        SCOPED_TRACE(c.what);
+        dir.file("changing.bin", data);
+        RunResult r =
+            run_shell(shell_quote(quillmor) + " d " + shell_quote(path) + " | { head -c 1000; " +
+                      c.change + "; cat; } >" + shell_quote(out) + "; exit ${PIPESTATUS[0]}");
+        char sizes[96];
+        snprintf(sizes, sizeof sizes, "from %zXh to %llXh bytes", size,
+                 static_cast<unsigned long long>(c.size_now));
+        EXPECT_EQ(r.err,
+                  "quillmor: " + path + ": the file changed size during the dump, " + sizes + "\n");
+        EXPECT_EQ(r.status, 1);
+        // The text the reader took before the change is the dump's start; a grown file
+        // is dumped whole, the bytes that came included. (Past the change a shrunk file's
+        // text may show zeros where a read met the truncation.)
+        const std::string text = read_text(out);
+        std::vector<uint8_t> now = data;
+        if (c.size_now > size) now.resize(c.size_now, 0);
+        const std::string whole = expected_header(path, size) + expected_blocks(now, 0, false);
+        ASSERT_GT(text.size(), 1000u);
+        EXPECT_EQ(text.substr(0, 1000), whole.substr(0, 1000));
+        if (c.size_now > size) {
+            EXPECT_TRUE(text == whole) << "the grown file not dumped whole";
+        }
+    }
+}
+
+// Standard output closed: the dump is an error, as a write to it is, and reads nothing;
+// output on /dev/null by choice is no error.
+TEST(DumpEnd, ClosedStandardOutputIsAFailure) {
+    TempDir dir;
+    const std::string path = dir.file("some.bin", pattern_bytes(1000));
+    RunResult closed = run_shell(shell_quote(quillmor) + " d " + shell_quote(path) + " >&-");
+    EXPECT_EQ(closed.err, "quillmor: error writing the dump: Bad file descriptor\n");
+    EXPECT_EQ(closed.status, 1);
+    for (const char* redirect : {" >/dev/null", " 1<>/dev/null"}) {
+        RunResult null = run_shell(shell_quote(quillmor) + " d " + shell_quote(path) + redirect);
+        EXPECT_EQ(null.err, "") << redirect;
+        EXPECT_EQ(null.status, 0) << redirect;
+    }
+}
+
+// A file whose size reads as 0 but which yields bytes (a file of /proc) is refused like
+// the other pseudo-files, by the dump and by the editor alike; an empty file is not.
+TEST(DumpEnd, AFileThatSaysItIsEmptyButHoldsBytesIsRefused) {
+    const std::string name = "/proc/self/status";
+    const std::string reason =
+        "quillmor: " + name + ": is a pseudo-file (its size reads as 0 but it holds bytes)\n";
+    RunResult dumped = run_shell(shell_quote(quillmor) + " d " + name);
+    EXPECT_EQ(dumped.out, "");
+    EXPECT_EQ(dumped.err, "Error opening File '" + name + "'\n" + reason);
+    EXPECT_EQ(dumped.status, 1);
+    RunResult edited = run_shell(shell_quote(quillmor) + " " + name);
+    EXPECT_EQ(edited.out, "Error opening File '" + name + "'\n");
+    EXPECT_EQ(edited.err, reason);
+    EXPECT_EQ(edited.status, 1);
+    TempDir dir;
+    const std::string empty = dir.file("empty.bin", std::string());
+    RunResult r = run_shell(shell_quote(quillmor) + " d " + shell_quote(empty));
+    EXPECT_EQ(r.out, expected_header(empty, 0));
+    EXPECT_EQ(r.status, 0);
+}
+
+} // namespace
+
+namespace {
+
+// A name with a line feed, an escape or bytes above 7F gives one File: line, the bytes
+// that are no character in the locale written as \xNN, as in every message; the blocks
+// are as for any name.
+TEST(DumpName, TheFileLineShowsTheNameMadeSafe) {
+    TempDir dir;
+    std::vector<uint8_t> data = pattern_bytes(300, 4);
+    struct Case {
+        std::string name;
+        const char* locale;
+        std::string shown;
+    } cases[] = {
+        {"two\nlines", "C", "two\\x0Alines"},
+        {"\x1b]0;title\a\x1b[31m", "C.UTF-8", "\\x1B]0;title\\x07\\x1B[31m"},
+        {"caf\xC3\xA9", "C", "caf\\xC3\\xA9"},
+        {"caf\xC3\xA9", "C.UTF-8", "caf\xC3\xA9"},
+        {"latin\xE9", "C.UTF-8", "latin\\xE9"},
+        {"tab\there", "C", "tab\\x09here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown + " " + c.locale);
+        dir.file(c.name, data);
+        RunResult r = run_shell("cd " + shell_quote(dir.path) + " && LC_ALL=" + c.locale + " " +
+                                shell_quote(quillmor) + " d " + shell_quote(c.name));
+        const bool utf8 = strcmp(c.locale, "C") != 0;
+        EXPECT_TRUE(r.out == expected_header(c.shown, data.size()) + expected_blocks(data, 0, utf8))
+            << r.out.substr(0, 80);
+        EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+        EXPECT_EQ(r.status, 0);
+        unlink((dir / c.name).c_str());
+    }
+}
+
+} // namespace

@@ -18,7 +18,8 @@ TEST(ClosedDescriptors, NothingMeantForThemReachesTheFile) {
     } cases[] = {
         {"edit, no error output", "", "2>&- </dev/null", 1, ""},
         {"edit, no input", "", "<&-", 1, "quillmor: editing needs a terminal"},
-        {"dump, no output", "d ", ">&-", 0, ""},
+        {"dump, no output", "d ", ">&-", 1,
+         "quillmor: error writing the dump: Bad file descriptor"},
         {"dump, no error output", "d ", "2>&-", 0, ""},
     };
     for (const Case& c : cases) {
