@@ -1,8 +1,10 @@
 // The changes are written in blocks: those close together in one write, the file's own
 // bytes between them read right before it, so that a dump that changes every other byte
-// costs a write a MiB and not one a byte. A write that fails is retried stretch by
-// stretch, so that a failure is told where it is. The change list comes settled, in
-// rising, separate runs; nothing here reads the input.
+// costs a write a MiB and not one a byte. A block whose write fails, or whose bytes
+// cannot be read first, has its stretches of new bytes written one by one, so that a
+// failure is told at its own stretch. The space of new bytes in holes is reserved before
+// the first write, and the writes are made durable at once and read back. The change
+// list comes settled, in rising, separate runs; nothing here reads the input.
 #include "patch_writes.h"
 
 #include "file_io.h"
