@@ -297,6 +297,8 @@ DumpEnd dump_file(int fd, const char* name, const DumpOptions& options) {
     run.in = page_buffer(read_size);
     if (options.colour) run.plain = page_buffer(dump_block_text_max);
     const uint64_t size = file_length(fd);
+    // A start past the file's last byte asks for no byte, though its block holds some.
+    if (options.start != 0 && options.start >= size) run.span.to = run.span.from;
     const std::string header = dump_header(shown_name(name, run.utf8).c_str(), size);
     write_out(run.out, header.data(), header.size());
     if (run.out.write_errno == 0) dump_span_text(run, size);
