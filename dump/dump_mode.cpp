@@ -254,7 +254,7 @@ bool dump_in_slices(DumpRun& run, unsigned wanted) {
     SlicedDump d{&run.holes, run.span,   run.utf8,
                  handed,     {{0}, {0}}, std::make_unique<DumpSlice[]>(wanted * slots_per_worker)};
     for (unsigned i = 0; i < wanted * slots_per_worker && handed == 0; ++i) {
-        d.slots[i].own = page_buffer(slice_text_max);
+        d.slots[i].own = huge_page_buffer(slice_text_max);
         d.slots[i].text = d.slots[i].own.get();
     }
     std::vector<std::thread> threads;
