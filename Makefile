@@ -5,7 +5,7 @@
 #   make asan       the same tests in a build with AddressSanitizer and UBSan
 #   make bench      set up, build a release binary, and print the benchmark tables
 #   make fuzz       set up clang, then run every fuzz target FUZZ_SECONDS seconds (default 60)
-#   make install    install both programs and their manual pages under PREFIX (default /usr/local)
+#   make install    install both programs, their manual pages and bash completions under PREFIX (default /usr/local)
 #   make deb        set up, build, and make a Debian package in build/
 #   make setup      install what is missing (Debian packages)
 #   make format     clang-format the sources

@@ -222,6 +222,45 @@ bool write_at(int fd, uint64_t pos, const void* buf, size_t n, const char** reas
            read_back(fd, pos, buf, n, reason);
 }
 
+// The flags of the file's inode that refuse a write in place, where the system keeps them.
+static bool locked_inode(int fd) {
+    int flags = 0;
+    return ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+           (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+}
+
+static FileIdentity identity_from(const struct stat& st) {
+    return {true, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+            static_cast<uint64_t>(st.st_size), false};
+}
+
+FileIdentity file_identity(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return {};
+    FileIdentity id = identity_from(st);
+    if (S_ISBLK(st.st_mode)) id.length = device_length(fd);
+    id.locked = S_ISREG(st.st_mode) && locked_inode(fd);
+    return id;
+}
+
+FileIdentity path_identity(const char* path) {
+    struct stat st;
+    if (stat(path, &st) != 0) return {};
+    return identity_from(st);
+}
+
+int create_out_file(const char* path, bool replace, const char** reason) {
+    int mode = O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL);
+    int fd = open(path, mode, 0666);
+    if (fd < 0) *reason = strerror(errno);
+    return fd;
+}
+
+bool path_exists(const char* path) {
+    struct stat st;
+    return lstat(path, &st) == 0;
+}
+
 void close_file(int fd) {
     if (fd >= 0) close(fd);
 }

@@ -74,4 +74,20 @@ inline constexpr char read_back_short[] = "the bytes written could not be read b
 inline constexpr char pseudo_file_reason[] =
     "is a pseudo-file (its size reads as 0 but it holds bytes)";
 
+// What tells a file from another and whether it may be written now: its device and inode,
+// its length, and whether it is marked immutable or append-only (which refuse a write in
+// place). known is false when the system could not tell.
+struct FileIdentity {
+    bool known;
+    uint64_t device, inode, length;
+    bool locked; // immutable or append-only
+};
+FileIdentity file_identity(int fd);
+FileIdentity path_identity(const char* path); // of the file the name leads to now
+
+// Creates path for writing (and reading back), new (failing when it exists) or, with replace,
+// emptied when it does; -1 with *reason on failure.
+int create_out_file(const char* path, bool replace, const char** reason);
+bool path_exists(const char* path);
+
 void close_file(int fd);

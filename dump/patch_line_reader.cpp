@@ -157,6 +157,7 @@ bool reversed_groups(std::string_view groups, std::string_view after, const uint
             as_read = as_read && column[first + i] == xxd_shown(bytes[first + i]);
             reversed = reversed && column[first + i] == xxd_shown(bytes[first + n - 1 - i]);
         }
+        if (!reversed) return false; // the plain layout's rows end here, at their first group
         first += n;
         at = end + 1;
     }
@@ -181,16 +182,15 @@ DumpLine read_xxd_row(std::string_view hex, uint64_t offset, uint8_t* bytes) {
     const size_t groups_from = at;
     while (at < hex.size()) {
         if (hex[at] == ' ') break; // the second blank: the character column follows
-        size_t digits = 0;
-        for (; at < hex.size() && hex[at] != ' '; ++at, ++digits) {
-            int v = hex_value(hex[at]);
-            if (v < 0) return malformed(not_hex);
-            if (digits % 2 == 0)
-                bytes[count] = static_cast<uint8_t>(v << 4);
-            else
-                bytes[count++] |= static_cast<uint8_t>(v);
+        while (at < hex.size() && hex[at] != ' ') { // a group, two digits at a time
+            int high = hex_value(hex[at]);
+            if (high < 0) return malformed(not_hex);
+            if (at + 1 == hex.size() || hex[at + 1] == ' ') return malformed(odd_digits);
+            int low = hex_value(hex[at + 1]);
+            if (low < 0) return malformed(not_hex);
+            bytes[count++] = static_cast<uint8_t>(high << 4 | low);
+            at += 2;
         }
-        if (digits % 2 != 0) return malformed(odd_digits);
         if (at < hex.size()) ++at; // the blank after the group
     }
     if (at < hex.size()) { // a character column, or what may be one

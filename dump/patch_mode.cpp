@@ -1,10 +1,14 @@
 // The input is streamed, a line at a time, and only the bytes that differ from the file
-// are kept, as runs in the order the rows came: a dump as quillmor d or xxd writes it,
-// in rising offsets, costs memory for its changes only, and the file is read for the
-// comparison in large windows, front to back. A row that goes back is compared with the
-// file by itself; where it gives a byte the file already holds, a run without bytes
-// records that it overrides the rows before, and the runs are settled into rising,
-// separate ones now and then, so that memory stays near the changes in any order.
+// are kept, as runs in the order the rows came (with the few unchanged bytes between
+// close changes, marked as such): a dump as quillmor d or xxd writes it, in rising
+// offsets, costs memory for its changes only, and the file is read for the comparison in
+// large windows, front to back. A row that goes back is compared with the file by itself;
+// where it gives a byte the file already holds, a run without bytes records that it
+// overrides the rows before, and the runs are settled into rising, separate ones now and
+// then, so that memory stays near the changes in any order. The changes are then written
+// in blocks: those close together in one write, the file's own bytes between them read
+// right before it, so that a dump that changes every other byte costs a write a MiB and
+// not one a byte.
 #include "patch_mode.h"
 
 #include "file_io.h"
@@ -94,34 +98,94 @@ bool file_byte(FileWindow& w, uint64_t pos, uint8_t* b) {
     return true;
 }
 
-// A run of bytes to write: len new bytes at offset, taken from the runs' byte store; or,
-// with keep, len bytes that a row gave the values the file holds, no bytes stored.
+// A run of bytes at offset, len long, taken from the runs' byte store: the new bytes a
+// row gave, and, between them, up to run_gap_kept of the file's own bytes that rows in
+// rising offsets gave unchanged, so that a change every few bytes makes one run and not
+// one run a change. The store's bits tell the two apart. With keep: len bytes that a row
+// gave the values the file holds, no bytes stored.
 struct Run {
     uint64_t offset;
-    size_t start; // where in Changes::bytes its bytes begin
+    size_t start; // where in Changes::bytes (and Changes::changed) its bytes begin
     size_t len;
     bool keep;
 };
 
+// Unchanged bytes that a run holds between two changes, at most: fewer than a run of its
+// own costs, so that the runs' memory never grows by them.
+constexpr size_t run_gap_kept = sizeof(Run);
+
 // The bytes to write, gathered from the rows.
 struct Changes {
-    std::vector<uint8_t> bytes; // the bytes of every run, one run after the other
-    std::vector<Run> runs;      // in the order of the rows
-    uint64_t rows_end;          // one past the last offset any row so far has given
-    bool out_of_order;          // a row began before rows_end: runs may overlap
-    size_t settled_runs;        // how many runs the last settling left
+    std::vector<uint8_t> bytes;    // the bytes of every run, one run after the other
+    std::vector<uint64_t> changed; // bit i (of word i / 64): bytes[i] is a new byte
+    std::vector<Run> runs;         // in the order of the rows
+    size_t tail_kept;              // the file's own bytes at the end of the last run
+    uint64_t rows_end;             // one past the last offset any row so far has given
+    bool out_of_order;             // a row began before rows_end: runs may overlap
+    size_t settled_runs;           // how many runs the last settling left
 };
+
+bool is_changed(const Changes& c, size_t i) {
+    return (c.changed[i / 64] >> (i % 64) & 1) != 0;
+}
+
+// The first byte of the store from i on, before end, whose bit is want; end when none is.
+size_t next_with(const Changes& c, size_t i, size_t end, bool want) {
+    while (i < end) {
+        uint64_t word = c.changed[i / 64];
+        if (!want) word = ~word;
+        word &= ~uint64_t{0} << (i % 64);
+        if (word != 0)
+            return std::min(end, i / 64 * 64 + static_cast<size_t>(__builtin_ctzll(word)));
+        i = i / 64 * 64 + 64;
+    }
+    return end;
+}
+
+void push_byte(Changes& c, uint8_t b, bool is_new) {
+    size_t i = c.bytes.size();
+    c.bytes.push_back(b);
+    if (i % 64 == 0) c.changed.push_back(0);
+    c.changed.back() |= uint64_t{is_new} << (i % 64);
+}
+
+// Drops the file's own bytes at the end of the last run: no change follows them.
+void close_run(Changes& c) {
+    if (c.tail_kept == 0) return;
+    c.runs.back().len -= c.tail_kept;
+    c.bytes.resize(c.bytes.size() - c.tail_kept);
+    c.changed.resize((c.bytes.size() + 63) / 64);
+    if (c.bytes.size() % 64 != 0) c.changed.back() &= ~(~uint64_t{0} << (c.bytes.size() % 64));
+    c.tail_kept = 0;
+}
 
 void add_run(Changes& c, uint64_t pos, size_t len, bool keep) {
     Run* last = c.runs.empty() ? nullptr : &c.runs.back();
-    if (last == nullptr || last->keep != keep || last->offset + last->len != pos)
+    if (last == nullptr || last->keep != keep || last->offset + last->len != pos) {
+        close_run(c);
         c.runs.push_back({pos, c.bytes.size(), 0, keep});
+    }
     c.runs.back().len += len;
 }
 
 void add_byte(Changes& c, uint64_t pos, uint8_t b) {
     add_run(c, pos, 1, false);
-    c.bytes.push_back(b);
+    push_byte(c, b, true);
+    c.tail_kept = 0;
+}
+
+// A byte the file already holds, given by a row in rising offsets: kept in the last run
+// when a change may still follow close enough; the run closed when none can.
+void add_same_byte(Changes& c, uint64_t pos, uint8_t b) {
+    if (c.runs.empty() || c.runs.back().keep || c.runs.back().offset + c.runs.back().len != pos)
+        return;
+    if (c.tail_kept == run_gap_kept) {
+        close_run(c);
+        return;
+    }
+    c.runs.back().len += 1;
+    push_byte(c, b, false);
+    ++c.tail_kept;
 }
 
 // The runs settled: where runs overlap, the later decides each byte; keeps drop out and
@@ -129,6 +193,7 @@ void add_byte(Changes& c, uint64_t pos, uint8_t b) {
 // most. A sweep over the runs by offset, with the latest run that covers the sweep's
 // place on top of a heap.
 void settle_runs(Changes& c) {
+    close_run(c);
     std::vector<size_t> order(c.runs.size());
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
@@ -138,6 +203,7 @@ void settle_runs(Changes& c) {
     settled.rows_end = c.rows_end;
     settled.out_of_order = c.out_of_order;
     settled.bytes.reserve(c.bytes.size()); // at most all, at once rather than doubling
+    settled.changed.reserve(c.changed.size());
     uint64_t pos = 0;
     for (size_t k = 0; k < order.size() || !covering.empty();) {
         if (covering.empty()) pos = std::max(pos, c.runs[order[k]].offset);
@@ -151,8 +217,9 @@ void settle_runs(Changes& c) {
         if (k < order.size()) to = std::min(to, c.runs[order[k]].offset);
         if (!top.keep) {
             add_run(settled, pos, static_cast<size_t>(to - pos), false);
-            const uint8_t* from = c.bytes.data() + top.start + (pos - top.offset);
-            settled.bytes.insert(settled.bytes.end(), from, from + (to - pos));
+            size_t from = top.start + static_cast<size_t>(pos - top.offset);
+            for (size_t i = from; i < from + (to - pos); ++i)
+                push_byte(settled, c.bytes[i], is_changed(c, i));
         }
         pos = to;
     }
@@ -241,6 +308,48 @@ bool check_place(PatchRun& run, uint64_t line, const DumpLine& d) {
     return true;
 }
 
+// The common row: in rising offsets, without filler, its bytes all in the file window
+// now. The same as take_row's loop, in one pass with the last run and the store at hand:
+// room for the whole row is made first and what is not taken given back at the end.
+void take_in_order(Changes& c, uint64_t offset, const uint8_t* bytes, const uint8_t* now,
+                   size_t n) {
+    Run* r = c.runs.empty() ? nullptr : &c.runs.back();
+    bool open = r != nullptr && !r->keep && r->offset + r->len == offset;
+    if (!open && memcmp(bytes, now, n) == 0) return;
+    size_t k = c.bytes.size(); // where the next byte goes
+    c.bytes.resize(k + n);
+    c.changed.resize((k + n + 63) / 64);
+    uint8_t* store = c.bytes.data();
+    uint64_t* bits = c.changed.data();
+    for (size_t i = 0; i < n; ++i) {
+        bool differs = now[i] != bytes[i];
+        if (!open) {
+            if (!differs) continue;
+            if (c.tail_kept > 0) { // the last run closed: its own bytes at its end dropped
+                k -= c.tail_kept;
+                r->len -= c.tail_kept;
+                c.tail_kept = 0;
+            }
+            c.runs.push_back({offset + i, k, 0, false});
+            r = &c.runs.back();
+            open = true;
+        } else if (differs) {
+            c.tail_kept = 0;
+        } else if (c.tail_kept == run_gap_kept) {
+            open = false;
+            continue;
+        } else {
+            ++c.tail_kept;
+        }
+        store[k] = bytes[i];
+        bits[k / 64] |= uint64_t{differs} << (k % 64);
+        ++k;
+        ++r->len;
+    }
+    c.bytes.resize(k);
+    c.changed.resize((k + 63) / 64);
+}
+
 // One row's bytes: the dump's filler dropped, the end of the file checked, and the bytes
 // the file already holds dropped too. Of a row that goes back, the bytes below the rows
 // before it that the file already holds become a keep, since they override those rows.
@@ -251,6 +360,17 @@ bool take_row(PatchRun& run, uint64_t line, uint64_t offset, const uint8_t* byte
     uint64_t last = offset + (n - 1);
     const uint64_t given_before = c.rows_end;
     bool in_order = offset >= given_before;
+    FileWindow& w = run.file;
+    uint8_t first = 0;
+    if (in_order && (!run.sized || last < run.dump_size) && last < w.length) {
+        if (!file_byte(w, offset, &first)) return fail_reading(run);
+        if (last - w.base < w.held) { // the window holds the whole row
+            c.rows_end = last + 1;
+            take_in_order(c, offset, bytes, w.bytes.data() + (offset - w.base), n);
+            settle_now_and_then(c);
+            return true;
+        }
+    }
     size_t in_file = 0; // the bytes of the row the file holds, and that are not filler
     for (size_t i = 0; i < n; ++i) {
         uint64_t pos = offset + i;
@@ -272,6 +392,8 @@ bool take_row(PatchRun& run, uint64_t line, uint64_t offset, const uint8_t* byte
             add_byte(c, pos, bytes[i]);
         else if (pos < given_before)
             add_run(c, pos, 1, true);
+        else
+            add_same_byte(c, pos, bytes[i]);
     }
     settle_now_and_then(c);
     return true;
@@ -320,51 +442,159 @@ bool read_dump(PatchRun& run, int input) {
     }
 }
 
-// Where the window that begins at run i's byte done ends: at the end of the last run
-// bytes that lie within patch_window of that byte, so that the space after it is not read.
-uint64_t window_end(const std::vector<Run>& runs, size_t i, size_t done) {
-    uint64_t limit = runs[i].offset + done + patch_window;
-    uint64_t end = 0;
-    for (size_t k = i; k < runs.size() && runs[k].offset < limit; ++k)
-        end = std::min(runs[k].offset + runs[k].len, limit);
+// The last byte of the store before end, from lo on, whose bit is set; end when none is.
+size_t last_changed(const Changes& c, size_t lo, size_t end) {
+    for (size_t i = end; i > lo;) {
+        size_t w = (i - 1) / 64;
+        uint64_t word = c.changed[w];
+        if (i % 64 != 0) word &= ~(~uint64_t{0} << (i % 64)); // the bits below i
+        size_t base = w * 64;
+        if (base < lo) word &= ~uint64_t{0} << (lo - base);
+        if (word != 0) return base + 63 - static_cast<size_t>(__builtin_clzll(word));
+        i = base;
+    }
     return end;
 }
 
-// Reads the runs back, once they are durable, a window at a time where runs lie: one read
-// of what the window stores, then each run in it compared, a run longer than the window
-// window by window. A read cut short in the space between two runs lost no run's bytes:
-// the next window begins at the next run.
-bool read_back_runs(PatchRun& run) {
+// How many bytes of the store from i to end are new.
+uint64_t count_changed(const Changes& c, size_t i, size_t end) {
+    uint64_t n = 0;
+    while (i < end) {
+        size_t stop = std::min(end, i / 64 * 64 + 64);
+        uint64_t word = c.changed[i / 64] >> (i % 64);
+        if (stop - i < 64) word &= ~(~uint64_t{0} << (stop - i));
+        n += static_cast<uint64_t>(__builtin_popcountll(word));
+        i = stop;
+    }
+    return n;
+}
+
+// Copies the new bytes of the store from i to end into out (out[0] for index i); the
+// rest of out stays as it is.
+void copy_changed(const Changes& c, size_t i, size_t end, uint8_t* out) {
+    for (uint8_t* o = out - i; i < end;) {
+        size_t stop = std::min(end, i / 64 * 64 + 64);
+        uint64_t word = c.changed[i / 64];
+        if (word == ~uint64_t{0}) {
+            memcpy(o + i, c.bytes.data() + i, stop - i);
+            i = stop;
+            continue;
+        }
+        for (; i < stop; ++i)
+            if ((word >> (i % 64) & 1) != 0) o[i] = c.bytes[i];
+    }
+}
+
+// The first new byte of the store from i to end that in (in[0] for index i) does not
+// hold; end when they all agree.
+size_t first_differing(const Changes& c, size_t i, size_t end, const uint8_t* in) {
+    for (const uint8_t* p = in - i; i < end;) {
+        size_t stop = std::min(end, i / 64 * 64 + 64);
+        uint64_t word = c.changed[i / 64];
+        if (word == ~uint64_t{0} && memcmp(p + i, c.bytes.data() + i, stop - i) == 0) {
+            i = stop;
+            continue;
+        }
+        for (; i < stop; ++i)
+            if ((word >> (i % 64) & 1) != 0 && p[i] != c.bytes[i]) return i;
+    }
+    return end;
+}
+
+// The offset of the byte at index of the store, in run r, and the other way round.
+uint64_t offset_of(const Run& r, size_t index) {
+    return r.offset + (index - r.start);
+}
+
+size_t index_of(const Run& r, uint64_t offset) {
+    return r.start + static_cast<size_t>(offset - r.offset);
+}
+
+// The offset of the first byte of the stretch of new bytes that holds the new byte at
+// index of the store, in run r: a block may hold its later part only.
+uint64_t stretch_start(const Changes& c, const Run& r, size_t index) {
+    while (index > r.start && is_changed(c, index - 1)) --index;
+    return offset_of(r, index);
+}
+
+// Changes at most this many bytes apart go out in one write, with the file's own bytes
+// between them: a page, so that the bytes written again are those of pages the changes
+// make dirty anyway, or one page more, and a change every few bytes costs one write a
+// window instead of one a stretch of new bytes.
+constexpr uint64_t write_gap = 4096;
+
+// One write: the bytes of [from, to), at most patch_window of them, from a new byte to a
+// new byte. Between the new bytes, where there are any (changed is less than the
+// length), the file's own bytes, read right before the write, so that a byte another
+// writer changed since the input was read keeps its new value and is not given the dump's.
+struct Block {
+    uint64_t from, to;
+    size_t run;       // the first run that holds bytes of it
+    uint64_t changed; // how many of its bytes are new
+    bool summed;      // sum is the checksum of its bytes as written
+    uint64_t sum;
+};
+
+// A checksum of the bytes, a word at a time: a word read back other than it was written
+// changes it (each step a bijection of the state, whatever the word), any more words
+// almost surely do.
+uint64_t checksum(const uint8_t* bytes, size_t n) {
+    uint64_t h = 0x9E3779B97F4A7C15u ^ n;
+    size_t i = 0;
+    for (uint64_t w; i + 8 <= n; i += 8) {
+        memcpy(&w, bytes + i, 8);
+        h = (h ^ w) * 0xFF51AFD7ED558CCDu;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i) h = (h ^ bytes[i]) * 0xC4CEB9FE1A85EC53u;
+    return h;
+}
+
+// Whether [from, to) holds data, as far as the system tells: a gap between two runs that
+// lies in a hole is never written over, so that a sparse file keeps its holes (a run's
+// own gaps are shorter than a file system block, which its new bytes fill anyway).
+// *known remembers what the last question answered, a hole from *known_pos to
+// known->start and data from there to known->end, so that a file of data costs one.
+bool gap_is_data(int fd, uint64_t from, uint64_t to, uint64_t* known_pos, DataStretch* known) {
+    if (from < *known_pos || (from >= known->start && to > known->end)) {
+        *known_pos = from;
+        *known = data_from(fd, from);
+    }
+    return from >= known->start && to <= known->end;
+}
+
+// The writes the changes make: new bytes close together in one block, up to
+// patch_window bytes, where the bytes between two runs hold data.
+std::vector<Block> plan_blocks(const PatchRun& run) {
     const Changes& c = run.changes;
-    std::vector<uint8_t> back(patch_window);
-    size_t i = 0, done = 0; // the run to compare next, and how many of its bytes compared
-    while (i < c.runs.size()) {
-        uint64_t base = c.runs[i].offset + done;
-        uint64_t end = window_end(c.runs, i, done);
-        int error = 0;
-        uint64_t got = base + read_stored(run.file.fd, base, back.data(), end - base, &error);
-        for (; i < c.runs.size() && c.runs[i].offset < end; ++i, done = 0) {
-            const Run& r = c.runs[i];
-            uint64_t from = r.offset + done, to = std::min(r.offset + r.len, end);
-            uint64_t held = std::min(to, got); // the run's bytes read back in this window
-            run.end.offset = r.offset;
-            if (from < held && memcmp(back.data() + (from - base), c.bytes.data() + r.start + done,
-                                      held - from) != 0) {
-                run.end.reason = read_back_differs;
-                return fail(run, PatchFailure::read_back);
+    std::vector<Block> blocks;
+    uint64_t known_pos = UINT64_MAX;
+    DataStretch known{0, 0};
+    Block b{};
+    bool open = false; // b holds new bytes
+    for (size_t k = 0; k < c.runs.size(); ++k) {
+        const Run& r = c.runs[k];
+        const size_t end = r.start + r.len;
+        for (size_t i = r.start;;) {
+            size_t first = next_with(c, i, end, true);
+            if (first == end) break;
+            uint64_t at = offset_of(r, first);
+            bool joins = open && at - b.to <= write_gap && at - b.from < patch_window &&
+                         (i > r.start || gap_is_data(run.file.fd, b.to, at, &known_pos, &known));
+            if (!joins) {
+                if (open) blocks.push_back(b);
+                b = {at, at, k, 0, false, 0};
+                open = true;
             }
-            if (to > got) {
-                if (from > got) break; // cut short before this run: the next window reads it
-                run.end.reason = error != 0 ? strerror(error) : read_back_short;
-                return fail(run, PatchFailure::read_back);
-            }
-            if (to < r.offset + r.len) { // the rest of the run is the next window's
-                done = to - r.offset;
-                break;
-            }
+            size_t limit = std::min(end, index_of(r, b.from + patch_window - 1) + 1);
+            size_t last = last_changed(c, first, std::min(limit, end));
+            b.changed += count_changed(c, first, last + 1);
+            b.to = offset_of(r, last) + 1;
+            i = last + 1;
         }
     }
-    return true;
+    if (open) blocks.push_back(b);
+    return blocks;
 }
 
 // Reserves the space of the bytes of [from, to), a hole of the file, without changing the
@@ -386,10 +616,11 @@ bool reserve(PatchRun& run, uint64_t from, uint64_t to,
     return fail(run, PatchFailure::reserve);
 }
 
-// Before the first write: the space of every run's bytes that lie in a hole of the file
-// is reserved, so that a full file system refuses the whole patch instead of the part of
-// it that comes after the space ran out. Holes are found with SEEK_DATA and SEEK_HOLE,
-// a stretch of data remembered for the runs that follow in it.
+// Before the first write: the space of the new bytes that lie in a hole of the file is
+// reserved, so that a full file system refuses the whole patch instead of the part of it
+// that comes after the space ran out. Each run is taken from its first new byte to its
+// last (its gaps are shorter than a block). Holes are found with SEEK_DATA and
+// SEEK_HOLE, a stretch of data remembered for the runs that follow in it.
 bool reserve_holes(PatchRun& run) {
     struct stat st;
     if (fstat(run.file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;
@@ -398,8 +629,12 @@ bool reserve_holes(PatchRun& run) {
     const uint64_t blocks_end = (run.file.length + block - 1) / block * block;
     uint64_t data_from = 0, data_to = 0; // a stretch known to hold data
     std::vector<std::pair<uint64_t, uint64_t>> reserved;
-    for (const Run& r : run.changes.runs) {
-        for (uint64_t pos = r.offset, end = r.offset + r.len; pos < end;) {
+    const Changes& c = run.changes;
+    for (const Run& r : c.runs) {
+        size_t first = next_with(c, r.start, r.start + r.len, true);
+        if (first == r.start + r.len) continue;
+        size_t last = last_changed(c, first, r.start + r.len);
+        for (uint64_t pos = offset_of(r, first), end = offset_of(r, last) + 1; pos < end;) {
             if (pos >= data_from && pos < data_to) {
                 pos = std::min(end, data_to);
                 continue;
@@ -423,41 +658,159 @@ bool reserve_holes(PatchRun& run) {
     return true;
 }
 
-// A write that failed midway: what was written before it is made durable, and the end
-// tells which bytes those are.
-bool fail_midway(PatchRun& run, size_t failed_run, size_t done) {
-    const Changes& c = run.changes;
-    const Run& r = c.runs[failed_run];
-    run.end.offset = r.offset + done;
-    uint64_t written = done;
-    for (size_t i = 0; i < failed_run; ++i) written += c.runs[i].len;
-    run.end.written = written;
-    if (written > 0) {
-        run.end.written_from = c.runs[0].offset;
-        run.end.written_to = done > 0
-                                 ? r.offset + done - 1
-                                 : c.runs[failed_run - 1].offset + c.runs[failed_run - 1].len - 1;
-        const char* why = nullptr;
-        if (!sync_writes(run.file.fd, &why)) run.end.unsynced = why;
-    }
+// n new bytes, the first at from and the last at to - 1, are in the file: counted for
+// the message of a write that fails after them.
+void count_written(PatchRun& run, uint64_t from, uint64_t to, uint64_t n) {
+    if (n == 0) return;
+    if (run.end.written == 0) run.end.written_from = from;
+    run.end.written += n;
+    run.end.written_to = to - 1;
+}
+
+// A write that failed midway, at the byte at offset: what was written before it is made
+// durable, and the end tells which bytes those are.
+bool fail_midway(PatchRun& run, uint64_t offset) {
+    run.end.offset = offset;
+    const char* why = nullptr;
+    if (run.end.written > 0 && !sync_writes(run.file.fd, &why)) run.end.unsynced = why;
     return fail(run, PatchFailure::write);
 }
 
-// Reserves the holes' space, writes every run, makes them durable at once, and reads them
-// back.
-bool write_changes(PatchRun& run) {
+// Writes the new bytes of the file's [from, to), all new, from the store's index on.
+bool write_new_bytes(PatchRun& run, uint64_t from, uint64_t to, size_t index) {
+    size_t n = static_cast<size_t>(to - from), done = 0;
+    bool put =
+        put_at(run.file.fd, from, run.changes.bytes.data() + index, n, &run.end.reason, &done);
+    count_written(run, from, from + (put ? n : done), put ? n : done);
+    return put || fail_midway(run, from + done);
+}
+
+// The new bytes of block b, each stretch of them written by itself, where the block's
+// write failed or its bytes could not be read first; the stretches that lie whole before
+// written_end, which the failed write had written, are only counted. Only new bytes are
+// written, so that a part of the file that refuses writes between them is never touched,
+// and a failure is told at its own stretch.
+bool write_stretches_alone(PatchRun& run, const Block& b, uint64_t written_end) {
     const Changes& c = run.changes;
-    int fd = run.file.fd;
-    if (c.runs.empty()) return true;
-    if (!reserve_holes(run)) return false;
-    for (size_t i = 0; i < c.runs.size(); ++i) {
-        const Run& r = c.runs[i];
-        size_t done = 0;
-        if (!put_at(fd, r.offset, c.bytes.data() + r.start, r.len, &run.end.reason, &done))
-            return fail_midway(run, i, done);
+    for (size_t k = b.run; k < c.runs.size() && c.runs[k].offset < b.to; ++k) {
+        const Run& r = c.runs[k];
+        const size_t end = index_of(r, std::min(b.to, r.offset + r.len));
+        for (size_t i = index_of(r, std::max(b.from, r.offset));;) {
+            size_t from = next_with(c, i, end, true);
+            if (from == end) break;
+            size_t to = next_with(c, from, end, false);
+            uint64_t at = offset_of(r, from), stop = offset_of(r, to);
+            if (stop <= written_end)
+                count_written(run, at, stop, stop - at);
+            else if (!write_new_bytes(run, at, stop, from))
+                return false;
+            i = to;
+        }
     }
-    if (!sync_writes(fd, &run.end.reason)) return fail(run, PatchFailure::sync);
-    return read_back_runs(run);
+    return true;
+}
+
+// Writes block b: its new bytes as they are, where it has no others, or else the file's
+// bytes of the block, read now, with the new bytes put in. buf has room for
+// patch_window bytes.
+bool write_block(PatchRun& run, Block& b, std::vector<uint8_t>& buf) {
+    const Changes& c = run.changes;
+    const size_t n = static_cast<size_t>(b.to - b.from);
+    const Run& first = c.runs[b.run];
+    if (b.changed == n && first.offset + first.len >= b.to)
+        return write_new_bytes(run, b.from, b.to, index_of(first, b.from));
+    if (read_at(run.file.fd, b.from, buf.data(), n) != n)
+        return write_stretches_alone(run, b, b.from);
+    for (size_t k = b.run; k < c.runs.size() && c.runs[k].offset < b.to; ++k) {
+        const Run& r = c.runs[k];
+        uint64_t from = std::max(b.from, r.offset), to = std::min(b.to, r.offset + r.len);
+        copy_changed(c, index_of(r, from), index_of(r, to), buf.data() + (from - b.from));
+    }
+    b.summed = true;
+    b.sum = checksum(buf.data(), n);
+    size_t done = 0;
+    if (!put_at(run.file.fd, b.from, buf.data(), n, &run.end.reason, &done))
+        return write_stretches_alone(run, b, b.from + done);
+    count_written(run, b.from, b.to, b.changed);
+    return true;
+}
+
+// A read-back failure at the stretch of new bytes that holds the new byte at index of
+// the store, in run r.
+bool fail_read_back(PatchRun& run, const Run& r, size_t index, const char* reason) {
+    run.end.offset = stretch_start(run.changes, r, index);
+    run.end.reason = reason;
+    return fail(run, PatchFailure::read_back);
+}
+
+// Compares block b's bytes read back into back (back[0] the byte at b.from), from pos to
+// got_end, with the new bytes written there. Where the read stopped between two
+// stretches of new bytes, *retry_from is the offset of the next, to be read from there;
+// else it is 0. False with the failure set when a new byte differs or could not be read.
+bool compare_read_back(PatchRun& run, const Block& b, const uint8_t* back, uint64_t pos,
+                       uint64_t got_end, int error, uint64_t* retry_from) {
+    const Changes& c = run.changes;
+    *retry_from = 0;
+    for (size_t k = b.run; k < c.runs.size() && c.runs[k].offset < b.to; ++k) {
+        const Run& r = c.runs[k];
+        uint64_t run_to = std::min(b.to, r.offset + r.len);
+        if (run_to <= pos) continue;
+        uint64_t from = std::max(pos, r.offset), held = std::min(run_to, got_end);
+        if (from < held) {
+            size_t i = index_of(r, from), end = index_of(r, held);
+            size_t bad = first_differing(c, i, end, back + (from - b.from));
+            if (bad != end) return fail_read_back(run, r, bad, read_back_differs);
+        }
+        if (run_to <= got_end) continue;
+        // The read stopped inside this run: at a new byte, or before the next one.
+        size_t unread = index_of(r, std::max(got_end, r.offset));
+        size_t next = next_with(c, unread, index_of(r, run_to), true);
+        if (next == index_of(r, run_to)) continue; // none: the next run's, if any
+        if (offset_of(r, next) > got_end) {
+            *retry_from = offset_of(r, next);
+            return true;
+        }
+        return fail_read_back(run, r, next, error != 0 ? strerror(error) : read_back_short);
+    }
+    return true;
+}
+
+// Reads every block back once it is durable, one read a block, and compares its new
+// bytes and then its checksum. A read cut short between two stretches of new bytes lost
+// none of them: the rest is read from the next stretch on and compared, and the
+// checksum, which needs the whole block, is left out.
+bool read_back_blocks(PatchRun& run, const std::vector<Block>& blocks) {
+    std::vector<uint8_t> back(patch_window);
+    for (const Block& b : blocks) {
+        uint64_t pos = b.from, retry_from = 0;
+        for (;; pos = retry_from) {
+            int error = 0;
+            uint64_t got_end = pos + read_stored(run.file.fd, pos, back.data() + (pos - b.from),
+                                                 b.to - pos, &error);
+            if (!compare_read_back(run, b, back.data(), pos, got_end, error, &retry_from))
+                return false;
+            if (retry_from == 0) break;
+        }
+        if (pos == b.from && b.summed && checksum(back.data(), b.to - b.from) != b.sum) {
+            run.end.offset = b.from;
+            run.end.reason = read_back_differs;
+            return fail(run, PatchFailure::read_back);
+        }
+    }
+    return true;
+}
+
+// Reserves the holes' space, writes every block, makes them durable at once, and reads
+// them back.
+bool write_changes(PatchRun& run) {
+    std::vector<Block> blocks = plan_blocks(run);
+    if (blocks.empty()) return true;
+    if (!reserve_holes(run)) return false;
+    std::vector<uint8_t> buf(patch_window);
+    for (Block& b : blocks)
+        if (!write_block(run, b, buf)) return false;
+    if (!sync_writes(run.file.fd, &run.end.reason)) return fail(run, PatchFailure::sync);
+    return read_back_blocks(run, blocks);
 }
 
 } // namespace
@@ -468,7 +821,10 @@ PatchEnd patch_file(int fd, int input) {
     run.file.length = file_length(fd);
     run.file.bytes.resize(patch_window);
     if (!read_dump(run, input)) return run.end;
-    if (run.changes.out_of_order) settle_runs(run.changes);
+    if (run.changes.out_of_order)
+        settle_runs(run.changes);
+    else
+        close_run(run.changes);
     write_changes(run);
     return run.end;
 }

@@ -1,8 +1,9 @@
 // Patch mode: a hex dump read from an input (standard input for quillmor r) and its bytes
 // written into an open file, in place, at the offsets the dump gives. The file's length
 // never changes, and nothing is written until the whole input has been read and found
-// good. Only the bytes that differ from the file's are written; they are made durable
-// once and read back. Knows files through file_io and the dump's lines through
+// good. Only the bytes that differ from the file's are changed, those close together in
+// one write with the file's own bytes between them, read right before it; the writes are
+// made durable once and read back. Knows files through file_io and the dump's lines through
 // patch_line_reader; the program's entry chooses the messages and the exit status.
 #pragma once
 

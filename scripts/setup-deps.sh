@@ -28,6 +28,8 @@ have_cmd xmllint || need+=(libxml2-utils)
 [ -x /sbin/losetup ] || [ -x /usr/sbin/losetup ] || have_cmd losetup || need+=(mount)
 have_pkg libncurses-dev || need+=(libncurses-dev)
 have_pkg libgtest-dev || need+=(libgtest-dev)
+# The completion's test loads it as bash-completion does.
+have_pkg bash-completion || need+=(bash-completion)
 # CI checks the sources' formatting.
 have_cmd clang-format || need+=(clang-format)
 fuzz=${QUILLMOR_FUZZ_DEPS:-0}

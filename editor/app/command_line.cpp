@@ -110,13 +110,18 @@ static const ModeWord mode_words[] = {
      "Option R -> Patch File from a Dump on Stdin: QUILLMOR R <filename> < dump\n"},
 };
 
+// The keys that stand in for others, and the mouse, which --help sums up last.
+static const char keys_lines[] =
+    "Keys Alt-1 .. Alt-0 -> F1 .. F10; Alt-b -> Shift-F3; Alt-p -> Shift-F9\n"
+    "Mouse Click -> Cursor on the Byte; Wheel -> PgUp/PgDn; NO_MOUSE=1 -> no Mouse\n";
+
 std::string help_lines() {
     std::string text = invocation_lines;
     for (const ModeWord& m : mode_words)
         if (m.help != nullptr) text += m.help;
     for (const OptionRow& o : options)
         if (o.help != nullptr) text += o.help;
-    return text;
+    return text + keys_lines;
 }
 
 static CommandLine refused(std::string why) {

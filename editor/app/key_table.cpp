@@ -7,14 +7,19 @@
 #include "byte_edit.h"
 #include "compare.h"
 #include "cursor_moves.h"
+#include "fill.h"
 #include "find.h"
 #include "goto_offset.h"
 #include "inspector.h"
 #include "key_input.h"
+#include "mark.h"
+#include "mouse.h"
+#include "paste.h"
 #include "quit.h"
 #include "sector_window.h"
 #include "shell.h"
 #include "switch_file.h"
+#include "write_out.h"
 
 #include <iterator>
 
@@ -29,7 +34,7 @@ struct KeyRow {
 // The character keys that are commands; every other character types over a byte.
 static const KeyRow character_keys[] = {
     {key_tab, toggle_pane, "Tab"},
-    {key_esc, confirm_quit, "Esc"},
+    {key_esc, escape_key, "Esc"},
 };
 
 // Every extended key the editor knows; any other does nothing.
@@ -53,6 +58,14 @@ static const KeyRow extended_keys[] = {
     {scan_shift_f9, prev_difference, "Shift-F9"},
     {scan_home, [] { cursor_to_file_edge(false); }, "Home"},
     {scan_end, [] { cursor_to_file_edge(true); }, "End"},
+    {scan_click, click_on_cell, "Click"},
+    {scan_wheel_up, wheel_back, "Wheel"},
+    {scan_wheel_down, wheel_forward, "Wheel"},
+    {scan_f10, toggle_mark, "F10"},
+    {scan_alt_f, fill_prompt, "Alt-F"},
+    {scan_alt_c, copy_range, "Alt-C"},
+    {scan_alt_v, paste_copied, "Alt-V"},
+    {scan_alt_w, write_out_prompt, "Alt-W"},
 };
 
 static bool run_row(const KeyRow* rows, size_t n, uint8_t code) {

@@ -182,6 +182,10 @@ static int report_patch_end(const char* name, const PatchEnd& end) {
 
 // Patch mode: the dump on standard input written into the file, which must be writable.
 static int patch_mode(const char* name) {
+    if (standard_descriptor_was_closed(STDIN_FILENO)) { // no dump to read: not an empty one
+        fprintf(stderr, "quillmor: error reading the dump: %s\n", strerror(EBADF));
+        return 1;
+    }
     int fd = open_for_mode(name, true);
     if (fd < 0) return 1;
     PatchEnd end = patch_file(fd, STDIN_FILENO);

@@ -8,6 +8,7 @@
 #include "editor_state.h"
 #include "hex_digits.h"
 #include "pane_geometry.h"
+#include "range_run.h"
 #include "screen_draw.h"
 #include "sector_window.h"
 #include "text_screen.h"
@@ -77,7 +78,7 @@ static int edit_character(uint8_t code) {
 static bool tell_read_only() {
     if (ed.access_mark != '*' || ed.read_only_told) return false;
     ed.read_only_told = 1;
-    put_message("File is read-only: changes cannot be saved.");
+    put_message(read_only_notice);
     return true;
 }
 
@@ -95,7 +96,7 @@ void edit_key(uint8_t code) {
 }
 
 void undo_typed_key() {
-    if (ed.typed_count == 0) return put_message("Nothing to undo");
+    if (ed.typed_count == 0) return undo_past_write(); // the session's writes, newest first
     const TypedKey& key = ed.typed_keys[--ed.typed_count];
     ed.sector_buf[key.index] = key.before;
     // A byte back at the value the file held when the window was read is no change.

@@ -3,6 +3,7 @@
 #include "editor_state.h"
 #include "file_io.h"
 #include "pane_geometry.h"
+#include "screen_draw.h"
 #include "value_text.h"
 
 #include <algorithm>
@@ -41,7 +42,16 @@ static size_t bytes_at_cursor(uint64_t pos, int index, uint8_t out[8]) {
 }
 
 void show_inspector() {
-    if (ed.inspector_view == inspector_off || !row_is_free()) return;
+    if (!row_is_free()) return;
+    if (ed.mark_set) { // the marked range has the row while it stands
+        char text[inspector_width + 1];
+        range_row_text(text, sizeof text);
+        return put_row(text);
+    }
+    if (ed.inspector_view == inspector_off) {
+        if (row_holder(inspector_row) == held_by_inspector) put_row(""); // a dropped mark's
+        return;
+    }
     int index = cursor_place().index;
     uint64_t pos = ed.sector_offset + static_cast<uint64_t>(index);
     uint8_t bytes[8];

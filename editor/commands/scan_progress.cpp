@@ -23,30 +23,42 @@ static bool esc_typed() {
     return esc;
 }
 
-void search_progress_text(uint64_t pos, uint64_t size, char* out, size_t cap) {
+// "DOING 002000h  50%   Esc stops": pos, and the share of [first, first + len) below it.
+static void progress_text(const char* doing, uint64_t pos, uint64_t first, uint64_t len, char* out,
+                          size_t cap) {
+    uint64_t part = pos - first;
     unsigned percent =
-        pos >= size
+        part >= len
             ? 100
-            : static_cast<unsigned>(static_cast<double>(pos) * 100 / static_cast<double>(size));
-    snprintf(out, cap, "Searching... %06llXh %3u%%   Esc stops",
-             static_cast<unsigned long long>(pos), percent);
+            : static_cast<unsigned>(static_cast<double>(part) * 100 / static_cast<double>(len));
+    snprintf(out, cap, "%s %06llXh %3u%%   Esc stops", doing, static_cast<unsigned long long>(pos),
+             percent);
 }
 
-static void show_search_progress(uint64_t pos) {
+void search_progress_text(uint64_t pos, uint64_t size, char* out, size_t cap) {
+    progress_text("Searching...", pos, 0, size, out, cap);
+}
+
+static void show_progress(const char* doing, uint64_t pos, uint64_t first, uint64_t len) {
     char text[80];
-    search_progress_text(pos, ed.file_size, text, sizeof text);
+    progress_text(doing, pos, first, len, text, sizeof text);
     set_cursor(0, prompt_row);
     con_puts(text);
     show_screen_now();
 }
 
-bool long_scan_goes_on(uint64_t begun, uint64_t* shown_at, uint64_t pos) {
+bool long_work_goes_on(uint64_t begun, uint64_t* shown_at, const char* doing, uint64_t pos,
+                       uint64_t first, uint64_t len) {
     uint64_t now = now_ns();
     if (now - begun < search_quiet_ns) return true;
     if (esc_typed()) return false;
     if (*shown_at == 0 || now - *shown_at >= progress_every_ns) {
-        show_search_progress(pos);
+        show_progress(doing, pos, first, len);
         *shown_at = now;
     }
     return true;
+}
+
+bool long_scan_goes_on(uint64_t begun, uint64_t* shown_at, uint64_t pos) {
+    return long_work_goes_on(begun, shown_at, "Searching...", pos, 0, ed.file_size);
 }

@@ -15,6 +15,12 @@ extern uint64_t search_quiet_ns;
 // The compare's search for a difference runs in such steps too.
 bool long_scan_goes_on(uint64_t begun, uint64_t* shown_at, uint64_t pos);
 
+// The same for long work over the range of len bytes from first, between two of its
+// blocks: row 22 shows doing ("Filling..."), the position reached and the share of the
+// range done. The range writes and the write-out run in such steps.
+bool long_work_goes_on(uint64_t begun, uint64_t* shown_at, const char* doing, uint64_t pos,
+                       uint64_t first, uint64_t len);
+
 // Row 22's text while a long search runs: the position it has reached in a file of
 // size bytes, in hex, and the share of the file, in percent.
 void search_progress_text(uint64_t pos, uint64_t size, char* out, size_t cap);

@@ -2,6 +2,7 @@
 
 #include "editor_state.h"
 #include "file_io.h"
+#include "write_history.h"
 
 #include <cstring>
 
@@ -20,4 +21,9 @@ void take_edited_file(int fd, char access_mark, const char* path) {
     if (path != ed.file_path) strcpy(ed.file_path, path); // the caller checked its length
     make_display_name();
     ed.file_size = file_length(fd);
+    FileIdentity id = file_identity(fd);
+    ed.file_device = id.device;
+    ed.file_inode = id.inode;
+    ed.mark_set = 0; // a mark and the writes to undo belong to the file they were made in
+    forget_past_writes();
 }

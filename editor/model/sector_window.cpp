@@ -10,9 +10,11 @@
 #include "file_io.h"
 #include "key_input.h"
 #include "text_screen.h"
+#include "write_history.h"
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 // Reads the window at offset; bytes past the end of the file read as 0.
 static void read_window(uint64_t offset) {
@@ -56,6 +58,7 @@ static bool write_typed_bytes(uint64_t at, bool* other_writer, const char** reas
         return false;
     }
     *other_writer = memcmp(now, ed.sector_read, len) != 0;
+    PastWrite saved{write_saved_sector, at, {now, now + len}, {now, now + len}};
     for (size_t i = 0; i < len;) {
         size_t end = i;
         while (end < len && ed.sector_changed[end]) ++end;
@@ -73,7 +76,9 @@ static bool write_typed_bytes(uint64_t at, bool* other_writer, const char** reas
             return false;
         }
         if (!ed.sector_changed[i] && now[i] != ed.sector_read[i]) *other_writer = true;
+        if (ed.sector_changed[i]) saved.after[i] = ed.sector_buf[i];
     }
+    remember_write(std::move(saved)); // for F7 once the window has nothing left to undo
     return true;
 }
 

@@ -33,6 +33,11 @@ constexpr uint8_t attr_changed_mono = 0x78;
 constexpr uint8_t attr_found_colour = 0x30;
 constexpr uint8_t attr_found_mono = 0x07;
 
+// The bytes of the marked range: bright white on green on a colour display, bright on
+// black on a monochrome one.
+constexpr uint8_t attr_range_colour = 0x2F;
+constexpr uint8_t attr_range_mono = 0x0F;
+
 constexpr int prompt_area_rows = 3; // rows 22 to 24, below the editor's screen
 
 constexpr size_t undo_capacity = 1024; // typed keys F7 can take back, the oldest dropped first
@@ -55,6 +60,7 @@ struct EditorState {
     char access_mark;                 // ' ' opened for update, '*' opened read-only
     uint64_t file_size;               // length in bytes, taken when the file was opened
     uint8_t read_only_told;           // 1 once a change to a read-only file was told unsavable
+    uint64_t file_device, file_inode; // the file as opened: a range write checks it still is
 
     // The sector window.
     uint8_t sector_buf[sector_size]; // the bytes shown and edited; filler past sector_len is 0
@@ -71,6 +77,12 @@ struct EditorState {
                                          // is never written back
     uint8_t past_end_told;               // 1 once a byte typed past the end of the file in this
                                          // window was told unwritten
+
+    // The marked range: every byte from the mark to the cursor's, both included.
+    uint8_t mark_set;     // 1 while a mark stands (F10 sets it; F10 again or Esc drops it)
+    uint64_t mark_offset; // file offset of the byte the mark was set on
+    uint64_t copy_len;    // bytes the last copy took (Alt-C), 0 before one; held by the paste
+    uint64_t copy_from;   // file offset the first of them was copied from
 
     // Write-backs that failed, told on standard error when the editor ends.
     uint32_t lost_writes;          // how many failed since the start
@@ -121,11 +133,12 @@ struct EditorState {
 
     // The keyboard buffer: BIOS words (scan code high, character low) not yet read.
     uint16_t key_queue[key_queue_capacity];
-    uint8_t key_head;     // index of the oldest waiting key
-    uint8_t key_count;    // number of waiting keys
-    uint8_t pending_scan; // scan code read_key hands out after an extended key's 0
-    uint8_t scan_waiting; // 1 while pending_scan is still to be read
-    uint8_t key_pasted;   // 1 when the key read_key gave last came from a paste
+    uint8_t key_head;             // index of the oldest waiting key
+    uint8_t key_count;            // number of waiting keys
+    uint8_t pending_scan;         // scan code read_key hands out after an extended key's 0
+    uint8_t scan_waiting;         // 1 while pending_scan is still to be read
+    uint8_t key_pasted;           // 1 when the key read_key gave last came from a paste
+    uint8_t click_col, click_row; // the cell of the last mouse click (scan_click), 0-based
 
     // Scratch.
     char input_buf[80]; // scratch text; never outlives the operation that wrote it

@@ -2,8 +2,9 @@
 // one line read with echo, a byte at a time, in the terminal's own line discipline's
 // stead.
 
-#include "curses_backend.h"
+#include "signals.h"
 #include "terminal.h"
+#include "terminal_state.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -27,10 +28,10 @@ static int console_byte(int wait_ms) {
 
 // Swallows the rest of an escape sequence; returns false for a lone Esc.
 static bool skip_escape_sequence() {
-    int b = console_byte(25);
+    int b = console_byte(escape_delay_ms());
     if (b < 0) return false;
     if (b == '[' || b == 'O')
-        while ((b = console_byte(25)) >= 0 && !(b >= 0x40 && b <= 0x7E)) {
+        while ((b = console_byte(escape_delay_ms())) >= 0 && !(b >= 0x40 && b <= 0x7E)) {
         }
     return true;
 }
@@ -80,22 +81,22 @@ bool term_prompt_line(char* line, size_t cap, bool* too_long) {
     *too_long = false;
     // Keys one at a time, without echo; a signal that ends the program meanwhile
     // gives the terminal its modes back first.
-    have_user_modes = tcgetattr(STDIN_FILENO, &user_modes) == 0;
-    restore_len = retake_len = 0;
-    struct termios raw_modes = user_modes;
+    term.have_user_modes = tcgetattr(STDIN_FILENO, &term.user_modes) == 0;
+    clear_mode_bytes();
+    struct termios raw_modes = term.user_modes;
     raw_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     raw_modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR);
     raw_modes.c_cc[VMIN] = 1;
     raw_modes.c_cc[VTIME] = 0;
-    editor_modes = raw_modes;
-    have_editor_modes = have_user_modes;
+    term.editor_modes = raw_modes;
+    term.have_editor_modes = term.have_user_modes;
     catch_signals();
-    if (have_user_modes) tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes);
+    if (term.have_user_modes) tcsetattr(STDIN_FILENO, TCSANOW, &raw_modes);
     bool answered = read_console_line(line, cap, too_long);
     // What was typed behind the line (the rest of a paste) was meant for no screen
     // the user has seen: it never reaches the editor.
     tcflush(STDIN_FILENO, TCIFLUSH);
-    if (have_user_modes) tcsetattr(STDIN_FILENO, TCSANOW, &user_modes);
+    if (term.have_user_modes) tcsetattr(STDIN_FILENO, TCSANOW, &term.user_modes);
     release_signals();
     return answered;
 }

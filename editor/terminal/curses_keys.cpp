@@ -1,17 +1,30 @@
 // The terminal backend's keys: what the terminal sends, decoded once into PC keyboard
-// codes (key_codes.h), pastes marked as such and the keys behind an Esc told apart.
-// Nothing above the backend sees an escape byte.
+// codes (key_codes.h), pastes marked as such, the mouse's reports turned into keys of
+// their own and the keys behind an Esc told apart. Nothing above the backend sees an
+// escape byte.
 
-#include "curses_backend.h"
+#include "curses_keys.h"
+#include "curses_screen.h"
+#include "signals.h"
 #include "terminal.h"
+#include "terminal_state.h"
 
 #include "cp437_terminal.h"
+#include "editor_state.h"
 #include "key_codes.h"
 
 #include <cerrno>
+#include <cstring>
 #include <cwchar>
 #include <poll.h>
 #include <unistd.h>
+
+// Keys of the editor's own, beyond the terminal library's: the marks that bracket a
+// paste, and the starts of the mouse's reports (SGR, and the older X10 form).
+constexpr int key_paste_begin = KEY_MAX + 1;
+constexpr int key_paste_end = KEY_MAX + 2;
+constexpr int key_mouse_sgr = KEY_MAX + 3;
+constexpr int key_mouse_x10 = KEY_MAX + 4;
 
 // The terminal's keys, as the terminal library names them, and the PC keys they are.
 struct TerminalKey {
@@ -34,10 +47,73 @@ static const TerminalKey terminal_keys[] = {
     {KEY_BACKSPACE, key_backspace},           {KEY_ENTER, key_enter},
 };
 
-// Alt and a digit, for terminals that keep the function keys for themselves: Alt-1
-// to Alt-9 are F1 to F9, Alt-0 is F10.
+// What xterm and tmux send for the keys the editor reads, in each form they use; a
+// description that lacks one of them (screen has no kf15, vt100 no \033[15~) still gets
+// it, and one that binds the sequence to some other key keeps its own word.
+struct KnownSequence {
+    const char* bytes;
+    int curses_key;
+};
+
+static const KnownSequence xterm_sequences[] = {
+    {"\033OP", KEY_F(1)},      {"\033OQ", KEY_F(2)},     {"\033OR", KEY_F(3)},
+    {"\033OS", KEY_F(4)},      {"\033[11~", KEY_F(1)},   {"\033[12~", KEY_F(2)},
+    {"\033[13~", KEY_F(3)},    {"\033[14~", KEY_F(4)},   {"\033[15~", KEY_F(5)},
+    {"\033[17~", KEY_F(6)},    {"\033[18~", KEY_F(7)},   {"\033[19~", KEY_F(8)},
+    {"\033[20~", KEY_F(9)},    {"\033[21~", KEY_F(10)},  {"\033[23~", KEY_F(11)},
+    {"\033[24~", KEY_F(12)},   {"\033[1;2R", KEY_F(15)}, {"\033O2R", KEY_F(15)},
+    {"\033[20;2~", KEY_F(21)}, {"\033[A", KEY_UP},       {"\033[B", KEY_DOWN},
+    {"\033[C", KEY_RIGHT},     {"\033[D", KEY_LEFT},     {"\033OA", KEY_UP},
+    {"\033OB", KEY_DOWN},      {"\033OC", KEY_RIGHT},    {"\033OD", KEY_LEFT},
+    {"\033[5~", KEY_PPAGE},    {"\033[6~", KEY_NPAGE},   {"\033[[A", KEY_F(1)},
+    {"\033[[B", KEY_F(2)},     {"\033[[C", KEY_F(3)},    {"\033[[D", KEY_F(4)},
+    {"\033[[E", KEY_F(5)},
+};
+
+// The Linux console sends Shift-F3 and Shift-F9 as its F13 and F19, which its description
+// calls kf13 and kf19: there, and only there, they are the shifted keys.
+static const KnownSequence linux_console_sequences[] = {
+    {"\033[25~", KEY_F(15)},
+    {"\033[33~", KEY_F(21)},
+};
+
+void define_terminal_keys(const char* term_name) {
+    for (const KnownSequence& k : xterm_sequences)
+        if (key_defined(k.bytes) == 0) define_key(k.bytes, k.curses_key);
+    if (strncmp(term_name, "linux", 5) == 0)
+        for (const KnownSequence& k : linux_console_sequences) define_key(k.bytes, k.curses_key);
+    if (term.paste_on != nullptr) {
+        const char* begin = cap_string("PS");
+        const char* end = cap_string("PE");
+        define_key(begin != nullptr ? begin : "\033[200~", key_paste_begin);
+        define_key(end != nullptr ? end : "\033[201~", key_paste_end);
+    }
+    if (term.mouse_on != nullptr) {
+        define_key("\033[<", key_mouse_sgr);
+        define_key("\033[M", key_mouse_x10);
+    }
+}
+
+// Alt and a key, for terminals that keep the function keys for themselves: Alt-1 to
+// Alt-9 are F1 to F9, Alt-0 is F10; Alt-b (back) is Shift-F3 and Alt-p (previous) Shift-F9.
 static const ScanCode alt_digit_keys[10] = {scan_f10, scan_f1, scan_f2, scan_f3, scan_f4,
                                             scan_f5,  scan_f6, scan_f7, scan_f8, scan_f9};
+
+// Alt and the letters that are keys, either case: the shifted keys a terminal may lack,
+// and the range commands.
+static const TerminalKey alt_letter_keys[] = {
+    {'b', extended_key(scan_shift_f3)}, {'p', extended_key(scan_shift_f9)},
+    {'c', extended_key(scan_alt_c)},    {'f', extended_key(scan_alt_f)},
+    {'v', extended_key(scan_alt_v)},    {'w', extended_key(scan_alt_w)},
+};
+
+static uint16_t alt_key(wint_t key) {
+    if (key >= L'0' && key <= L'9') return extended_key(alt_digit_keys[key - L'0']);
+    if (key >= L'A' && key <= L'Z') key += L'a' - L'A';
+    for (const TerminalKey& k : alt_letter_keys)
+        if (static_cast<wint_t>(k.curses_key) == key) return k.word;
+    return 0;
+}
 
 static uint16_t decode_function_key(wint_t key) {
     for (const TerminalKey& k : terminal_keys)
@@ -45,12 +121,17 @@ static uint16_t decode_function_key(wint_t key) {
     return 0;
 }
 
-// Reads what arrived together with an Esc, without waiting; ERR when nothing did.
-static int next_now(wint_t* key) {
-    timeout(0);
+// Reads what arrived within ms milliseconds; ERR when nothing did.
+static int next_within(wint_t* key, int ms) {
+    timeout(ms);
     int rc = get_wch(key);
     timeout(-1);
     return rc;
+}
+
+// Reads what arrived together with an Esc, without waiting; ERR when nothing did.
+static int next_now(wint_t* key) {
+    return next_within(key, 0);
 }
 
 // Swallows the rest of a control sequence the terminal library did not know (CSI:
@@ -71,9 +152,9 @@ static void skip_unknown_sequence(wint_t introducer) {
     }
 }
 
-// Only a lone Esc is the Esc key. Esc at once followed by a digit is Alt and that
-// digit: F1 to F10, for terminals that keep the function keys for themselves. Any
-// other key behind an Esc (Alt and a letter, an unknown sequence) is no key at all:
+// Only a lone Esc is the Esc key. Esc at once followed by a digit, b, p or one of the
+// range commands' letters (c, f, v, w) is Alt and that key (alt_key). Any other key
+// behind an Esc (Alt and another letter, an unknown sequence) is no key at all:
 // it must not open the quit question, nor type its characters.
 static uint16_t decode_escape() {
     wint_t next = 0;
@@ -86,7 +167,7 @@ static uint16_t decode_escape() {
         }
         return 0;
     }
-    if (next >= L'0' && next <= L'9') return extended_key(alt_digit_keys[next - L'0']);
+    if (uint16_t alt = alt_key(next)) return alt;
     if (next == key_esc) {
         unget_wch(static_cast<wchar_t>(next)); // Esc twice: the second is judged on its own
         return key_esc;
@@ -108,7 +189,7 @@ static uint16_t decode_character(wint_t ch) {
 // A character of pasted text: printable characters and line ends, marked as pasted.
 // Control characters, Esc and key sequences in a paste are no keys.
 static uint16_t decode_pasted(wint_t ch) {
-    if (dropping_paste) return 0;
+    if (term.dropping_paste) return 0;
     uint16_t code = 0;
     if (ch == L'\r' || ch == L'\n')
         code = key_enter;
@@ -120,15 +201,67 @@ static uint16_t decode_pasted(wint_t ch) {
 // Keeps track of the marks around a paste; true when key was one.
 static bool paste_mark(wint_t key) {
     if (key == static_cast<wint_t>(key_paste_begin)) {
-        pasting = true;
+        term.pasting = true;
         return true;
     }
     if (key == static_cast<wint_t>(key_paste_end)) {
-        pasting = false;
-        dropping_paste = false;
+        term.pasting = false;
+        term.dropping_paste = false;
         return true;
     }
     return false;
+}
+
+// The mouse's event: button code b (with the modifiers' bits), at the 1-based cell
+// (x, y), a press or a release. A left click without Shift, Alt or Ctrl is a click on
+// its cell, kept in ed.click_col and ed.click_row; the wheel pages; anything else (a
+// release, another button, a click that the terminal left to its selection) is no key.
+static uint16_t mouse_event(unsigned b, unsigned x, unsigned y, bool press) {
+    constexpr unsigned wheel_up = 64, wheel_down = 65;
+    if (!press || x == 0 || y == 0) return 0;
+    if (b == wheel_up) return extended_key(scan_wheel_up);
+    if (b == wheel_down) return extended_key(scan_wheel_down);
+    if (b != 0 || x > 255 || y > 255) return 0;
+    ed.click_col = static_cast<uint8_t>(x - 1);
+    ed.click_row = static_cast<uint8_t>(y - 1);
+    return extended_key(scan_click);
+}
+
+// The rest of an SGR report, after its "\033[<": "b;x;y" and M for a press, m for a
+// release. Its bytes may come apart on a slow link, as a key's may.
+static uint16_t decode_sgr_report() {
+    unsigned field[3] = {0, 0, 0};
+    int n = 0;
+    wint_t ch = 0;
+    for (int rc; (rc = next_within(&ch, escape_delay_ms())) != ERR;) {
+        if (rc == KEY_CODE_YES) {
+            ungetch(static_cast<int>(ch));
+            return 0;
+        }
+        if (ch >= L'0' && ch <= L'9') {
+            if (field[n] < 100000) field[n] = field[n] * 10 + (ch - L'0');
+        } else if (ch == L';' && n < 2) {
+            ++n;
+        } else if ((ch == L'M' || ch == L'm') && n == 2) {
+            return mouse_event(field[0], field[1], field[2], ch == L'M');
+        } else {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// The rest of an X10 report, after its "\033[M": three bytes, each 32 more than the
+// button code, the column and the row; button code 3 is a release.
+static uint16_t decode_x10_report() {
+    unsigned field[3] = {0, 0, 0};
+    for (unsigned& f : field) {
+        wint_t ch = 0;
+        if (next_within(&ch, escape_delay_ms()) != OK || ch < 32) return 0;
+        f = static_cast<unsigned>(ch) - 32;
+    }
+    bool release = (field[0] & 3) == 3 && field[0] < 64;
+    return mouse_event(field[0], field[1], field[2], !release);
 }
 
 // One key from the terminal, or 0 when what arrived is no key (a resize, an unknown
@@ -151,14 +284,20 @@ static uint16_t next_key(bool wait) {
     }
     if (rc == KEY_CODE_YES) {
         if (paste_mark(key)) return 0;
+        if (key == static_cast<wint_t>(key_mouse_sgr) ||
+            key == static_cast<wint_t>(key_mouse_x10)) {
+            uint16_t event = key == static_cast<wint_t>(key_mouse_sgr) ? decode_sgr_report()
+                                                                       : decode_x10_report();
+            return term.pasting ? 0 : event; // read whole either way: none of it is typed
+        }
         if (key == KEY_RESIZE) {
             clearok(curscr, TRUE);
             show_screen();
             return 0;
         }
-        return pasting ? 0 : decode_function_key(key);
+        return term.pasting ? 0 : decode_function_key(key);
     }
-    return pasting ? decode_pasted(key) : decode_character(key);
+    return term.pasting ? decode_pasted(key) : decode_character(key);
 }
 
 uint16_t term_wait_key() {
@@ -184,9 +323,9 @@ void term_discard_input() {
         if (rc != KEY_CODE_YES) continue;
         if (!paste_mark(key) && key == KEY_RESIZE) clearok(curscr, TRUE);
     }
-    if (pasting) dropping_paste = true;
+    if (term.pasting) term.dropping_paste = true;
 }
 
 void term_drop_paste() {
-    if (pasting) dropping_paste = true;
+    if (term.pasting) term.dropping_paste = true;
 }

@@ -2,12 +2,12 @@
 // terminal through ncursesw, each PC attribute as colours or video attributes, each
 // CP437 glyph as the locale can show it. It knows nothing of keys or files.
 
-#include "curses_backend.h"
+#include "curses_screen.h"
 #include "terminal.h"
+#include "terminal_state.h"
 
 #include "cp437_terminal.h"
 #include "editor_state.h"
-#include "text_screen.h"
 
 #include <climits>
 #include <cstdio>
@@ -30,19 +30,19 @@ static const short cga_to_curses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, 
 static attr_t curses_attr(uint8_t attr, short* pair) {
     int fg = attr & 0x0F, bg = (attr >> 4) & 0x07;
     *pair = 0;
-    if (monochrome) {
+    if (term.monochrome) {
         attr_t a = bg != 0 ? A_REVERSE : A_NORMAL;
         return (fg & 8) != 0 ? a | A_BOLD : a;
     }
     attr_t extra = A_NORMAL;
-    if (colour_pair[attr] == 0 && pairs_used + 1 < COLOR_PAIRS) {
+    if (term.colour_pair[attr] == 0 && term.pairs_used + 1 < COLOR_PAIRS) {
         short f = cga_to_curses[fg & 7];
-        if ((fg & 8) != 0 && colours_16) f = static_cast<short>(f + 8);
-        init_pair(++pairs_used, f, cga_to_curses[bg]);
-        colour_pair[attr] = pairs_used;
+        if ((fg & 8) != 0 && term.colours_16) f = static_cast<short>(f + 8);
+        init_pair(++term.pairs_used, f, cga_to_curses[bg]);
+        term.colour_pair[attr] = term.pairs_used;
     }
-    if ((fg & 8) != 0 && !colours_16) extra = A_BOLD;
-    *pair = colour_pair[attr];
+    if ((fg & 8) != 0 && !term.colours_16) extra = A_BOLD;
+    *pair = term.colour_pair[attr];
     return extra;
 }
 
@@ -114,16 +114,18 @@ static void draw_cell(int row, int col, uint8_t ch, uint8_t attr) {
     mvadd_wch(row, col, &cell);
 }
 
-int put_byte(int c) {
-    return putchar(c);
+// A cursor whose shape starts at the cell's top scan line fills the cell, as on a PC's
+// display adapter: the block; any other is the underline.
+static bool block_shape() {
+    return ed.cursor_start == 0;
 }
 
 static void show_cursor_shape(bool block) {
     int shape = block ? 1 : 0;
-    if (shape == shown_shape) return;
-    shown_shape = shape;
-    if (style_cap != nullptr) {
-        tputs(tiparm(style_cap, block ? 2 : 4), 1, put_byte); // steady block, steady underline
+    if (shape == term.shown_shape) return;
+    term.shown_shape = shape;
+    if (term.style_cap != nullptr) {
+        tputs(tiparm(term.style_cap, block ? 2 : 4), 1, put_byte); // steady block, steady underline
         fflush(stdout);
     } else {
         curs_set(block ? 2 : 1);
@@ -131,11 +133,11 @@ static void show_cursor_shape(bool block) {
 }
 
 void show_screen() {
-    if (resumed) {
-        resumed = 0;
+    if (term.resumed) {
+        term.resumed = 0;
         clearok(curscr, TRUE);
         curs_set(1); // what the terminal was just told; the shape follows below
-        shown_shape = -1;
+        term.shown_shape = -1;
     }
     if (too_small()) {
         erase();
@@ -153,7 +155,7 @@ void show_screen() {
     int row = ed.hw_row < rows ? ed.hw_row : rows - 1;
     move(row, ed.hw_col < screen_cols ? ed.hw_col : screen_cols - 1);
     refresh();
-    show_cursor_shape(cursor_is_block());
+    show_cursor_shape(block_shape());
 }
 
 void term_refresh() {

@@ -1,12 +1,12 @@
 // Taking the terminal over and giving it back: terminfo's capabilities, the modes, the
-// bytes a signal handler sends to give the terminal back, bracketed paste.
+// bytes a signal handler sends to give the terminal back, bracketed paste and the mouse.
 
-#include "curses_backend.h"
+#include "curses_keys.h"
+#include "signals.h"
 #include "terminal.h"
+#include "terminal_state.h"
 
-#include "cp437_terminal.h"
 #include "no_colour.h"
-#include "report_text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,87 +17,50 @@
 #undef key_backspace
 #undef key_enter
 
-static bool active = false; // the terminal is ours (between term_open and term_close)
-bool monochrome = false;
-bool colours_16 = false;
-const char* style_cap = nullptr;
-int shown_shape = -1;
-short colour_pair[256];
-short pairs_used = 0;
-struct termios user_modes;
-bool have_user_modes = false;
-struct termios editor_modes;
-bool have_editor_modes = false;
-char restore_bytes[512];
-size_t restore_len = 0;
-char retake_bytes[512];
-size_t retake_len = 0;
-volatile sig_atomic_t resumed = 0;
-volatile sig_atomic_t shell_pid = 0;
-bool pasting = false;
-bool dropping_paste = false;
-
-// A terminfo string capability, or nullptr when the terminal lacks it.
-const char* cap_string(const char* name) {
-    const char* s = tigetstr(name);
-    return s == reinterpret_cast<const char*>(-1) ? nullptr : s;
-}
-
-static void add_cap(char* bytes, size_t cap, size_t* len, const char* s) {
-    if (s == nullptr) return;
-    size_t n = strlen(s);
-    if (*len + n >= cap) return;
-    memcpy(bytes + *len, s, n);
-    *len += n;
-}
-
-static void add_restore(const char* s) {
-    add_cap(restore_bytes, sizeof restore_bytes, &restore_len, s);
-}
-static void add_retake(const char* s) {
-    add_cap(retake_bytes, sizeof retake_bytes, &retake_len, s);
-}
-
-// Sets the terminal's modes even while the editor is not the terminal's foreground
-static bool speaks_xterm_modes(const char* term) {
+// Terminals that take the xterm's bracketed paste and mouse modes though their terminfo
+// entry may not say so.
+static bool speaks_xterm_modes(const char* term_name) {
     for (const char* family : {"xterm", "screen", "tmux", "rxvt"})
-        if (strncmp(term, family, strlen(family)) == 0) return true;
+        if (strncmp(term_name, family, strlen(family)) == 0) return true;
     return false;
 }
 
-static const char* paste_on = nullptr; // turns bracketed paste on, when the terminal has it
-const char* paste_off = nullptr;
-
-static void setup_paste(const char* term) {
-    paste_on = cap_string("BE");
-    paste_off = cap_string("BD");
-    const char* begin = cap_string("PS");
-    const char* end = cap_string("PE");
-    if (paste_on == nullptr && speaks_xterm_modes(term)) {
-        paste_on = "\033[?2004h";
-        paste_off = "\033[?2004l";
+static void setup_paste(const char* term_name) {
+    term.paste_on = cap_string("BE");
+    term.paste_off = cap_string("BD");
+    if (term.paste_on == nullptr && speaks_xterm_modes(term_name)) {
+        term.paste_on = "\033[?2004h";
+        term.paste_off = "\033[?2004l";
     }
-    if (paste_on == nullptr || paste_off == nullptr) {
-        paste_on = paste_off = nullptr;
-        return;
-    }
-    define_key(begin != nullptr ? begin : "\033[200~", key_paste_begin);
-    define_key(end != nullptr ? end : "\033[201~", key_paste_end);
-    pasting = dropping_paste = false;
+    if (term.paste_on == nullptr || term.paste_off == nullptr)
+        term.paste_on = term.paste_off = nullptr;
+    term.pasting = term.dropping_paste = false;
 }
 
-// A name from the environment as it may go to standard error.
-std::string shown_on_stderr(const char* name) {
-    return shown_name(name != nullptr ? name : "", cp437_utf8_locale);
+// The mouse reports button presses and the wheel, as SGR reports where the terminal has
+// them (older ones fall back to the X10 form): on a terminal of the xterm family, or one
+// whose description reads SGR reports, unless NO_MOUSE is set and not empty. A click
+// with Shift is left to the terminal, which selects text with it.
+static void setup_mouse(const char* term_name) {
+    term.mouse_on = term.mouse_off = nullptr;
+    const char* refused = getenv("NO_MOUSE");
+    if (refused != nullptr && refused[0] != 0) return;
+    const char* report = cap_string("kmous");
+    if (!speaks_xterm_modes(term_name) && (report == nullptr || strcmp(report, "\033[<") != 0))
+        return;
+    term.mouse_on = "\033[?1000h\033[?1006h";
+    term.mouse_off = "\033[?1006l\033[?1000l";
 }
 
 bool term_usable() {
     static bool usable = false; // once found usable, TERM's entry is not read again for it
     if (usable) return true;
-    const char* term = getenv("TERM");
+    const char* term_name = getenv("TERM");
     int err = 0;
-    if (term == nullptr || term[0] == 0 || setupterm(term, STDOUT_FILENO, &err) != OK) {
-        fprintf(stderr, "quillmor: cannot use the terminal '%s'\n", shown_on_stderr(term).c_str());
+    if (term_name == nullptr || term_name[0] == 0 ||
+        setupterm(term_name, STDOUT_FILENO, &err) != OK) {
+        fprintf(stderr, "quillmor: cannot use the terminal '%s'\n",
+                shown_on_stderr(term_name).c_str());
         return false;
     }
     bool addressable = cap_string("cup") != nullptr;
@@ -106,22 +69,41 @@ bool term_usable() {
         fprintf(stderr,
                 "quillmor: the terminal '%s' cannot place the cursor; "
                 "the editor needs a full-screen terminal\n",
-                shown_on_stderr(term).c_str());
+                shown_on_stderr(term_name).c_str());
         return false;
     }
     usable = true;
     return true;
 }
 
+// What gives the terminal back (at the end, and from a signal handler) and what takes
+// it over again after a stop or F6.
+static void collect_mode_bytes() {
+    clear_mode_bytes();
+    restore_with(cap_string("sgr0"));
+    restore_with(cap_string("cnorm"));
+    if (term.style_cap != nullptr) restore_with(cap_string("Se"));
+    restore_with(term.paste_off);
+    restore_with(term.mouse_off);
+    restore_with(cap_string("rmkx"));
+    restore_with(cap_string("rmcup"));
+    retake_with(cap_string("smcup"));
+    retake_with(cap_string("smkx"));
+    retake_with(term.paste_on);
+    retake_with(term.mouse_on);
+    retake_with(cap_string("cnorm"));
+}
+
 bool term_open() {
-    have_user_modes = tcgetattr(STDIN_FILENO, &user_modes) == 0;
+    term.have_user_modes = tcgetattr(STDIN_FILENO, &term.user_modes) == 0;
     if (!term_usable()) return false;
-    const char* term = getenv("TERM");
+    const char* term_name = getenv("TERM");
     // The size is the terminal's own, asked of it, whatever COLUMNS and LINES say: ncurses
     // then puts the terminal's size into them instead of taking theirs.
     use_tioctl(TRUE);
-    if (newterm(term, stdout, stdin) == nullptr) {
-        fprintf(stderr, "quillmor: cannot use the terminal '%s'\n", shown_on_stderr(term).c_str());
+    if (newterm(term_name, stdout, stdin) == nullptr) {
+        fprintf(stderr, "quillmor: cannot use the terminal '%s'\n",
+                shown_on_stderr(term_name).c_str());
         return false;
     }
     raw();
@@ -130,56 +112,42 @@ bool term_open() {
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
-    set_escdelay(25);
-    monochrome = !has_colors() || colours_refused();
-    if (!monochrome) {
+    set_escdelay(escape_delay_ms());
+    term.monochrome = !has_colors() || colours_refused();
+    if (!term.monochrome) {
         start_color();
-        colours_16 = COLORS >= 16;
+        term.colours_16 = COLORS >= 16;
     }
-    memset(colour_pair, 0, sizeof colour_pair);
-    pairs_used = 0;
-    style_cap = cap_string("Ss");
-    shown_shape = -1;
-    setup_paste(term);
-    if (paste_on != nullptr) putp(paste_on);
-    restore_len = retake_len = 0;
-    add_restore(cap_string("sgr0"));
-    add_restore(cap_string("cnorm"));
-    if (style_cap != nullptr) add_restore(cap_string("Se"));
-    add_restore(paste_off);
-    add_restore(cap_string("rmkx"));
-    add_restore(cap_string("rmcup"));
-    add_retake(cap_string("smcup"));
-    add_retake(cap_string("smkx"));
-    add_retake(paste_on);
-    add_retake(cap_string("cnorm"));
-    have_editor_modes = tcgetattr(STDIN_FILENO, &editor_modes) == 0;
+    memset(term.colour_pair, 0, sizeof term.colour_pair);
+    term.pairs_used = 0;
+    term.style_cap = cap_string("Ss");
+    term.shown_shape = -1;
+    setup_paste(term_name);
+    setup_mouse(term_name);
+    define_terminal_keys(term_name);
+    // Sent at once, ahead of the first screen: left in a buffer, a mode could reach the
+    // terminal only when the editor leaves it.
+    send_cap(term.paste_on);
+    send_cap(term.mouse_on);
+    fflush(stdout);
+    collect_mode_bytes();
+    term.have_editor_modes = tcgetattr(STDIN_FILENO, &term.editor_modes) == 0;
     catch_signals();
-    active = true;
+    term.active = true;
     return true;
 }
 
-// Sends a terminfo string outside the curses screen (before or after it).
-void send_cap(const char* s) {
-    if (s != nullptr) tputs(s, 1, put_byte);
-}
-
-// The cursor visible in the terminal's own style, whatever a program left it as.
-void cursor_as_the_user_had_it() {
-    send_cap(cap_string("cnorm"));
-    if (style_cap != nullptr) send_cap(cap_string("Se"));
-}
-
 void term_close() {
-    if (!active) return;
-    active = false;
+    if (!term.active) return;
+    term.active = false;
     endwin();
-    send_cap(paste_off);
+    send_cap(term.paste_off);
+    send_cap(term.mouse_off);
     cursor_as_the_user_had_it();
     fflush(stdout);
     release_signals();
 }
 
 bool term_is_monochrome() {
-    return monochrome;
+    return term.monochrome;
 }

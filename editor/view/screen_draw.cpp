@@ -6,8 +6,10 @@
 
 #include "editor_state.h"
 #include "pane_geometry.h"
+#include "range_write.h"
 #include "text_screen.h"
 
+#include <cstdio>
 #include <cstring>
 
 static const char heading_row[] =
@@ -89,16 +91,28 @@ static uint16_t changed_attr() {
     return ed.video_segment == mono_segment ? attr_changed_mono : attr_changed_colour;
 }
 
-// The attribute of byte k of the window: marked when a search has just found it, or
-// when it was typed over, else the screen's own.
+// The marked range as drawn now: [range_first, range_first + range_len), none when 0.
+static uint64_t range_first, range_len;
+
+static void take_marked_range() {
+    if (!marked_range(&range_first, &range_len)) range_len = 0;
+}
+
+// The attribute of byte k of the window: marked when a search has just found it, when it
+// was typed over, or when it lies in the marked range, else the screen's own.
 static uint16_t byte_attr(int k, uint16_t normal) {
     uint64_t pos = ed.sector_offset + static_cast<uint64_t>(k);
+    const bool mono = ed.video_segment == mono_segment;
     if (ed.found_len != 0 && pos >= ed.found_offset && pos - ed.found_offset < ed.found_len)
-        return ed.video_segment == mono_segment ? attr_found_mono : attr_found_colour;
-    return ed.sector_changed[k] ? changed_attr() : compare_attr(k, normal);
+        return mono ? attr_found_mono : attr_found_colour;
+    if (ed.sector_changed[k]) return changed_attr();
+    if (range_len != 0 && pos >= range_first && pos - range_first < range_len)
+        return mono ? attr_range_mono : attr_range_colour;
+    return compare_attr(k, normal);
 }
 
 static void draw_pane_rows() {
+    take_marked_range();
     char high[7];
     const uint16_t normal = ed.text_attr;
     for (int r = 0; r < 16; ++r) {
@@ -124,6 +138,7 @@ static void draw_pane_rows() {
 }
 
 void draw_window_byte(int i) {
+    take_marked_range();
     const uint16_t normal = ed.text_attr;
     ed.text_attr = byte_attr(i, normal);
     goto_cell(place_col({'h', i, 0}), place_row(i));
@@ -183,4 +198,21 @@ void draw_screen() {
     draw_status_rows();
     draw_frame_row(21, 0xC8, 0xBC);
     draw_position_bar();
+}
+
+void span_text(uint64_t first, uint64_t len, char* out, size_t cap) {
+    snprintf(out, cap, "%06llXh-%06llXh", static_cast<unsigned long long>(first),
+             static_cast<unsigned long long>(first + len - 1));
+}
+
+void range_row_text(char* out, size_t cap) {
+    uint64_t first = 0, len = 0;
+    if (!marked_range(&first, &len)) {
+        out[0] = 0;
+        return;
+    }
+    char span[48];
+    span_text(first, len, span, sizeof span);
+    snprintf(out, cap, "Range %s, %llXh Bytes   F10 or Esc drops the mark", span,
+             static_cast<unsigned long long>(len));
 }

@@ -2,7 +2,7 @@
 # make deb's package: built by CPack from this build, lintian finds nothing in it, it
 # names itself, its version and architecture and the libraries it needs, apt-get would
 # install it, and unpacked into an empty root its programs run, hardened, and its
-# manual pages, copyright file and changelog are there.
+# manual pages, bash completions, copyright file and changelog are there.
 set -eu
 build=$1 source=$2 hardened=${3:-ON}
 work=$(mktemp -d)
@@ -83,4 +83,10 @@ sed -n '/^License: Expat$/h; //!H; ${x; p}' "$doc/copyright" | tail -n +2 | sed 
 for page in quillmor vembro; do
     zcat "$work/root/usr/share/man/man1/$page.1.gz" | cmp -s - "$source/man/$page.1" ||
         fail "the package's $page.1 differs from man/$page.1"
+done
+for name in quillmor vembro; do
+    file=$work/root/usr/share/bash-completion/completions/$name
+    cmp -s "$file" "$source/completion/$name" ||
+        fail "the package's completion of $name differs from completion/$name, or is missing"
+    [ "$(stat -c %a "$file")" = 644 ] || fail "the package's completion of $name has mode $(stat -c %a "$file")"
 done

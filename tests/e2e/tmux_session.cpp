@@ -54,6 +54,16 @@ void TmuxSession::repeat(int count, const std::string& name) {
     tmux("send-keys -t t -N " + std::to_string(count) + " " + name);
 }
 
+void TmuxSession::bytes(const std::string& raw) {
+    std::string args = "send-keys -t t -H";
+    char hex[4];
+    for (unsigned char b : raw) {
+        snprintf(hex, sizeof hex, " %02x", b);
+        args += hex;
+    }
+    tmux(args);
+}
+
 void TmuxSession::text(const std::string& literal) {
     tmux("send-keys -t t -l -- " + shell_quote(literal));
 }

@@ -22,6 +22,8 @@ class TmuxSession {
     // Literal text and then keys, all in one burst.
     void text_then_keys(const std::string& literal, const std::vector<std::string>& names);
     void repeat(int count, const std::string& name); // one key sent count times
+    // Sends raw bytes, exactly as given, as a terminal would write them to the program.
+    void bytes(const std::string& raw);
     // Pastes text as the terminal pastes it: bracketed when the program asked for
     // that, line feeds sent as carriage returns.
     void paste(const std::string& text);

@@ -250,15 +250,18 @@ TEST_F(ByteEdit, F7LeavesTheRestMarkedAndNeverReachesPastASavedOrDeclinedWindow)
     std::vector<uint8_t> expected = original;
     expected[0] = 0xAA;
     EXPECT_EQ(read_file(path), expected);
-    run_keys({K_PGUP, K_F7}); // the saved window: nothing left to take back
-    EXPECT_EQ(last_shown().cells_text(22, 0, 15), "Nothing to undo");
+    // The saved window: no typed key left to take back, so F7 offers the write itself.
+    const std::string undo_save = "Undo Save of 1h Bytes at 000000h-000000h (CR=Yes/ESC=No) ? ";
+    run_keys({K_PGUP, K_F7, K_ESC});
+    EXPECT_EQ(times_asked(undo_save.c_str()), 1);
     EXPECT_EQ(ed.sector_buf[0], 0xAA);
-    run_keys({'C', K_PGDN, K_ESC, K_PGUP, K_F7}); // declined: gone, and not to be undone
-    EXPECT_EQ(last_shown().cells_text(22, 0, 15), "Nothing to undo");
+    run_keys({'C', K_PGDN, K_ESC, K_PGUP, K_F7, K_ESC}); // declined: gone, and not to be undone
+    EXPECT_EQ(times_asked(undo_save.c_str()), 2);        // the save before it is next
     EXPECT_EQ(read_file(path), expected);
     // A key typed on a window's last byte moves on and asks at once: that too ends undo.
     set_cursor(59, 17);
-    run_keys({'0', K_ESC, K_F7});
+    run_keys({'0', K_ESC, K_F7, K_ESC});
     EXPECT_EQ(ed.sector_offset, 0x100u);
-    EXPECT_EQ(last_shown().cells_text(22, 0, 15), "Nothing to undo");
+    EXPECT_EQ(times_asked(undo_save.c_str()), 3);
+    EXPECT_EQ(ed.sector_buf[0xFF], original[0x1FF]);
 }

@@ -61,7 +61,8 @@ TEST_F(MainLoop, KeysWithoutAMeaningChangeNothing) {
     open_in_editor(path);
     run_keys({});
     const ShownScreen before = last_shown();
-    run_keys({K_F10, K_INS, K_DEL, ext_key(0x85)}); // F7 undoes, F8 compares, Home and End move
+    run_keys(
+        {ext_key(0x86), K_INS, K_DEL, ext_key(0x85)}); // F7 undoes, F8 compares, Home and End move
     EXPECT_EQ(last_shown().cells, before.cells);
     EXPECT_EQ(last_shown().col, before.col);
     EXPECT_EQ(last_shown().row, before.row);

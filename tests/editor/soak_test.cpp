@@ -275,7 +275,7 @@ class Soak {
 
     int random_editor_key() {
         static const uint16_t moves[] = {K_UP, K_DOWN, K_LEFT, K_RIGHT, K_PGUP, K_PGDN};
-        static const uint16_t idle[] = {K_F10, K_HOME, K_END, K_INS, K_DEL, ext_key(0x44)};
+        static const uint16_t idle[] = {ext_key(0x85), K_HOME, K_END, K_INS, K_DEL, ext_key(0x86)};
         static const char digits[] = "0123456789abcdefABCDEF";
         int r = static_cast<int>(rng_() % 100);
         if (r < 40) return moves[pick(std::size(moves))];
@@ -307,6 +307,9 @@ class Soak {
         ++keys_typed_;
         if (ed.hw_row == 22 && row22_starts(save_question)) return answer_save_question();
         if (ed.hw_row == 22 && row22_starts(quit_question)) return chance(30) ? K_ENTER : K_ESC;
+        // F7 past the window offers to take a saved window back; the files' model keeps
+        // to the windows confirmed, so the offer is declined.
+        if (ed.hw_row == 22 && row22_starts("Undo ")) return K_ESC;
         if (ed.hw_row >= 22) {
             queue_reply();
             return next_key_of_reply();

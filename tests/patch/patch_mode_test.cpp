@@ -12,6 +12,7 @@
 #include <random>
 #include <spawn.h>
 #include <sstream>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -330,6 +331,54 @@ TEST_F(PatchMode, AnInputThatCannotBeReadIsReported) {
     EXPECT_EQ(r.status, 1);
 }
 
+// A closed standard input holds no dump, not an empty one: refused before the file is
+// opened, as xxd -r and cat refuse it.
+TEST_F(PatchMode, AClosedStandardInputIsAnError) {
+    std::string file = dir.file("t.bin", counting_bytes(0x20));
+    RunResult r = run_shell(shell_quote(quillmor) + " r " + shell_quote(file) + " <&-");
+    EXPECT_EQ(r.err, "quillmor: error reading the dump: Bad file descriptor\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file(file), counting_bytes(0x20));
+}
+
+// A name with a line feed, an Esc and a byte above 7Fh: the dump's File: line writes it
+// with \xNN, patch mode reads that line back, and its messages write the name so too.
+TEST_F(PatchMode, ADumpOfACraftedNameIsReadBack) {
+    const std::string name = "a\nb\x1B[31m\xE9.bin", shown = "a\\x0Ab\\x1B[31m\\xE9.bin";
+    std::vector<uint8_t> data = counting_bytes(0x20);
+    std::string file = dir.file(name, data);
+    std::vector<uint8_t> after = data;
+    after[0x11] = 0xAB;
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        std::string dump = "File: " + shown + "    Size: 20h Bytes\n\n" +
+                           "000010  10 AB 12 13 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F  "
+                           "................\n";
+        std::string quoted = shell_quote(name);
+        std::string env = "LC_ALL=" + std::string(locale) + " ";
+        RunResult r = run_shell(env + shell_quote(quillmor) + " r " + quoted + " <" +
+                                    shell_quote(input(dump)),
+                                dir.path);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(read_file(file), after);
+        // Our own dump of it, changed back and read back.
+        r = run_shell(env + shell_quote(quillmor) + " d " + quoted + " | sed 's/^000010  10 AB/" +
+                          "000010  10 11/' | " + env + shell_quote(quillmor) + " r " + quoted,
+                      dir.path);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(read_file(file), data);
+        dir.file(name, data);
+        r = run_shell(env + shell_quote(quillmor) + " r " + quoted + " <" +
+                          shell_quote(input("000020: 41\n")),
+                      dir.path);
+        EXPECT_EQ(r.err, "quillmor: " + shown +
+                             ": line 1: offset 20h is past the end of the file (20h bytes)\n");
+        EXPECT_EQ(r.status, 1);
+    }
+}
+
 // Reads and writes of the file that fail, and a write the system stores differently.
 TEST_F(PatchMode, AFailedReadOrWriteOfTheFileIsReported) {
     struct Case {
@@ -557,6 +606,117 @@ TEST_F(PatchMode, AFullFileSystemRefusesThePatchWithNothingWritten) {
     EXPECT_EQ(middle, std::vector<uint8_t>(0x40, 0));
     EXPECT_EQ(st.st_size, 4 << 20);
     EXPECT_EQ(st.st_blocks, 0); // the space reserved for the first run given back
+}
+
+// Whether process pid waits in a read of its standard input.
+bool waits_on_standard_input(pid_t pid) {
+    std::string syscall = read_text("/proc/" + std::to_string(pid) + "/syscall");
+    return syscall.starts_with("0 0x0 ");
+}
+
+// quillmor r file with dump on a pipe: once the program has read and compared every line
+// and waits for the input's end, meanwhile() runs (another writer at work), and then the
+// input ends. The exit status, and standard error in *err.
+template <typename Meanwhile>
+int patch_with_writer_between(const std::string& file, const std::string& dump,
+                              const std::string& err_path, Meanwhile meanwhile) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const char* argv[] = {quillmor.c_str(), "r", file.c_str(), nullptr};
+    pid_t pid = 0;
+    int spawned =
+        posix_spawn(&pid, quillmor.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipe_fds[0]);
+    if (spawned != 0) {
+        close(pipe_fds[1]);
+        return -1;
+    }
+    bool sent = write(pipe_fds[1], dump.data(), dump.size()) == static_cast<ssize_t>(dump.size());
+    for (int tries = 0; sent && tries < 2000; ++tries) { // up to 20 s under the sanitizers
+        int unread = 0;
+        if (ioctl(pipe_fds[1], FIONREAD, &unread) == 0 && unread == 0 &&
+            waits_on_standard_input(pid))
+            break;
+        usleep(10000);
+    }
+    meanwhile();
+    close(pipe_fds[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Bytes between two changes go out in the same write as they, but never with the dump's
+// idea of them: one that another program changed after the dump was read keeps its new
+// value, whether it lies among the few unchanged bytes that the changes are gathered
+// with or further between them.
+TEST_F(PatchMode, AByteChangedByAnotherWriterBetweenTwoChangesIsKept) {
+    struct Case {
+        uint64_t first, second, other; // the two changed bytes and the other writer's
+    } cases[] = {{0x10, 0x18, 0x14}, {0x100, 0x900, 0x500}, {0x100, 0x900, 0x101}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << std::hex << c.first << " " << c.second << " " << c.other);
+        std::vector<uint8_t> data = counting_bytes(0x1000);
+        std::string file = dir.file("t.bin", data);
+        std::vector<uint8_t> wanted = data;
+        wanted[c.first] = 0xA1;
+        wanted[c.second] = 0xA2;
+        dir.file("wanted.bin", wanted);
+        std::string dump = run_shell(shell_quote(quillmor) + " d wanted.bin", dir.path).out;
+        int status = patch_with_writer_between(file, dump, dir / "err.txt", [&] {
+            int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
+            uint8_t b = 0xEE;
+            EXPECT_EQ(pwrite(fd, &b, 1, static_cast<off_t>(c.other)), 1);
+            close(fd);
+        });
+        EXPECT_EQ(read_text(dir / "err.txt"), "");
+        EXPECT_EQ(status, 0);
+        wanted[c.other] = 0xEE;
+        EXPECT_EQ(read_file(file), wanted);
+    }
+}
+
+// The file's own bytes written again between two changes are read back too: one that the
+// file stores otherwise is a failed write, told at the first byte of that write.
+TEST_F(PatchMode, AnUnchangedByteWrittenWithTheChangesIsReadBack) {
+    std::vector<uint8_t> data = counting_bytes(0x100);
+    std::string file = dir.file("t.bin", data);
+    RunResult r =
+        patch(dir.path, "t.bin", input("00000010: aa\n00000020: bb\n"), "corrupt=0x18-0x19");
+    EXPECT_EQ(r.err, "quillmor: t.bin: error writing at offset 10h: the bytes read back differ "
+                     "from the bytes written\n");
+    EXPECT_EQ(r.status, 1);
+}
+
+// A hole between two changes is not filled by the write that takes both: a block of the
+// file that no change touches stays a hole.
+TEST_F(PatchMode, AHoleBetweenTwoChangesStaysAHole) {
+    std::string file = dir.file("sparse.bin", "");
+    ASSERT_EQ(truncate(file.c_str(), 0x4000), 0);
+    int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    off_t data = lseek(fd, 0, SEEK_DATA);
+    close(fd);
+    if (data >= 0) GTEST_SKIP() << "this file system keeps no holes";
+    // The block from 1000h to 2000h lies between the changes, at most a page apart.
+    RunResult r = patch(dir.path, "sparse.bin", input("00000fff: 41\n00002000: 42\n"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    off_t after_first = lseek(fd, 0x1000, SEEK_DATA);
+    close(fd);
+    EXPECT_EQ(after_first, 0x2000);
+    std::vector<uint8_t> expected(0x4000);
+    expected[0xFFF] = 0x41;
+    expected[0x2000] = 0x42;
+    EXPECT_EQ(read_file(file), expected);
 }
 
 // The peak resident memory of quillmor r file < input, in KiB, from the kernel's own count.

@@ -1,0 +1,36 @@
+#include "mark.h"
+
+#include "quit.h"
+
+#include "editor_state.h"
+#include "pane_geometry.h"
+#include "range_write.h"
+#include "text_screen.h"
+
+void toggle_mark() {
+    if (ed.mark_set) {
+        ed.mark_set = 0;
+        return;
+    }
+    uint64_t at = ed.sector_offset + static_cast<uint64_t>(cursor_place().index);
+    if (at >= ed.file_size) return put_message("Past the end of the File: no mark set.");
+    ed.mark_set = 1;
+    ed.mark_offset = at;
+}
+
+void escape_key() {
+    if (!ed.mark_set) return confirm_quit();
+    ed.mark_set = 0;
+}
+
+bool range_for_command(uint64_t* first, uint64_t* len) {
+    if (!marked_range(first, len)) {
+        put_message("No Range marked: F10 sets the mark.");
+        return false;
+    }
+    if (*len > ed.file_size - *first) {
+        put_message("The Range runs past the end of the File.");
+        return false;
+    }
+    return true;
+}
