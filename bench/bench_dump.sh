@@ -115,7 +115,9 @@ echo
 # Threads that pay for themselves: the threaded dump to /dev/null on every processor and
 # on two (taskset), each run paired with one of a single thread (taskset to one
 # processor, where the dump starts no threads), in both locales. The aims: at most 1.3x
-# one thread's processor time, at most 0.6x its wall time.
+# one thread's processor time, at most 0.6x its wall time, for a dump of 1 GiB
+# (BENCH_DUMP_MIB=1024); on a smaller file the threads' start (their buffers' first
+# pages) weighs more.
 echo "Threads against one thread, to /dev/null (aims: processor time at most 1.3x, wall time at most 0.6x)"
 printf '%-9s %-14s %-22s %-22s %-22s %s\n' locale processors "CPU s, threads" "CPU s, one" \
     "CPU ratio" "wall ratio"
