@@ -8,10 +8,11 @@
 # - into a pipe (| cat > /dev/null) against the same dump to /dev/null, and the pipe's
 #   limit: the text, rendered beforehand, spliced from the cache into the pipe | cat
 #   (and, for comparison, through cat | cat);
-# - the processor time (user + system) of the dump with every processor this benchmark
-#   may use against that of one thread (taskset to one of them), and the spread of the
-#   wall time over ten runs (slowest / fastest); beside them, as the limit, one-thread
-#   dumps on every processor at once against one alone;
+# - the processor time (user + system) and the wall time of the dump with every
+#   processor this benchmark may use, and on two, against those of one thread (taskset
+#   to one of them), and the spread of the wall time over ten runs (slowest / fastest);
+#   beside them, as the limit, one-thread dumps on every processor at once against one
+#   alone;
 # - the dump on two processors against one.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -111,21 +112,41 @@ done
 rm -f "$text"
 
 echo
-echo "Processor time (user + system) with ${#cpus[@]} processors against one thread (aim: at most 1.3x),"
-echo "and the wall time's spread over ten runs with ${#cpus[@]} (slowest / fastest; aim: within 1.5x)"
-printf '%-9s %-26s %-26s %-22s %s\n' locale "CPU s, ${#cpus[@]} processors" "CPU s, one" "ratio" "spread of 10"
+# Threads that pay for themselves: the threaded dump to /dev/null on every processor and
+# on two (taskset), each run paired with one of a single thread (taskset to one
+# processor, where the dump starts no threads), in both locales. The aims: at most 1.3x
+# one thread's processor time, at most 0.6x its wall time, for a dump of 1 GiB
+# (BENCH_DUMP_MIB=1024); on a smaller file the threads' start (their buffers' first
+# pages) weighs more.
+echo "Threads against one thread, to /dev/null (aims: processor time at most 1.3x, wall time at most 0.6x)"
+printf '%-9s %-14s %-22s %-22s %-22s %s\n' locale processors "CPU s, threads" "CPU s, one" \
+    "CPU ratio" "wall ratio"
 for loc in "${locales[@]}"; do
-    many=() single=() walls=()
-    for ((r = 0; r < runs; r++)); do
-        read -r c w <<<"$(cpu_wall_ns "$(q "$loc" "$file")")"
-        many+=("$c")
-        read -r c w <<<"$(cpu_wall_ns "taskset -c $one $(q "$loc" "$file")")"
-        single+=("$c")
+    for set in all two; do
+        pin=""
+        [ "$set" = two ] && pin="taskset -c $two "
+        many=() single=() many_wall=() single_wall=()
+        for ((r = 0; r < runs; r++)); do
+            read -r c w <<<"$(cpu_wall_ns "$pin$(q "$loc" "$file")")"
+            many+=("$c") many_wall+=("$w")
+            read -r c w <<<"$(cpu_wall_ns "taskset -c $one $(q "$loc" "$file")")"
+            single+=("$c") single_wall+=("$w")
+        done
+        label=${#cpus[@]}
+        [ "$set" = two ] && label="2 ($two)"
+        printf '%-9s %-14s %-22s %-22s %-22s %s\n' "$loc" "$label" \
+            "$(figure "%.3f" "x / 1e9" "${many[@]}")" "$(figure "%.3f" "x / 1e9" "${single[@]}")" \
+            "$(ratio_figure "${many[@]}" -- "${single[@]}")" \
+            "$(ratio_figure "${many_wall[@]}" -- "${single_wall[@]}")"
     done
+done
+echo
+echo "The wall time's spread over ten runs with ${#cpus[@]} processors (slowest / fastest; aim: within 1.5x)"
+for loc in "${locales[@]}"; do
+    walls=()
     for ((r = 0; r < 10; r++)); do walls+=("$(wall_ns "$(q "$loc" "$file") >/dev/null")"); done
     read -r _ fastest slowest <<<"$(stats "${walls[@]}")"
-    printf '%-9s %-26s %-26s %-22s %s\n' "$loc" "$(figure "%.3f" "x / 1e9" "${many[@]}")" \
-        "$(figure "%.3f" "x / 1e9" "${single[@]}")" "$(ratio_figure "${many[@]}" -- "${single[@]}")" \
+    printf '%-9s %s\n' "$loc" \
         "$(awk -v a="$slowest" -v b="$fastest" 'BEGIN { printf "%.2fx", a / b }') ($(figure "%.0f" "x / 1e6" "${walls[@]}") ms)"
 done
 # The machine's own share of that ratio: one-thread dumps, one on each processor at once,

@@ -96,8 +96,8 @@ void dump_in_one(DumpRun& run) {
 constexpr size_t slice_size = 4 * read_size; // bytes of the file in one slice
 constexpr size_t slice_text_max = slice_size / dump_block_size * dump_block_text_max;
 constexpr uint64_t sliced_from = 4 << 20; // below this, starting the threads does not pay
-constexpr unsigned most_workers = 8;     // more took more memory (two slices each) for little speed
-constexpr unsigned slots_per_worker = 2; // one slice written out while the next is made
+constexpr unsigned most_workers = 4; // more cost more processor time (and memory) than they saved
+constexpr unsigned slots_per_worker = 2;        // one slice written out while the next is made
 constexpr uint32_t slot_abandoned = UINT32_MAX; // taken, when the writer has stopped
 
 // One slice's text and how its reading ended; a worker fills it, the writer empties it.
@@ -159,41 +159,60 @@ void make_slice(const SlicedDump& d, uint64_t k, uint8_t* in, DataStretch& data,
     s.last = end == d.span.to;
 }
 
+// Fills slot s with slice k: its text in fresh pages when they are handed to the pipe.
+void fill_slot(const SlicedDump& d, uint64_t k, uint8_t* in, DataStretch& data, DumpSlice& s) {
+    if (d.handed_size != 0) {
+        s.text = huge_page_memory(d.handed_size);
+        if (s.text != nullptr) madvise(s.text, d.handed_size, MADV_POPULATE_WRITE);
+    }
+    s.last = s.text == nullptr; // no slice after it is written
+    if (s.text != nullptr) make_slice(d, k, in, data, s);
+}
+
 void slice_worker(SlicedDump& d, unsigned w) {
     wait_while(d.workers, 0);
-    const unsigned workers = d.workers.value.load(std::memory_order_acquire);
+    const unsigned makers = d.workers.value.load(std::memory_order_acquire);
     PageBuffer in = page_buffer(read_size);
     DataStretch data{0, 0};
     for (uint64_t round = 0;; ++round) {
-        uint64_t k = w + round * workers;
-        DumpSlice& s = slice_slot(d, workers, k);
+        uint64_t k = w + round * makers;
+        DumpSlice& s = slice_slot(d, makers, k);
         const auto use = static_cast<uint32_t>(round / slots_per_worker);
         for (uint32_t t; (t = s.taken.value.load(std::memory_order_acquire)) != use;) {
             if (t == slot_abandoned) return;
             wait_while(s.taken, t);
         }
-        if (d.handed_size != 0) {
-            s.text = huge_page_memory(d.handed_size);
-            if (s.text != nullptr) madvise(s.text, d.handed_size, MADV_POPULATE_WRITE);
-        }
-        s.last = s.text == nullptr; // no slice after it is written
-        if (s.text != nullptr) make_slice(d, k, reinterpret_cast<uint8_t*>(in.get()), data, s);
+        fill_slot(d, k, reinterpret_cast<uint8_t*>(in.get()), data, s);
         const bool last = s.last;
         set_signal(s.made, use + 1);
         if (last) return;
     }
 }
 
-// Writes the slices' text in order, until one ends the file or the span, or a write fails.
-void write_slices(DumpRun& run, SlicedDump& d, unsigned workers) {
+// Writes the slices' text in order, until one ends the file or the span, or a write
+// fails. With own, the writer is one of the makers: it makes the last slice of each
+// round itself, before it writes the round.
+void write_slices(DumpRun& run, SlicedDump& d, unsigned makers, bool own) {
+    PageBuffer in = own ? page_buffer(read_size) : nullptr;
+    DataStretch data{0, 0};
     uint64_t offset = run.span.from;
     for (uint64_t k = 0;; ++k) {
-        DumpSlice& s = slice_slot(d, workers, k);
-        const auto use = static_cast<uint32_t>(k / workers / slots_per_worker);
+        DumpSlice& s = slice_slot(d, makers, k);
+        const auto use = static_cast<uint32_t>(k / makers / slots_per_worker);
         // At a round's first slice the writer sleeps until the round's last is made, so
         // that it wakes once a round, not once a slice: the slices of a round are made
-        // side by side, and every worker makes its slice of a round that is written.
-        if (k % workers == 0) wait_while(slice_slot(d, workers, k + workers - 1).made, use);
+        // side by side, and every maker makes its slice of a round that is written. The
+        // writer that makes the round's last slice itself seldom sleeps at all: by then
+        // the others have as a rule made theirs.
+        if (k % makers == 0) {
+            DumpSlice& last_of_round = slice_slot(d, makers, k + makers - 1);
+            if (own) {
+                fill_slot(d, k + makers - 1, reinterpret_cast<uint8_t*>(in.get()), data,
+                          last_of_round);
+                set_signal(last_of_round.made, use + 1);
+            }
+            wait_while(last_of_round.made, use);
+        }
         wait_while(s.made, use);
         int& failed = run.out.write_errno;
         if (s.text == nullptr) {
@@ -228,9 +247,9 @@ unsigned usable_cpus() {
     return static_cast<unsigned>(CPU_COUNT(&set));
 }
 
-// How many threads should make the text of bytes bytes of the file; 0 for none, when
-// the calling thread does best alone. Its writing waits asleep for the most part, so
-// there is a worker for every processor, two of them on two. Into a socket there is
+// How many threads should make the text of bytes bytes of the file, the writer among
+// them where it makes slices too; 0 for none, when the calling thread does best alone.
+// There is a maker for every processor, two of them on two. Into a socket there is
 // none: text written from the cache of the thread that made it goes through faster than
 // the slices of other threads. Coloured text, for a terminal, is made by one.
 unsigned slice_workers(const DumpRun& run, uint64_t bytes) {
@@ -254,18 +273,25 @@ bool dump_in_slices(DumpRun& run, unsigned wanted) {
     SlicedDump d{&run.holes, run.span,   run.utf8,
                  handed,     {{0}, {0}}, std::make_unique<DumpSlice[]>(wanted * slots_per_worker)};
     for (unsigned i = 0; i < wanted * slots_per_worker && handed == 0; ++i) {
-        d.slots[i].own = page_buffer(slice_text_max);
+        d.slots[i].own = huge_page_buffer(slice_text_max);
         d.slots[i].text = d.slots[i].own.get();
     }
+    // Where the text goes by write, the writer waits little and makes slices too: one
+    // thread fewer to wake (on two processors, the thread that would take a worker's
+    // place at every round). Into a pipe or a socket it writes alone, as fast as the
+    // reader takes the text.
+    const bool own = handed == 0 && run.out.output == Output::other;
     std::vector<std::thread> threads;
     try {
-        for (unsigned w = 0; w < wanted; ++w) threads.emplace_back(slice_worker, std::ref(d), w);
+        for (unsigned w = 0; w + (own ? 1 : 0) < wanted; ++w)
+            threads.emplace_back(slice_worker, std::ref(d), w);
     } catch (const std::system_error&) {
         // Fewer threads than wanted make the same text.
     }
     const auto workers = static_cast<unsigned>(threads.size());
-    set_signal(d.workers, workers);
-    if (workers != 0) write_slices(run, d, workers);
+    const unsigned makers = workers + (own ? 1 : 0);
+    set_signal(d.workers, makers);
+    if (workers != 0) write_slices(run, d, makers, own);
     for (unsigned i = 0; i < wanted * slots_per_worker; ++i)
         set_signal(d.slots[i].taken, slot_abandoned);
     for (std::thread& t : threads) t.join();
@@ -297,6 +323,8 @@ DumpEnd dump_file(int fd, const char* name, const DumpOptions& options) {
     run.in = page_buffer(read_size);
     if (options.colour) run.plain = page_buffer(dump_block_text_max);
     const uint64_t size = file_length(fd);
+    // A start past the file's last byte asks for no byte, though its block holds some.
+    if (options.start != 0 && options.start >= size) run.span.to = run.span.from;
     const std::string header = dump_header(shown_name(name, run.utf8).c_str(), size);
     write_out(run.out, header.data(), header.size());
     if (run.out.write_errno == 0) dump_span_text(run, size);

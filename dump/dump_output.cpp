@@ -166,6 +166,15 @@ PageBuffer page_buffer(size_t bytes) {
     return PageBuffer(static_cast<char*>(p));
 }
 
+PageBuffer huge_page_buffer(size_t bytes) {
+    const size_t huge = huge_page_size();
+    if (huge == 0 || bytes > huge) return page_buffer(bytes);
+    void* p = aligned_alloc(huge, huge);
+    if (p == nullptr) throw std::bad_alloc();
+    madvise(p, huge, MADV_HUGEPAGE);
+    return PageBuffer(static_cast<char*>(p));
+}
+
 size_t huge_page_size() {
     if (prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0) == 1) return 0;
     char line[128] = {};

@@ -22,6 +22,10 @@ struct PageFree {
 using PageBuffer = std::unique_ptr<char[], PageFree>;
 PageBuffer page_buffer(size_t bytes);
 
+// page_buffer in huge pages where the system gives them for the asking and bytes fit
+// one: a buffer that is filled again and again then costs one fault, not one a page.
+PageBuffer huge_page_buffer(size_t bytes);
+
 // One fresh huge page of size bytes, or null when there is no memory for it.
 char* huge_page_memory(size_t size);
 

@@ -2,6 +2,10 @@
 
 #include "command_line.h"
 
+#include "reply_rules.h"
+
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -15,6 +19,27 @@ constexpr unsigned mode_bit(RunMode mode) {
     return 1u << static_cast<unsigned>(mode);
 }
 constexpr unsigned editing = mode_bit(RunMode::edit) | mode_bit(RunMode::ask);
+
+static std::string quoted(const std::string& word);
+
+// A number on the command line, hex as every number the program reads: an optional 0x
+// and one to 16 hex digits, the whole word; false, with line.refusal set, for any other
+// word.
+static bool take_hex(CommandLine& line, const char* option, const char* value, uint64_t* n) {
+    const char* digits =
+        value[0] == '0' && (value[1] == 'x' || value[1] == 'X') ? value + 2 : value;
+    size_t len = 0;
+    while (isxdigit(static_cast<unsigned char>(digits[len]))) ++len;
+    size_t zeros = strspn(digits, "0");
+    if (len == 0 || digits[len] != 0 || len - std::min(len, zeros) > 16 ||
+        !parse_hex_number(value, n)) {
+        line.refusal = std::string("quillmor: ") + option +
+                       " wants a hex number of at most 16 digits, not " + quoted(value) + "\n" +
+                       try_help;
+        return false;
+    }
+    return true;
+}
 
 // What an option does to the command line with its value (null for one that takes
 // none); false, with line.refusal set, for a value it cannot take.
@@ -38,6 +63,26 @@ static const OptionRow options[] = {
      },
      "Option --compare -> Edit File, Bytes differing from Other shown: QUILLMOR <filename> "
      "--compare <other>\n"},
+    {"--start", "-s", "offset", mode_bit(RunMode::dump), false,
+     [](CommandLine& line, const char* value) {
+         return take_hex(line, "-s", value, &line.dump.start);
+     },
+     "Options -s <offset>, -l <length> -> Dump only the Blocks holding these Bytes (hex): "
+     "QUILLMOR D -s 100 -l 20 <filename>\n"},
+    {"--length", "-l", "length", mode_bit(RunMode::dump), false,
+     [](CommandLine& line, const char* value) {
+         line.dump.has_length = true;
+         return take_hex(line, "-l", value, &line.dump.length);
+     },
+     nullptr},
+    {"--color", nullptr, "when", mode_bit(RunMode::dump), false,
+     [](CommandLine& line, const char* value) {
+         if (parse_colour_choice(value, &line.colour)) return true;
+         line.refusal = "quillmor: --color wants auto, always or never, not " + quoted(value) +
+                        "\n" + try_help;
+         return false;
+     },
+     "Option --color=auto|always|never -> the Dump in Colour on a Terminal, always or never\n"},
     {"--help", "-h", nullptr, 0, true,
      [](CommandLine& line, const char*) {
          line.mode = RunMode::help;

@@ -9,6 +9,9 @@
 // patches) and the file; none, or three or more, ask for the file to edit.
 #pragma once
 
+#include "dump_colour.h"
+#include "dump_mode.h"
+
 #include <string>
 
 enum class RunMode {
@@ -25,7 +28,9 @@ struct CommandLine {
     RunMode mode = RunMode::ask;
     const char* path = nullptr;    // the file word of edit, dump and patch
     const char* compare = nullptr; // --compare OTHER: the file to compare with, else null
-    std::string refusal;           // refused: the lines for standard error, each ending "\n"
+    DumpOptions dump;              // -s, -l: the dump's range (its colour comes from colour)
+    ColourChoice colour = ColourChoice::automatic; // --color: when the dump is coloured
+    std::string refusal; // refused: the lines for standard error, each ending "\n"
 };
 
 // Reads the words after the program's name.

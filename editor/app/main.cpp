@@ -77,7 +77,7 @@ static void report_dump_write_failure(int error) {
     fprintf(stderr, "quillmor: error writing the dump: %s\n", strerror(error));
 }
 
-static int dump_mode(const char* name) {
+static int dump_mode(const char* name, DumpOptions options, ColourChoice colour) {
     // Standard output closed at start-up stands on /dev/null: the dump would vanish there.
     if (standard_descriptor_was_closed(STDOUT_FILENO)) {
         report_dump_write_failure(EBADF);
@@ -85,8 +85,7 @@ static int dump_mode(const char* name) {
     }
     int fd = open_for_mode(name, false);
     if (fd < 0) return 1;
-    DumpOptions options;
-    options.colour = dump_in_colour(ColourChoice::automatic);
+    options.colour = dump_in_colour(colour);
     DumpEnd end = dump_file(fd, name, options);
     close_file(fd);
     if (end.write_errno == EPIPE) return 0; // a reader that went away (| head) ends it quietly
@@ -287,7 +286,7 @@ int main(int argc, char** argv) {
     case RunMode::help: return print_and_end(true);
     case RunMode::version: return print_and_end(false);
     case RunMode::refused: fputs(line.refusal.c_str(), stderr); return 1;
-    case RunMode::dump: return dump_mode(line.path);
+    case RunMode::dump: return dump_mode(line.path, line.dump, line.colour);
     case RunMode::patch: return patch_mode(line.path);
     case RunMode::edit: return open_other(line.compare) ? edit_named(line.path) : 1;
     case RunMode::ask: return open_other(line.compare) ? edit_asked() : 1;

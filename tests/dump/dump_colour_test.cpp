@@ -203,6 +203,51 @@ TEST_F(DumpColour, OnlyATerminalWithoutNoColorGetsColours) {
     }
 }
 
+// --color: auto colours only a terminal whose description has colours, always colours a
+// pipe and NO_COLOR's terminal too, never leaves every terminal plain.
+TEST_F(DumpColour, TheColorOptionAndTheTerminalsDescriptionChoose) {
+    std::vector<uint8_t> data = pattern_bytes(700);
+    std::string path = dir.file("some.bin", data);
+    const std::string plain = expected_dump(path, data, false);
+    const std::string q = shell_quote(quillmor) + " d ";
+    const std::string p = " " + shell_quote(path);
+    struct Case {
+        std::string command;
+        bool coloured;
+    };
+    for (const Case& c : {
+             Case{"TERM=xterm-256color " + q + p, true},
+             Case{"TERM=dumb " + q + p, false},
+             Case{"TERM=vt100 " + q + p, false},
+             Case{"unset TERM; " + q + p, false},
+             Case{"TERM= " + q + p, false},
+             Case{"TERM=no-such-terminal " + q + p, false},
+             Case{q + "--color=auto" + p, true},
+             Case{q + "--color=never" + p, false},
+             Case{"NO_COLOR=1 " + q + "--color=auto" + p, false},
+             Case{"NO_COLOR=1 " + q + "--color=always" + p, true},
+             Case{"TERM=dumb " + q + "--color always" + p, true},
+             Case{q + "--color=always" + p + " | cat", true},
+             Case{q + "--color=always -s 100 -l 1" + p + " | cat", true},
+         }) {
+        SCOPED_TRACE(c.command);
+        TerminalRun r = run_on_terminal(c.command);
+        EXPECT_EQ(r.status, 0);
+        const std::string want =
+            c.command.find("-s 100") != std::string::npos
+                ? expected_header(path, data.size()) +
+                      expected_blocks(std::vector<uint8_t>(data.begin() + 256, data.begin() + 512),
+                                      256, false)
+                : plain;
+        if (c.coloured) {
+            EXPECT_NE(r.out.find("\x1b[0m"), std::string::npos);
+            EXPECT_EQ(without_colours(r.out), want);
+        } else {
+            EXPECT_TRUE(r.out == want) << "not the plain dump";
+        }
+    }
+}
+
 // A read that fails in the coloured dump ends it after the last whole block before the
 // error, with the message and status of the plain dump.
 TEST_F(DumpColour, AReadErrorEndsTheColouredTextAtTheBlockBeforeIt) {

@@ -188,14 +188,16 @@ TEST_F(DumpMode, LargeFilesGiveTheSameText) {
 }
 
 // A read that fails ends the text after the last whole block before it, wherever in a
-// large file it falls: in the first slice, at the start of one, in the middle, at the
-// last byte.
+// large file it falls: in the first slice, at the start of one, in the middle, in the
+// fourth slice (which the writing thread makes itself, on two processors or more), at
+// the last byte.
 TEST_F(DumpMode, AReadErrorMidwayEndsTheTextAtTheBlockBeforeIt) {
     const size_t size = 0x4A0123;
     std::vector<uint8_t> data = pattern_bytes(size, 5);
     std::string path = dir.file("faulty.bin", data);
     std::string out = dir.path + "/out.txt";
-    for (size_t at : {size_t{0x1234}, size_t{0x40000}, size_t{0x27A5F3}, size - 1}) {
+    for (size_t at :
+         {size_t{0x1234}, size_t{0x40000}, size_t{0x27A5F3}, size_t{0xD0123}, size - 1}) {
         std::vector<uint8_t> before(data.begin(), data.begin() + at / 256 * 256);
         for (const char* locale : {"C", "C.UTF-8"}) {
             SCOPED_TRACE(testing::Message() << "at " << std::hex << at << " " << locale);
