@@ -42,6 +42,7 @@ src/m.a86 src/n.txt <- quillmor src/
 <- quillmor r data.bin -
 -l --color= -- <- quillmor d -s 100 -
 -s -- <- quillmor d -l 20 --color = never -
+-l --color= -- <- quillmor d --start 100 -
 -s -l -- <- quillmor d --color = always -
 <- quillmor d -s ''
 <- quillmor d -l ''
