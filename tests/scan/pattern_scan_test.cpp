@@ -2,7 +2,6 @@
 // and patterns, matches across the large reads, and the text replies that ask for them.
 
 #include "exact_scan.h"
-#include "find.h"
 #include "pattern_scan.h"
 #include "reply_rules.h"
 #include "test_files.h"
