@@ -115,10 +115,17 @@ echo
 # Threads that pay for themselves: the threaded dump to /dev/null on every processor and
 # on two (taskset), each run paired with one of a single thread (taskset to one
 # processor, where the dump starts no threads), in both locales. The aims: at most 1.3x
-# one thread's processor time, at most 0.6x its wall time, for a dump of 1 GiB
-# (BENCH_DUMP_MIB=1024); on a smaller file the threads' start (their buffers' first
-# pages) weighs more.
-echo "Threads against one thread, to /dev/null (aims: processor time at most 1.3x, wall time at most 0.6x)"
+# one thread's processor time, at most 0.6x its wall time, for a dump of 1 GiB: this
+# part dumps a file of its own of that size (BENCH_DUMP_THREADS_MIB), since on a smaller
+# file the threads' start (their buffers' first pages) weighs more.
+threads_mib=${BENCH_DUMP_THREADS_MIB:-1024}
+dump_file=$file
+if [ "$threads_mib" != "$mib" ]; then
+    file=$BENCH_WORK/dump_threads.bin
+    head -c $((threads_mib << 20)) /dev/urandom >"$file"
+    cat "$file" >/dev/null
+fi
+echo "Threads against one thread, a $threads_mib MiB file to /dev/null (aims: processor time at most 1.3x, wall time at most 0.6x)"
 printf '%-9s %-14s %-22s %-22s %-22s %s\n' locale processors "CPU s, threads" "CPU s, one" \
     "CPU ratio" "wall ratio"
 for loc in "${locales[@]}"; do
@@ -140,6 +147,8 @@ for loc in "${locales[@]}"; do
             "$(ratio_figure "${many_wall[@]}" -- "${single_wall[@]}")"
     done
 done
+[ "$file" = "$dump_file" ] || rm -f "$file"
+file=$dump_file
 echo
 echo "The wall time's spread over ten runs with ${#cpus[@]} processors (slowest / fastest; aim: within 1.5x)"
 for loc in "${locales[@]}"; do
