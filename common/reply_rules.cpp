@@ -82,6 +82,15 @@ size_t parse_text_reply(const char* reply, size_t len, uint8_t* out, bool* fold)
     return len - skip;
 }
 
+std::string not_hex_notice(const char* list, const char* hint, size_t width) {
+    size_t start = 0;
+    size_t len = first_piece_without_number(list, &start);
+    if (len == 0) return "";
+    size_t hint_len = strlen(hint);
+    size_t room = width > hint_len ? width - hint_len : 0;
+    return std::string(list + start, len < room ? len : room) + hint;
+}
+
 // The start of a piece's digits (past its sign and 0x) and their count.
 static size_t piece_digits(const char* piece, const char** digits) {
     const char* p = piece;

@@ -37,6 +37,11 @@ size_t first_piece_without_number(const char* text, size_t* start);
 // done with them).
 std::string byte_list_notice(const char* list, const char* rest, const char* done, size_t width);
 
+// The first word of a hex list that has no hex digit where its number starts, so that
+// the list's rules read it as 00, followed by hint (" is not hex: ..."), cut to width
+// characters with the word shortened first; "" when every piece is a number or empty.
+std::string not_hex_notice(const char* list, const char* hint, size_t width);
+
 // What F1's sector number was read as, when the reply held more than hex digits (a sign,
 // other characters after the digits, more words, more digits than 64 bits hold), so that
 // the number taken is told: "read as sector 1h"; "" for a plain number.

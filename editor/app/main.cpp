@@ -45,23 +45,22 @@ static bool on_terminal() {
     return false;
 }
 
-// name as a line to the stream fd may show it.
-static std::string name_for(int /*fd*/, const char* name) {
+// name as every message outside the screen shows it, wherever the message goes.
+static std::string name_for(const char* name) {
     return shown_name(name, cp437_utf8_locale);
 }
 
 // The editor's own start-up tells a failed open on standard output; the dump and patch
 // modes, whose standard output is the dump alone, on standard error.
 static void report_open_failure(const char* path, const char* reason, FILE* to = stdout) {
-    fprintf(to, "Error opening File '%s'\n", name_for(fileno(to), path).c_str());
+    fprintf(to, "Error opening File '%s'\n", name_for(path).c_str());
     fflush(to);
-    fprintf(stderr, "quillmor: %s: %s\n", name_for(STDERR_FILENO, path).c_str(), reason);
+    fprintf(stderr, "quillmor: %s: %s\n", name_for(path).c_str(), reason);
 }
 
 static void report_read_failure(const char* name, uint64_t offset, int error) {
-    fprintf(stderr, "quillmor: %s: error reading at offset %llXh: %s\n",
-            name_for(STDERR_FILENO, name).c_str(), static_cast<unsigned long long>(offset),
-            strerror(error));
+    fprintf(stderr, "quillmor: %s: error reading at offset %llXh: %s\n", name_for(name).c_str(),
+            static_cast<unsigned long long>(offset), strerror(error));
 }
 
 // Opens name for the dump (for reading) or patch mode (for update); -1 once a failure
@@ -100,7 +99,7 @@ static int dump_mode(const char* name, DumpOptions options, ColourChoice colour)
     if (end.size_now != end.size) {
         fprintf(stderr,
                 "quillmor: %s: the file changed size during the dump, from %llXh to %llXh bytes\n",
-                name_for(STDERR_FILENO, name).c_str(), static_cast<unsigned long long>(end.size),
+                name_for(name).c_str(), static_cast<unsigned long long>(end.size),
                 static_cast<unsigned long long>(end.size_now));
         return 1;
     }
@@ -125,7 +124,7 @@ static void report_written(const PatchEnd& end) {
 
 // Why patching stopped, on standard error; the status.
 static int report_patch_end(const char* name, const PatchEnd& end) {
-    std::string shown = name_for(STDERR_FILENO, name);
+    std::string shown = name_for(name);
     auto offset = static_cast<unsigned long long>(end.offset);
     auto line = static_cast<unsigned long long>(end.line);
     auto size = static_cast<unsigned long long>(end.size);
@@ -196,8 +195,7 @@ static int patch_mode(const char* name) {
 // After the screen is given back: a write-back that failed makes the run a failure.
 static int report_lost_writes() {
     if (ed.lost_writes == 0) return 0;
-    fputs(lost_writes_line(name_for(STDERR_FILENO, ed.lost_path), ed.lost_offset, ed.lost_reason,
-                           ed.lost_writes)
+    fputs(lost_writes_line(name_for(ed.lost_path), ed.lost_offset, ed.lost_reason, ed.lost_writes)
               .c_str(),
           stderr);
     return 1;
@@ -237,8 +235,7 @@ static int edit_file() {
         fprintf(stderr,
                 "quillmor: %s: the terminal is smaller than 80 x 24; the changes to the window "
                 "at offset 0x%llX were dropped\n",
-                name_for(STDERR_FILENO, ed.file_path).c_str(),
-                static_cast<unsigned long long>(dropped_at));
+                name_for(ed.file_path).c_str(), static_cast<unsigned long long>(dropped_at));
     return report_lost_writes();
 }
 

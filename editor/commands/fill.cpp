@@ -11,22 +11,14 @@
 #include "reply_rules.h"
 #include "text_screen.h"
 
-#include <cstdio>
 #include <string>
 
 // What the list's rules read that the reply may not have meant, for row 23 below the
 // question: a word with no hex digit (read as 00), a number of more than two digits (of
 // which one byte counts), the words after the blank that ended the list.
 static std::string list_notice(const char* typed, const char* rest) {
-    size_t start = 0;
-    size_t len = first_piece_without_number(typed, &start);
-    if (len == 0) return byte_list_notice(typed, rest, "not used", screen_cols - 1);
-    static const char hint[] = " is not hex: read as 00";
-    char text[screen_cols + 1];
-    int room = screen_cols - 1 - static_cast<int>(sizeof hint - 1);
-    snprintf(text, sizeof text, "%.*s%s",
-             len < static_cast<size_t>(room) ? static_cast<int>(len) : room, typed + start, hint);
-    return text;
+    std::string notice = not_hex_notice(typed, " is not hex: read as 00", screen_cols - 1);
+    return notice.empty() ? byte_list_notice(typed, rest, "not used", screen_cols - 1) : notice;
 }
 
 void fill_prompt() {

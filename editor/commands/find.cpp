@@ -112,18 +112,10 @@ static void show_what_was_read(const char* typed, const char* rest) {
     char text[screen_cols + 1];
     pattern_bytes_text(ed.pattern, ed.pattern_len, text, screen_cols - after_outcome);
     put_text_at(after_outcome, prompt_row, text);
-    size_t start = 0;
-    size_t len = first_piece_without_number(typed, &start);
-    if (len == 0) {
-        std::string notice = byte_list_notice(typed, rest, "not searched", screen_cols - 1);
-        if (!notice.empty()) put_text_at(0, prompt_row + 1, notice.c_str());
-        return;
-    }
-    static const char hint[] = " is not hex: text is searched from the character pane (Tab)";
-    int room = screen_cols - static_cast<int>(sizeof hint - 1);
-    snprintf(text, sizeof text, "%.*s%s",
-             len < static_cast<size_t>(room) ? static_cast<int>(len) : room, typed + start, hint);
-    put_text_at(0, prompt_row + 1, text);
+    std::string notice = not_hex_notice(
+        typed, " is not hex: text is searched from the character pane (Tab)", screen_cols);
+    if (notice.empty()) notice = byte_list_notice(typed, rest, "not searched", screen_cols - 1);
+    if (!notice.empty()) put_text_at(0, prompt_row + 1, notice.c_str());
 }
 
 // The search from the editing cell on, forward from the byte after it or backward from
