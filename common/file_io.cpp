@@ -9,10 +9,8 @@
 #include <unistd.h>
 
 // Regular files and block devices are files to edit; the rest is refused. Returns
-// nullptr when fd is one, else the reason.
-static const char* unsuitable(int fd) {
-    struct stat st;
-    if (fstat(fd, &st) != 0) return strerror(errno);
+// nullptr when st is one's, else the reason.
+static const char* unsuitable(const struct stat& st) {
     if (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) return nullptr;
     if (S_ISDIR(st.st_mode)) return strerror(EISDIR);
     if (S_ISFIFO(st.st_mode)) return "is a FIFO";
@@ -23,22 +21,20 @@ static const char* unsuitable(int fd) {
 
 // A block device set read-only opens for writing all the same, and refuses every write
 // afterwards: it is a file that can only be read.
-static bool read_only_device(int fd) {
-    struct stat st;
+static bool read_only_device(int fd, const struct stat& st) {
     int read_only = 0;
-    return fstat(fd, &st) == 0 && S_ISBLK(st.st_mode) && ioctl(fd, BLKROGET, &read_only) == 0 &&
-           read_only != 0;
+    return S_ISBLK(st.st_mode) && ioctl(fd, BLKROGET, &read_only) == 0 && read_only != 0;
 }
 
 // A file of the kernel's (most of /proc) says it is empty and yet yields bytes: its
 // length, which every offset and the dump's header go by, is not its own. A read that
 // fails (/proc/self/mem at 0) is no such sign; a file that grew meanwhile has a length.
-static bool pseudo_file(int fd) {
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != 0) return false;
+static bool pseudo_file(int fd, const struct stat& st) {
+    if (!S_ISREG(st.st_mode) || st.st_size != 0) return false;
     char byte;
     if (pread(fd, &byte, 1, 0) != 1) return false;
-    return fstat(fd, &st) == 0 && st.st_size == 0;
+    struct stat now;
+    return fstat(fd, &now) == 0 && now.st_size == 0;
 }
 
 // Opens without blocking (a FIFO would wait for a writer) and without taking a
@@ -52,9 +48,10 @@ static int open_checked(const char* path, int mode, const char** reason) {
                                                                                  : strerror(error);
         return -1;
     }
-    const char* why = unsuitable(fd);
-    if (why == nullptr && mode == O_RDWR && read_only_device(fd)) why = strerror(EROFS);
-    if (why == nullptr && pseudo_file(fd)) why = pseudo_file_reason;
+    struct stat st;
+    const char* why = fstat(fd, &st) != 0 ? strerror(errno) : unsuitable(st);
+    if (why == nullptr && mode == O_RDWR && read_only_device(fd, st)) why = strerror(EROFS);
+    if (why == nullptr && pseudo_file(fd, st)) why = pseudo_file_reason;
     if (why != nullptr) {
         *reason = why;
         close(fd);
