@@ -246,11 +246,21 @@ FileIdentity path_identity(const char* path) {
     return identity_from(st);
 }
 
-int create_out_file(const char* path, bool replace, const char** reason) {
-    int mode = O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL);
-    int fd = open(path, mode, 0666);
+int open_out_file(const char* path, bool* existed, const char** reason) {
+    struct stat st;
+    *existed = lstat(path, &st) == 0 || errno != ENOENT;
+    if (*existed) return open_checked(path, O_RDWR, reason);
+    int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) *reason = strerror(errno);
     return fd;
+}
+
+bool cut_file(int fd, uint64_t length, const char** reason) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return write_failed(reason, strerror(errno));
+    if (S_ISREG(st.st_mode) && ftruncate(fd, static_cast<off_t>(length)) != 0)
+        return write_failed(reason, strerror(errno));
+    return true;
 }
 
 bool path_exists(const char* path) {

@@ -85,9 +85,13 @@ struct FileIdentity {
 FileIdentity file_identity(int fd);
 FileIdentity path_identity(const char* path); // of the file the name leads to now
 
-// Creates path for writing (and reading back), new (failing when it exists) or, with replace,
-// emptied when it does; -1 with *reason on failure.
-int create_out_file(const char* path, bool replace, const char** reason);
+// Opens path for writing a file out (and reading it back): a file that exists is opened for
+// update as it is, nothing in it changed (*existed true), else a new one is made. -1 with
+// *reason on failure (a directory, a read-only file system, a missing folder, ...). The
+// caller checks which file it got before it cuts it with cut_file.
+int open_out_file(const char* path, bool* existed, const char** reason);
+// Cuts the open regular file to length bytes (a block device keeps its length).
+bool cut_file(int fd, uint64_t length, const char** reason = nullptr);
 bool path_exists(const char* path);
 
 void close_file(int fd);

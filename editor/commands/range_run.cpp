@@ -11,7 +11,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
 
 bool refused_read_only() {
     if (ed.access_mark == ' ') return false;
@@ -44,36 +46,55 @@ static bool run_blocks(RangeWrite& w, const char* doing, bool* stopped) {
     return true;
 }
 
-// Appends "PART A-B" for the n bytes from first to out, when there are any.
-static void add_part(char* out, size_t cap, const char* part, uint64_t first, uint64_t n) {
+// "PART A-B" for the n bytes from first, when there are any, after the parts before it.
+static void add_part(std::vector<std::string>& parts, const char* part, uint64_t first,
+                     uint64_t n) {
     if (n == 0) return;
     char span[48];
     span_text(first, n, span, sizeof span);
-    size_t len = strlen(out);
-    snprintf(out + len, cap - len, "%s%s %s", len == 0 ? "" : ", ", part, span);
+    if (!parts.empty()) parts.back() += ",";
+    parts.push_back(std::string(part) + " " + span);
 }
 
-// Row 23 after a write that did not go through whole: which part of the range is
-// written, which may be, and which is untouched.
-static void tell_parts(const RangeWrite& w) {
-    char text[160] = "";
-    add_part(text, sizeof text, "Written", w.start, w.done);
-    add_part(text, sizeof text, "unsure", w.start + w.done, w.unsure);
+// After a write that did not go through whole: which part of the range is written, which
+// may be, and which is untouched.
+static std::vector<std::string> range_parts(const RangeWrite& w) {
+    std::vector<std::string> parts;
+    add_part(parts, "Written", w.start, w.done);
+    add_part(parts, "unsure", w.start + w.done, w.unsure);
     uint64_t rest = w.len - w.done - w.unsure;
-    add_part(text, sizeof text, w.done + w.unsure == 0 ? "Nothing written: untouched" : "untouched",
+    add_part(parts, w.done + w.unsure == 0 ? "Nothing written: untouched" : "untouched",
              w.start + w.done + w.unsure, rest);
-    text[screen_cols] = 0;
-    put_text_at(0, prompt_row + 1, text);
+    return parts;
 }
 
-// Row 23 after an undo that left bytes of another writer alone.
+static std::string joined(const std::vector<std::string>& pieces) {
+    std::string text;
+    for (const std::string& piece : pieces) text += (text.empty() ? "" : " ") + piece;
+    return text;
+}
+
+// The outcome on row 22, the parts on row 23; parts too long for one row follow the outcome
+// from row 22 on, whole, so that no offset is cut off.
+static void tell_outcome(const std::string& outcome, const std::vector<std::string>& parts) {
+    std::string row23 = joined(parts);
+    if (row23.size() <= static_cast<size_t>(screen_cols)) {
+        put_message_rows(outcome.c_str());
+        put_text_at(0, prompt_row + 1, row23.c_str());
+        return;
+    }
+    std::vector<std::string> pieces = {outcome + "."};
+    pieces.insert(pieces.end(), parts.begin(), parts.end());
+    put_pieces_from(prompt_row, pieces);
+}
+
+// Below the outcome, after an undo that left bytes of another writer alone.
 static void tell_others(const RangeWrite& w) {
     if (w.others == 0) return;
     char span[48], text[160];
     span_text(w.first_other, w.last_other - w.first_other + 1, span, sizeof span);
     snprintf(text, sizeof text, "%llXh Bytes changed since by another writer left alone in %s",
              static_cast<unsigned long long>(w.others), span);
-    text[screen_cols] = 0;
     put_text_at(0, prompt_row + 1, text);
 }
 
@@ -95,9 +116,10 @@ static bool write_and_tell(RangeWrite& w, const char* name, const char* doing,
     } else {
         snprintf(text, sizeof text, "Error writing to File: %s", w.reason);
     }
-    text[screen_cols] = 0;
-    put_message(text);
-    if (!whole) tell_parts(w);
+    if (whole)
+        put_message_rows(text);
+    else
+        tell_outcome(text, range_parts(w));
     tell_others(w);
     leave_prompt();
     return whole;

@@ -150,7 +150,7 @@ static bool write_whole_block(RangeWrite& w, uint64_t pos, size_t n) {
         before.resize(had + n);
         int error = 0;
         if (read_at(ed.cur_file, pos, before.data() + had, n, &error) != n) {
-            w.reason = error != 0 ? strerror(error) : file_shrank;
+            w.reason = error != 0 ? strerror(error) : range_shrank;
             return false;
         }
         for (size_t at = 0; at < n; at += piece_at(at, n)) {
@@ -180,7 +180,7 @@ static bool write_back_block(RangeWrite& w, uint64_t pos, size_t n) {
     std::vector<uint8_t> now(n), want(n, 0);
     int error = 0;
     if (read_at(ed.cur_file, pos, now.data(), n, &error) != n) {
-        w.reason = error != 0 ? strerror(error) : file_shrank;
+        w.reason = error != 0 ? strerror(error) : range_shrank;
         return false;
     }
     for (size_t i = 0; i < n; ++i) {
@@ -220,5 +220,6 @@ bool write_range_block(RangeWrite& w) {
     bool written =
         w.expected != nullptr ? write_back_block(w, pos, n) : write_whole_block(w, pos, n);
     if (written) w.done += n;
+    if (w.reason == file_shrank) w.reason = range_shrank; // the end that was not there
     return written;
 }

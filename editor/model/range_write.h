@@ -38,6 +38,9 @@ struct RangeWrite {
     const char* reason;      // why it could not begin or failed
 };
 
+// Why a block fails when the file ends before it does (another program cut the file).
+inline constexpr char range_shrank[] = "the file is shorter than the range's end";
+
 // The checks before the first write; false, with w.reason, when it may not begin.
 bool begin_range_write(RangeWrite& w);
 

@@ -6,6 +6,8 @@
 #include "terminal.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 uint8_t* video_cell(int col, int row) {
     return &ed.video_mem[row * row_bytes + col * 2];
@@ -172,6 +174,36 @@ void leave_prompt() {
 void put_message(const char* text) {
     fill_rows(prompt_row, prompt_row, attr_prompt);
     put_text_at(0, prompt_row, text);
+}
+
+int put_pieces_from(int row, const std::vector<std::string>& pieces) {
+    const size_t width = screen_cols;
+    std::string line;
+    for (const std::string& piece : pieces) {
+        if (!line.empty() && line.size() + 1 + piece.size() > width) {
+            put_text_at(0, row, line.c_str());
+            row += static_cast<int>((line.size() + width - 1) / width);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + piece;
+    }
+    if (!line.empty()) {
+        put_text_at(0, row, line.c_str());
+        row += static_cast<int>((line.size() + width - 1) / width);
+    }
+    return row;
+}
+
+void put_message_rows(const char* text) {
+    std::vector<std::string> words;
+    for (const char* p = text; *p != 0;) {
+        const char* blank = strchr(p, ' ');
+        const char* end = blank != nullptr ? blank : p + strlen(p);
+        words.emplace_back(p, end);
+        p = blank != nullptr ? blank + 1 : end;
+    }
+    fill_rows(prompt_row, prompt_row + 1, attr_prompt);
+    put_pieces_from(prompt_row, words);
 }
 
 void put_text_at(int col, int row, const char* text) {

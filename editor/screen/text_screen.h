@@ -10,6 +10,8 @@
 #include "hex_digits.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 void detect_video(); // monochrome or colour, asked of the terminal once
 void clear_screen(); // every cell blank in text_attr
@@ -60,6 +62,13 @@ void leave_prompt();   // the same, but the area's text (a message) stays
 
 // text on row 22 in place of what stood there; the cursor stays where it is.
 void put_message(const char* text);
+// text as a message that may be longer than a row: on row 22, and what does not fit there
+// on row 23, broken at the last blank that fits, so that none of it is cut off.
+void put_message_rows(const char* text);
+// pieces written one after the other from row on, a blank between two: a row takes the
+// pieces that fit whole, the next row the rest (a piece longer than a row continues on the
+// next). Returns the row after the last one written.
+int put_pieces_from(int row, const std::vector<std::string>& pieces);
 // text written from (col, row) of the prompt area over what stands there; the cursor stays.
 void put_text_at(int col, int row, const char* text);
 
