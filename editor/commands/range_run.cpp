@@ -75,7 +75,7 @@ static std::string joined(const std::vector<std::string>& pieces) {
 }
 
 // The outcome on row 22, the parts on row 23; parts too long for one row follow the outcome
-// from row 22 on, whole, so that no offset is cut off.
+// from row 22 on, each whole, down to row 24 when two rows cannot hold them.
 static void tell_outcome(const std::string& outcome, const std::vector<std::string>& parts) {
     std::string row23 = joined(parts);
     if (row23.size() <= static_cast<size_t>(screen_cols)) {
@@ -85,7 +85,12 @@ static void tell_outcome(const std::string& outcome, const std::vector<std::stri
     }
     std::vector<std::string> pieces = {outcome + "."};
     pieces.insert(pieces.end(), parts.begin(), parts.end());
-    put_pieces_from(prompt_row, pieces);
+    std::vector<std::string> rows = rows_of_pieces(pieces);
+    if (rows.size() > 2) { // fewer rows, if the words go where the pieces cannot
+        std::vector<std::string> by_words = rows_of_pieces(words_of(joined(pieces)));
+        if (by_words.size() < rows.size()) rows = by_words;
+    }
+    put_message_lines(rows);
 }
 
 // Below the outcome, after an undo that left bytes of another writer alone.

@@ -176,34 +176,42 @@ void put_message(const char* text) {
     put_text_at(0, prompt_row, text);
 }
 
-int put_pieces_from(int row, const std::vector<std::string>& pieces) {
+std::vector<std::string> rows_of_pieces(const std::vector<std::string>& pieces) {
     const size_t width = screen_cols;
-    std::string line;
+    std::vector<std::string> rows;
+    bool open = false;
     for (const std::string& piece : pieces) {
-        if (!line.empty() && line.size() + 1 + piece.size() > width) {
-            put_text_at(0, row, line.c_str());
-            row += static_cast<int>((line.size() + width - 1) / width);
-            line.clear();
+        if (open && rows.back().size() + 1 + piece.size() <= width) {
+            rows.back() += " " + piece;
+        } else {
+            rows.push_back(piece);
+            open = true;
         }
-        line += (line.empty() ? "" : " ") + piece;
     }
-    if (!line.empty()) {
+    return rows;
+}
+
+std::vector<std::string> words_of(const std::string& text) {
+    std::vector<std::string> words;
+    for (size_t at = 0;;) {
+        size_t blank = text.find(' ', at);
+        words.push_back(text.substr(at, blank == std::string::npos ? blank : blank - at));
+        if (blank == std::string::npos) return words;
+        at = blank + 1;
+    }
+}
+
+void put_message_lines(const std::vector<std::string>& lines) {
+    int row = prompt_row;
+    for (const std::string& line : lines) {
         put_text_at(0, row, line.c_str());
-        row += static_cast<int>((line.size() + width - 1) / width);
+        row += static_cast<int>((line.size() + screen_cols - 1) / screen_cols);
     }
-    return row;
 }
 
 void put_message_rows(const char* text) {
-    std::vector<std::string> words;
-    for (const char* p = text; *p != 0;) {
-        const char* blank = strchr(p, ' ');
-        const char* end = blank != nullptr ? blank : p + strlen(p);
-        words.emplace_back(p, end);
-        p = blank != nullptr ? blank + 1 : end;
-    }
     fill_rows(prompt_row, prompt_row + 1, attr_prompt);
-    put_pieces_from(prompt_row, words);
+    put_message_lines(rows_of_pieces(words_of(text)));
 }
 
 void put_text_at(int col, int row, const char* text) {

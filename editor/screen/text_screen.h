@@ -65,10 +65,14 @@ void put_message(const char* text);
 // text as a message that may be longer than a row: on row 22, and what does not fit there
 // on row 23, broken at the last blank that fits, so that none of it is cut off.
 void put_message_rows(const char* text);
-// pieces written one after the other from row on, a blank between two: a row takes the
-// pieces that fit whole, the next row the rest (a piece longer than a row continues on the
-// next). Returns the row after the last one written.
-int put_pieces_from(int row, const std::vector<std::string>& pieces);
+// pieces as the rows of the prompt area take them, a blank between two: a row takes the
+// pieces that fit whole, the next row the rest (a piece longer than a row is one row of
+// its own, which continues on the next when written).
+std::vector<std::string> rows_of_pieces(const std::vector<std::string>& pieces);
+// text's words (split at its blanks), for rows_of_pieces.
+std::vector<std::string> words_of(const std::string& text);
+// lines written from row 22 down, one a row.
+void put_message_lines(const std::vector<std::string>& lines);
 // text written from (col, row) of the prompt area over what stands there; the cursor stays.
 void put_text_at(int col, int row, const char* text);
 

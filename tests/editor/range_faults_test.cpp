@@ -11,11 +11,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr uint16_t K_ALT_F = extended_key(scan_alt_f), K_ALT_C = extended_key(scan_alt_c),
-                   K_ALT_V = extended_key(scan_alt_v);
+                   K_ALT_V = extended_key(scan_alt_v), K_ALT_W = extended_key(scan_alt_w);
 
 class RangeFaults : public EditorTest {
   protected:
@@ -173,3 +174,59 @@ TEST_F(RangeFaults, AFileThatIsNoLongerTheOneOpenedIsNotWritten) {
 }
 
 } // namespace
+
+namespace {
+
+std::string trimmed(const std::string& row) {
+    return row.substr(0, row.find_last_not_of(' ') + 1);
+}
+
+} // namespace
+
+// A write-out onto a file system that fills up midway: the new file holds what the message
+// says, no more and no less.
+TEST_F(RangeFaults, AWriteOutThatRunsOutOfRoomHoldsWhatItSays) {
+    open_file(pattern_bytes(0x800));
+    std::string out = dir.file("out.bin", std::string("old"));
+    mark("0", "3FF");
+    FaultsOn faults(out, "full=0x1A0");
+    press({K_ALT_W});
+    press_text(out);
+    run_keys({K_ENTER, K_ENTER});
+    std::string said = trimmed(row_text(22)) + " " + trimmed(row_text(23));
+    EXPECT_TRUE(trimmed(said).ends_with("': No space left on device; 100h of 400h Bytes in it."))
+        << said;
+    EXPECT_EQ(read_file(out), std::vector<uint8_t>(original.begin(), original.begin() + 0x100));
+}
+
+// A file cut short by another program while a fill runs: the fill stops at the range's end
+// that is no longer there, and says so.
+TEST_F(RangeFaults, AFillOverAFileCutShortSaysTheRangesEndIsGone) {
+    open_file(pattern_bytes(0x800));
+    mark("0", "3FF");
+    FaultsOn faults(path, "cut=0x180"); // reads end there once the first block is synced
+    press({K_ALT_F});
+    press_text("0");
+    run_keys({K_ENTER, K_ENTER});
+    EXPECT_EQ(last_shown().row_text(22),
+              padded("Error writing to File: the file is shorter than the range's end"));
+    EXPECT_EQ(last_shown().row_text(23),
+              padded("Written 000000h-0000FFh, untouched 000100h-0003FFh"));
+}
+
+// Offsets too long for row 23 together: the parts follow the outcome from row 22 on, each
+// whole, every offset kept.
+TEST_F(RangeFaults, PartsTooLongForOneRowFollowTheOutcomeAndKeepEveryOffset) {
+    path = dir.file("big.bin", std::string());
+    ASSERT_EQ(truncate(path.c_str(), 0x20000000), 0);
+    open_in_editor(path);
+    mark("12B00000", "1FFFFFFF");
+    FaultsOn faults(path, "corrupt=0x12B00150-0x12B00151");
+    press({K_ALT_F});
+    press_text("0");
+    run_keys({K_ENTER, K_ENTER});
+    EXPECT_EQ(trimmed(row_text(22)),
+              "Error writing to File: the bytes read back differ from the bytes written.");
+    EXPECT_EQ(trimmed(row_text(23)), "Written 12B00000h-12B000FFh, unsure 12B00100h-12B001FFh,");
+    EXPECT_EQ(trimmed(row_text(24)), "untouched 12B00200h-1FFFFFFFh");
+}
