@@ -134,12 +134,23 @@ static int next_now(wint_t* key) {
     return next_within(key, 0);
 }
 
+static uint16_t decode_sgr_report();
+static uint16_t decode_x10_report();
+
 // Swallows the rest of a control sequence the terminal library did not know (CSI:
-// parameters and intermediates up to a final byte; SS3: one byte), so that none of
-// its characters is taken for a typed key. What cannot belong to it stays.
+// parameters and intermediates up to a final byte; SS3: one byte; a mouse report whole),
+// so that none of its characters is taken for a typed key. What cannot belong to it stays.
 static void skip_unknown_sequence(wint_t introducer) {
     wint_t b = 0;
-    for (int rc; (rc = next_now(&b)) != ERR;) {
+    for (int rc, first = 1; (rc = next_now(&b)) != ERR; first = 0) {
+        if (first && introducer == L'[' && rc != KEY_CODE_YES && (b == L'<' || b == L'M')) {
+            // a mouse report where the mouse is not on: read whole, as where it is
+            if (b == L'<')
+                decode_sgr_report();
+            else
+                decode_x10_report();
+            return;
+        }
         if (rc == KEY_CODE_YES) {
             ungetch(static_cast<int>(b));
             return;
@@ -228,38 +239,60 @@ static uint16_t mouse_event(unsigned b, unsigned x, unsigned y, bool press) {
 }
 
 // The rest of an SGR report, after its "\033[<": "b;x;y" and M for a press, m for a
-// release. Its bytes may come apart on a slow link, as a key's may.
+// release. Its bytes may come apart on a slow link, as a key's may. It is read whole, up
+// to its M or m, whatever stands between (a sign, a colon, a fourth field, a letter, a
+// character past ASCII): a report that is not "b;x;y" is no event, and none of it is a
+// key. What ends it otherwise (the escape delay, a control character, a key the terminal
+// library knew) ends it as no event; the control character or key stays to be read.
 static uint16_t decode_sgr_report() {
     unsigned field[3] = {0, 0, 0};
     int n = 0;
+    bool digits = false, well_formed = true;
     wint_t ch = 0;
     for (int rc; (rc = next_within(&ch, escape_delay_ms())) != ERR;) {
         if (rc == KEY_CODE_YES) {
             ungetch(static_cast<int>(ch));
             return 0;
         }
+        if (ch < 0x20 || ch == 0x7F) {
+            unget_wch(static_cast<wchar_t>(ch));
+            return 0;
+        }
+        if (ch == L'M' || ch == L'm') {
+            if (!well_formed || n != 2 || !digits) return 0;
+            return mouse_event(field[0], field[1], field[2], ch == L'M');
+        }
         if (ch >= L'0' && ch <= L'9') {
             if (field[n] < 100000) field[n] = field[n] * 10 + (ch - L'0');
-        } else if (ch == L';' && n < 2) {
+            digits = true;
+        } else if (ch == L';' && n < 2 && digits) {
             ++n;
-        } else if ((ch == L'M' || ch == L'm') && n == 2) {
-            return mouse_event(field[0], field[1], field[2], ch == L'M');
+            digits = false;
         } else {
-            return 0;
+            well_formed = false;
         }
     }
     return 0;
 }
 
 // The rest of an X10 report, after its "\033[M": three bytes, each 32 more than the
-// button code, the column and the row; button code 3 is a release.
+// button code, the column and the row; button code 3 is a release. The three are read
+// whatever they are: one below 32 makes the report no event, and none of it a key.
 static uint16_t decode_x10_report() {
     unsigned field[3] = {0, 0, 0};
+    bool well_formed = true;
     for (unsigned& f : field) {
         wint_t ch = 0;
-        if (next_within(&ch, escape_delay_ms()) != OK || ch < 32) return 0;
-        f = static_cast<unsigned>(ch) - 32;
+        int rc = next_within(&ch, escape_delay_ms());
+        if (rc == ERR) return 0;
+        if (rc == KEY_CODE_YES) {
+            ungetch(static_cast<int>(ch));
+            return 0;
+        }
+        if (ch < 32) well_formed = false;
+        f = ch < 32 ? 0 : static_cast<unsigned>(ch) - 32;
     }
+    if (!well_formed) return 0;
     bool release = (field[0] & 3) == 3 && field[0] < 64;
     return mouse_event(field[0], field[1], field[2], !release);
 }
@@ -289,6 +322,14 @@ static uint16_t next_key(bool wait) {
             uint16_t event = key == static_cast<wint_t>(key_mouse_sgr) ? decode_sgr_report()
                                                                        : decode_x10_report();
             return term.pasting ? 0 : event; // read whole either way: none of it is typed
+        }
+        if (key == KEY_MOUSE) { // the description's own report, where the mouse is off
+            const char* report = cap_string("kmous");
+            if (report != nullptr && strcmp(report, "\033[<") == 0)
+                decode_sgr_report();
+            else
+                decode_x10_report();
+            return 0;
         }
         if (key == KEY_RESIZE) {
             clearok(curscr, TRUE);

@@ -337,6 +337,40 @@ TEST_F(Mouse, NoMouseOrATerminalWithoutReportsLeavesTheMouseToTheTerminal) {
     }
 }
 
+// A report that starts as a mouse report but is none (a sign, a colon, a fourth field, a
+// letter or a character past ASCII in it, its end missing, an X10 byte below 32) is read to
+// its end and types nothing in either pane, with the mouse on or off.
+TEST_F(Mouse, AReportThatIsNoReportIsReadWholeAndTypesNothing) {
+    const std::string reports[] = {
+        "\033[<0;-5;3M",        "\033[<0:1;17;3M", "\033[<0;17;3;5M", "\033[<0;1a;3M",
+        "\033[<0;1\xC3\xA9;3M", "\033[<0;17;3",    "\033[M\001!!",
+    };
+    for (const char* setting : {"unset NO_MOUSE", "export NO_MOUSE=1"}) {
+        SCOPED_TRACE(setting);
+        TmuxSession t(80, 25,
+                      std::string(setting) + "; " + quillmor + " " + shell_quote(file) +
+                          "; sleep 60");
+        ASSERT_TRUE(t.wait_for_text("000300")) << t.dump();
+        Screen before = t.screen();
+        for (std::pair<int, int> home : {hex_cell(0), char_cell(0)}) {
+            if (home == char_cell(0)) t.bytes("\t");
+            ASSERT_TRUE(wait_for_cursor(t, home)) << t.dump();
+            for (const std::string& report : reports) {
+                SCOPED_TRACE(report.substr(1));
+                t.bytes(report);
+                t.keys({"Right"}); // the next key is a key again
+                ASSERT_TRUE(wait_for_cursor(t, {home.first + 1, home.second})) << t.dump();
+                t.keys({"Left"});
+                ASSERT_TRUE(wait_for_cursor(t, home)) << t.dump();
+                Screen now = t.screen();
+                for (size_t row = 2; row < 18; ++row) EXPECT_EQ(now[row], before[row]) << row;
+                EXPECT_FALSE(row_has(now, 22, "Save")) << t.dump();
+            }
+        }
+    }
+    EXPECT_EQ(read_file(file), counting_bytes(0x300));
+}
+
 // The terminal's mouse mode is the editor's own, like its other modes: off whenever the
 // terminal is given back, on again when it is taken back.
 TEST_F(Mouse, TheMouseModeIsOffAtTheEndInTheShellAndAfterASignal) {
