@@ -57,8 +57,12 @@ bool term_usable() {
     if (usable) return true;
     const char* term_name = getenv("TERM");
     int err = 0;
-    if (term_name == nullptr || term_name[0] == 0 ||
-        setupterm(term_name, STDOUT_FILENO, &err) != OK) {
+    if (term_name == nullptr || term_name[0] == 0) {
+        fprintf(stderr, "quillmor: TERM is not set: the editor cannot tell which terminal "
+                        "it draws on\n");
+        return false;
+    }
+    if (setupterm(term_name, STDOUT_FILENO, &err) != OK) {
         fprintf(stderr, "quillmor: cannot use the terminal '%s'\n",
                 shown_on_stderr(term_name).c_str());
         return false;

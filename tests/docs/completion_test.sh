@@ -147,6 +147,19 @@ out=$(
 [ -z "$out" ] || fail "completion without '=' breaking words:
 $out"
 
+# A name with a line feed in it is one offer, not two.
+mkdir "$work/lines" && touch "$work/lines/"$'line\nbreak.bin' "$work/lines/other.bin"
+out=$(
+    cd "$work/lines"
+    . "$source/completion/quillmor"
+    cases="\$'line\\nbreak.bin' <- quillmor li
+d r \$'line\\nbreak.bin' other.bin <- quillmor ''
+\$'line\\nbreak.bin' other.bin <- quillmor d ''"
+    run_cases 2>&1
+)
+[ -z "$out" ] || fail "completion of a name with a line feed:
+$out"
+
 # Typed into an interactive bash: the line as it stands after Tab.
 command -v tmux >/dev/null || { echo "tmux is not installed: Tab in a real bash untried"; exit 0; }
 sock=completion$$
