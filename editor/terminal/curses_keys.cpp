@@ -12,19 +12,24 @@
 #include "cp437_terminal.h"
 #include "editor_state.h"
 #include "key_codes.h"
+#include "key_sequences.h"
 
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
 #include <poll.h>
 #include <unistd.h>
+#include <vector>
 
 // Keys of the editor's own, beyond the terminal library's: the marks that bracket a
-// paste, and the starts of the mouse's reports (SGR, and the older X10 form).
-constexpr int key_paste_begin = KEY_MAX + 1;
-constexpr int key_paste_end = KEY_MAX + 2;
-constexpr int key_mouse_sgr = KEY_MAX + 3;
-constexpr int key_mouse_x10 = KEY_MAX + 4;
+// paste, and the starts of the mouse's reports (SGR, and the older X10 form). Their
+// numbers lie well past those the library gives the keys a description adds of its own
+// (rxvt's shifted keys, say), which count up from KEY_MAX.
+constexpr int key_own_first = KEY_MAX + 0x400;
+constexpr int key_paste_begin = key_own_first;
+constexpr int key_paste_end = key_own_first + 1;
+constexpr int key_mouse_sgr = key_own_first + 2;
+constexpr int key_mouse_x10 = key_own_first + 3;
 
 // The terminal's keys, as the terminal library names them, and the PC keys they are.
 struct TerminalKey {
@@ -44,44 +49,30 @@ static const TerminalKey terminal_keys[] = {
     {KEY_RIGHT, extended_key(scan_right)},    {KEY_END, extended_key(scan_end)},
     {KEY_DOWN, extended_key(scan_down)},      {KEY_NPAGE, extended_key(scan_pgdn)},
     {KEY_IC, extended_key(scan_ins)},         {KEY_DC, extended_key(scan_del)},
+    {KEY_FIND, extended_key(scan_home)},      {KEY_SELECT, extended_key(scan_end)},
     {KEY_BACKSPACE, key_backspace},           {KEY_ENTER, key_enter},
 };
 
-// What xterm and tmux send for the keys the editor reads, in each form they use; a
-// description that lacks one of them (screen has no kf15, vt100 no \033[15~) still gets
-// it, and one that binds the sequence to some other key keeps its own word.
-struct KnownSequence {
-    const char* bytes;
-    int curses_key;
-};
+// The forms of key_sequences.h that the backend defined itself: key_form_first + i stands
+// for the i-th form defined, whose key is form_words[i] (a terminal taken over again
+// defines its forms anew, under new numbers).
+constexpr int key_form_first = key_own_first + 4;
+static std::vector<uint16_t> form_words;
 
-static const KnownSequence xterm_sequences[] = {
-    {"\033OP", KEY_F(1)},      {"\033OQ", KEY_F(2)},     {"\033OR", KEY_F(3)},
-    {"\033OS", KEY_F(4)},      {"\033[11~", KEY_F(1)},   {"\033[12~", KEY_F(2)},
-    {"\033[13~", KEY_F(3)},    {"\033[14~", KEY_F(4)},   {"\033[15~", KEY_F(5)},
-    {"\033[17~", KEY_F(6)},    {"\033[18~", KEY_F(7)},   {"\033[19~", KEY_F(8)},
-    {"\033[20~", KEY_F(9)},    {"\033[21~", KEY_F(10)},  {"\033[23~", KEY_F(11)},
-    {"\033[24~", KEY_F(12)},   {"\033[1;2R", KEY_F(15)}, {"\033O2R", KEY_F(15)},
-    {"\033[20;2~", KEY_F(21)}, {"\033[A", KEY_UP},       {"\033[B", KEY_DOWN},
-    {"\033[C", KEY_RIGHT},     {"\033[D", KEY_LEFT},     {"\033OA", KEY_UP},
-    {"\033OB", KEY_DOWN},      {"\033OC", KEY_RIGHT},    {"\033OD", KEY_LEFT},
-    {"\033[5~", KEY_PPAGE},    {"\033[6~", KEY_NPAGE},   {"\033[[A", KEY_F(1)},
-    {"\033[[B", KEY_F(2)},     {"\033[[C", KEY_F(3)},    {"\033[[D", KEY_F(4)},
-    {"\033[[E", KEY_F(5)},
-};
-
-// The Linux console sends Shift-F3 and Shift-F9 as its F13 and F19, which its description
-// calls kf13 and kf19: there, and only there, they are the shifted keys.
-static const KnownSequence linux_console_sequences[] = {
-    {"\033[25~", KEY_F(15)},
-    {"\033[33~", KEY_F(21)},
-};
+static void define_form(const char* bytes, uint16_t word, bool over_description) {
+    if (!over_description && key_defined(bytes) != 0) return;
+    define_key(bytes, key_form_first + static_cast<int>(form_words.size()));
+    form_words.push_back(word);
+}
 
 void define_terminal_keys(const char* term_name) {
-    for (const KnownSequence& k : xterm_sequences)
-        if (key_defined(k.bytes) == 0) define_key(k.bytes, k.curses_key);
+    for (const KeySequences& k : key_sequences)
+        for (const char* form : k.forms)
+            if (form != nullptr) define_form(form, k.word, false);
     if (strncmp(term_name, "linux", 5) == 0)
-        for (const KnownSequence& k : linux_console_sequences) define_key(k.bytes, k.curses_key);
+        for (const KeySequences& k : linux_console_sequences)
+            for (const char* form : k.forms)
+                if (form != nullptr) define_form(form, k.word, true);
     if (term.paste_on != nullptr) {
         const char* begin = cap_string("PS");
         const char* end = cap_string("PE");
@@ -116,6 +107,9 @@ static uint16_t alt_key(wint_t key) {
 }
 
 static uint16_t decode_function_key(wint_t key) {
+    const wint_t first_form = key_form_first;
+    if (key >= first_form && key - first_form < form_words.size())
+        return form_words[key - first_form];
     for (const TerminalKey& k : terminal_keys)
         if (static_cast<wint_t>(k.curses_key) == key) return k.word;
     return 0;
