@@ -37,6 +37,10 @@ static bool run_blocks(RangeWrite& w, const char* doing, bool* stopped) {
     uint64_t begun = now_ns(), shown_at = 0;
     while (w.done < w.len) {
         if (!write_range_block(w)) return false;
+        if (w.done < w.len && held_ending_signal() != 0) { // stops as at Esc, then tells it
+            *stopped = true;
+            return false;
+        }
         if (w.done < w.len &&
             !long_work_goes_on(begun, &shown_at, doing, w.start + w.done, w.start, w.len)) {
             *stopped = true;
@@ -93,14 +97,25 @@ static void tell_outcome(const std::string& outcome, const std::vector<std::stri
     put_message_lines(rows);
 }
 
-// Below the outcome, after an undo that left bytes of another writer alone.
-static void tell_others(const RangeWrite& w) {
-    if (w.others == 0) return;
+// Below the outcome, after an undo that left bytes of another writer alone; empty when
+// there were none.
+static std::string others_text(const RangeWrite& w) {
+    if (w.others == 0) return "";
     char span[48], text[160];
     span_text(w.first_other, w.last_other - w.first_other + 1, span, sizeof span);
     snprintf(text, sizeof text, "%llXh Bytes changed since by another writer left alone in %s",
              static_cast<unsigned long long>(w.others), span);
-    put_text_at(0, prompt_row + 1, text);
+    return text;
+}
+
+// The outcome as standard error tells it when a signal came during the write: the prompt
+// rows' texts, a line each.
+static std::string signal_account(const char* outcome, const RangeWrite& w, bool whole) {
+    std::string account = std::string("quillmor: ") + outcome + "\n";
+    if (!whole) account += "quillmor: " + joined(range_parts(w)) + "\n";
+    std::string others = others_text(w);
+    if (!others.empty()) account += "quillmor: " + others + "\n";
+    return account;
 }
 
 // The write, the window read again (it shows the file as it is now), and the outcome on
@@ -109,6 +124,7 @@ static bool write_and_tell(RangeWrite& w, const char* name, const char* doing,
                            const char* done_word) {
     restart_prompt();
     bool stopped = false;
+    hold_ending_signals(true);
     bool whole = run_blocks(w, doing, &stopped);
     move_window(ed.sector_offset);
     restart_prompt();
@@ -125,8 +141,11 @@ static bool write_and_tell(RangeWrite& w, const char* name, const char* doing,
         put_message_rows(text);
     else
         tell_outcome(text, range_parts(w));
-    tell_others(w);
+    std::string others = others_text(w);
+    if (!others.empty()) put_text_at(0, prompt_row + 1, others.c_str());
     leave_prompt();
+    if (int sig = held_ending_signal()) end_by_signal(sig, signal_account(text, w, whole));
+    hold_ending_signals(false);
     return whole;
 }
 

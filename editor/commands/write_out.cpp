@@ -64,6 +64,7 @@ static bool write_blocks(int out, uint64_t first, uint64_t len, OutWrite* w) {
         size_t n = static_cast<size_t>(len - w->done < buf.size() ? len - w->done : buf.size());
         if (!copy_block(out, first + w->done, w->done, n, buf, back, w)) return false;
         w->done += n;
+        if (w->done < len && held_ending_signal() != 0) return false; // as at Esc, then told
         if (w->done < len &&
             !long_work_goes_on(begun, &shown_at, "Writing...", first + w->done, first, len))
             return false;
@@ -148,6 +149,7 @@ void write_out_prompt() {
     con_puts("Writing...");
     show_screen_now();
     OutWrite w{0, nullptr};
+    hold_ending_signals(true);
     bool whole = write_blocks(out, first, len, &w);
     if (!whole && !cut_file(out, w.done)) w.done = file_length(out); // what it holds is said
     close_file(out);
@@ -156,17 +158,22 @@ void write_out_prompt() {
     span_text(first, len, span, sizeof span);
     snprintf(count, sizeof count, "%llXh", static_cast<unsigned long long>(len));
     snprintf(done, sizeof done, "%llXh of %s", static_cast<unsigned long long>(w.done), count);
-    std::string text;
-    if (whole)
-        text = with_name_within_row("Written " + std::string(count) + " Bytes of " + span + " to '",
-                                    asked.typed, "'.");
-    else if (w.reason == nullptr)
-        text = with_name_within_row("Write stopped: " + std::string(done) + " Bytes in '",
-                                    asked.typed, "'.");
-    else
-        text = with_name_within_row("Error writing to '", asked.typed,
-                                    std::string("': ") + w.reason + "; " + done + " Bytes in it.");
+    std::string before, after;
+    if (whole) {
+        before = "Written " + std::string(count) + " Bytes of " + span + " to '";
+        after = "'.";
+    } else if (w.reason == nullptr) {
+        before = "Write stopped: " + std::string(done) + " Bytes in '";
+        after = "'.";
+    } else {
+        before = "Error writing to '";
+        after = std::string("': ") + w.reason + "; " + done + " Bytes in it.";
+    }
+    std::string text = with_name_within_row(before, asked.typed, after);
     put_message_rows(text.c_str());
     if (whole) ed.mark_set = 0;
     leave_prompt();
+    if (int sig = held_ending_signal()) // the name whole there
+        end_by_signal(sig, "quillmor: " + before + asked.typed + after + "\n");
+    hold_ending_signals(false);
 }

@@ -235,3 +235,15 @@ bool read_hex_long(uint64_t* value) {
     if (read_token(word, sizeof word) == 0) return false;
     return parse_hex_number(word, value);
 }
+
+void hold_ending_signals(bool on) {
+    term_hold_ending_signals(on);
+}
+
+int held_ending_signal() {
+    return term_held_signal();
+}
+
+void end_by_signal(int sig, const std::string& account) {
+    term_end_by_signal(sig, account.c_str());
+}

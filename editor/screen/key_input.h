@@ -62,3 +62,11 @@ bool read_confirmation();
 // reply; Enter or Esc is taken away and returns true (cancelled), any other key
 // stays waiting for the line input. The first key's code is kept in ed.last_key.
 bool input_cancelled();
+
+// Long work that writes a file holds the ending signals (SIGTERM, SIGHUP, SIGINT) from on to
+// off: one that comes is kept, and held_ending_signal tells it (0 when none came), for the
+// work to stop at its next piece as Esc stops it. end_by_signal then ends the editor by it,
+// the terminal given back and account written on standard error.
+void hold_ending_signals(bool on);
+int held_ending_signal();
+[[noreturn]] void end_by_signal(int sig, const std::string& account);

@@ -230,3 +230,81 @@ TEST_F(RangeFaults, PartsTooLongForOneRowFollowTheOutcomeAndKeepEveryOffset) {
     EXPECT_EQ(trimmed(row_text(23)), "Written 12B00000h-12B000FFh, unsure 12B00100h-12B001FFh,");
     EXPECT_EQ(trimmed(row_text(24)), "untouched 12B00200h-1FFFFFFFh");
 }
+
+// SIGTERM, SIGHUP or SIGINT while a range is written: the write stops after the block it is
+// in, as at Esc, and the editor ends by the signal with the same account on standard error.
+TEST_F(RangeFaults, ASignalDuringALongWriteStopsItAtTheNextBlockAndTellsWhatWasWritten) {
+    struct Case {
+        const char* what;
+        int sig;
+        const char* account; // NAME stands for the write-out's file
+        bool undo;           // the range filled whole with EE first, then undone
+    } cases[] = {
+        {"fill", SIGTERM,
+         "quillmor: Fill stopped.\nquillmor: Written 000000h-0000FFh, untouched 000100h-0003FFh\n",
+         false},
+        {"paste", SIGHUP,
+         "quillmor: Paste stopped.\nquillmor: Written 000000h-0000FFh, untouched "
+         "000100h-0003FFh\n",
+         false},
+        {"undo", SIGINT,
+         "quillmor: Undo stopped.\nquillmor: Written 000000h-0000FFh, untouched 000100h-0003FFh\n",
+         true},
+        {"write-out", SIGTERM, "quillmor: Write stopped: 100h of 400h Bytes in 'NAME'.\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_harness();
+        TempDir d;
+        std::vector<uint8_t> bytes = pattern_bytes(0x800);
+        path = d.file("f.bin", bytes);
+        std::string out = d / "out.bin";
+        open_in_editor(path);
+        std::vector<uint8_t> expected = bytes;
+        if (std::string(c.what) == "paste") {
+            mark("400", "7FF");
+            run_keys({K_ALT_C});
+            go_to("0");
+            std::copy(bytes.begin() + 0x400, bytes.begin() + 0x500, expected.begin());
+        } else {
+            mark("0", "3FF");
+        }
+        if (c.undo) {
+            press({K_ALT_F});
+            press_text("EE");
+            run_keys({K_ENTER, K_ENTER});
+            std::fill(expected.begin() + 0x100, expected.begin() + 0x400, 0xEE);
+        } else if (std::string(c.what) == "fill") {
+            std::fill(expected.begin(), expected.begin() + 0x100, 0);
+        }
+        signal_during_long_work(c.sig);
+        std::string what = c.what;
+        if (what == "fill") {
+            press({K_ALT_F});
+            press_text("0");
+            press({K_ENTER, K_ENTER});
+        } else if (what == "paste") {
+            press({K_ALT_V, K_ENTER});
+        } else if (what == "undo") {
+            press({K_F7, K_ENTER});
+        } else {
+            press({K_ALT_W});
+            press_text(out);
+            press({K_ENTER});
+        }
+        try {
+            run_keys({});
+            ADD_FAILURE() << "the editor did not end";
+        } catch (const EndedBySignal& end) {
+            std::string account = c.account;
+            if (size_t at = account.find("NAME"); at != std::string::npos)
+                account.replace(at, 4, out);
+            EXPECT_EQ(end.sig, c.sig);
+            EXPECT_EQ(end.account, account);
+        }
+        EXPECT_EQ(read_file(path), expected);
+        if (what == "write-out") {
+            EXPECT_EQ(read_file(out), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 0x100));
+        }
+    }
+}
