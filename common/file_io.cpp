@@ -263,11 +263,6 @@ bool cut_file(int fd, uint64_t length, const char** reason) {
     return true;
 }
 
-bool path_exists(const char* path) {
-    struct stat st;
-    return lstat(path, &st) == 0;
-}
-
 void close_file(int fd) {
     if (fd >= 0) close(fd);
 }

@@ -92,6 +92,5 @@ FileIdentity path_identity(const char* path); // of the file the name leads to n
 int open_out_file(const char* path, bool* existed, const char** reason);
 // Cuts the open regular file to length bytes (a block device keeps its length).
 bool cut_file(int fd, uint64_t length, const char** reason = nullptr);
-bool path_exists(const char* path);
 
 void close_file(int fd);

@@ -1,6 +1,7 @@
 // The write-out: the range read from the edited file after the window's save question,
 // written into the new file block by block, made durable and read back, with the long
-// work's progress and its stop by Esc between the blocks.
+// work's progress and its stop by Esc (or an ending signal) between the blocks; a failed
+// block is cut off again, so that the file holds what the message says.
 
 #include "write_out.h"
 
