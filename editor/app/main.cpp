@@ -194,8 +194,8 @@ static int patch_mode(const char* name) {
 
 // After the screen is given back: a write-back that failed makes the run a failure.
 static int report_lost_writes() {
-    if (ed.lost_writes == 0) return 0;
-    fputs(lost_writes_line(name_for(ed.lost_path), ed.lost_offset, ed.lost_reason, ed.lost_writes)
+    if (ed.lost.count == 0) return 0;
+    fputs(lost_writes_line(name_for(ed.lost.path), ed.lost.offset, ed.lost.reason, ed.lost.count)
               .c_str(),
           stderr);
     return 1;
@@ -211,20 +211,20 @@ static void run_editor(bool* dropped, uint64_t* at) {
         end_editing();
     } catch (const TerminalTooSmall&) {
         *dropped = window_has_savable_changes();
-        *at = ed.stream_pos - ed.sector_len;
+        *at = ed.window.stream_pos - ed.window.len;
         abandon_editing();
     }
 }
 
-// Opens ed.file_path and edits it to the end; returns the exit status.
+// Opens ed.file.path and edits it to the end; returns the exit status.
 static int edit_file() {
     const char* reason = nullptr;
     if (!open_edited_file(&reason)) {
-        report_open_failure(ed.file_path, reason);
+        report_open_failure(ed.file.path, reason);
         return 1;
     }
     if (!on_terminal() || !term_open()) {
-        close_file(ed.cur_file);
+        close_file(ed.file.fd);
         return 1;
     }
     bool dropped = false;
@@ -235,7 +235,7 @@ static int edit_file() {
         fprintf(stderr,
                 "quillmor: %s: the terminal is smaller than 80 x 24; the changes to the window "
                 "at offset 0x%llX were dropped\n",
-                name_for(ed.file_path).c_str(), static_cast<unsigned long long>(dropped_at));
+                name_for(ed.file.path).c_str(), static_cast<unsigned long long>(dropped_at));
     return report_lost_writes();
 }
 
@@ -253,7 +253,7 @@ static int edit_named(const char* path) {
         report_open_failure(path, strerror(ENAMETOOLONG));
         return 1;
     }
-    strcpy(ed.file_path, path);
+    strcpy(ed.file.path, path);
     return edit_file();
 }
 
@@ -269,7 +269,7 @@ static int edit_asked() {
         printf("%s\n", name_too_long_text().c_str()); // nothing cut short is opened
         return 1;
     }
-    if (!answered || first_word(line, ed.file_path, path_capacity) == 0) return 0;
+    if (!answered || first_word(line, ed.file.path, path_capacity) == 0) return 0;
     return edit_file();
 }
 

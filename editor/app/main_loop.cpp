@@ -15,7 +15,7 @@
 
 void start_editing() {
     init_screen();
-    move_window(ed.sector_offset);
+    move_window(ed.window.offset);
 }
 
 void init_screen() {
@@ -29,19 +29,19 @@ void init_screen() {
 // A window that could not be read whole says so on row 22 whenever no other message
 // stands there, so that its missing bytes are never taken for the file's.
 static void show_read_error() {
-    if (ed.sector_unread && row_holder(prompt_row) == held_by_nobody)
+    if (ed.window.unread && row_holder(prompt_row) == held_by_nobody)
         put_message(read_error_message);
 }
 
 void main_loop() {
-    while (!ed.quit_requested) {
-        ed.prompt_depth = 0; // between keys no prompt is open
+    while (!ed.control.quit) {
+        ed.control.prompt_depth = 0; // between keys no prompt is open
         draw_screen();
         show_read_error();
         show_inspector();
-        ed.last_key = read_key();
-        ed.found_len = 0; // a found match is shown until the next key
-        dispatch_key(static_cast<uint8_t>(ed.last_key));
+        ed.keys.last = read_key();
+        ed.search.found_len = 0; // a found match is shown until the next key
+        dispatch_key(static_cast<uint8_t>(ed.keys.last));
     }
 }
 
@@ -53,6 +53,6 @@ void end_editing() {
 void abandon_editing() {
     line_cursor();
     restore_screen();
-    close_file(ed.cur_file);
-    ed.cur_file = -1;
+    close_file(ed.file.fd);
+    ed.file.fd = -1;
 }

@@ -18,21 +18,21 @@
 // Byte i was typed over: marked, and shown so in both panes at once, for the advance past
 // a window's last byte opens the save question before the screen is drawn again.
 static void mark_typed_over(int i) {
-    ed.sector_changed[i] = 1;
-    ed.sector_dirty = 1;
+    ed.window.changed[i] = 1;
+    ed.window.dirty = 1;
     draw_window_byte(i);
 }
 
 // Keeps what the key about to change byte i of the window undoes to; the cursor is on
 // the cell it is typed on.
 static void remember_typed_key(int i) {
-    if (ed.typed_count == undo_capacity) { // the oldest goes
-        memmove(ed.typed_keys, ed.typed_keys + 1, (undo_capacity - 1) * sizeof ed.typed_keys[0]);
-        --ed.typed_count;
+    if (ed.window.typed_count == undo_capacity) { // the oldest goes
+        memmove(ed.window.typed, ed.window.typed + 1, (undo_capacity - 1) * sizeof ed.window.typed[0]);
+        --ed.window.typed_count;
     }
-    ed.typed_keys[ed.typed_count++] = {static_cast<uint8_t>(i), ed.sector_buf[i],
-                                       ed.sector_changed[i],    ed.cursor_col,
-                                       ed.cursor_row,           ed.pane};
+    ed.window.typed[ed.window.typed_count++] = {static_cast<uint8_t>(i), ed.window.bytes[i],
+                                       ed.window.changed[i],    ed.cursor.col,
+                                       ed.cursor.row,           ed.cursor.pane};
 }
 
 // The value of the byte of place p as the screen shows it: in the hex pane its two
@@ -50,7 +50,7 @@ static uint8_t shown_byte(PanePlace p) {
 static int take_typed_cell() {
     PanePlace p = cursor_place();
     remember_typed_key(p.index);
-    ed.sector_buf[p.index] = shown_byte(p);
+    ed.window.bytes[p.index] = shown_byte(p);
     mark_typed_over(p.index);
     return p.index;
 }
@@ -76,8 +76,8 @@ static int edit_character(uint8_t code) {
 // The first change typed into a file opened read-only says, once, that it stays on the
 // screen only; false when there was nothing to tell.
 static bool tell_read_only() {
-    if (ed.access_mark != '*' || ed.read_only_told) return false;
-    ed.read_only_told = 1;
+    if (ed.file.access_mark != '*' || ed.file.read_only_told) return false;
+    ed.file.read_only_told = 1;
     put_message(read_only_notice);
     return true;
 }
@@ -85,25 +85,25 @@ static bool tell_read_only() {
 // The first byte typed over the zeros past the end of the file, in each window, says
 // that such bytes are never written: the file never grows.
 static void tell_past_end(int typed) {
-    if (typed < ed.sector_len || ed.past_end_told) return;
-    ed.past_end_told = 1;
+    if (typed < ed.window.len || ed.window.past_end_told) return;
+    ed.window.past_end_told = 1;
     put_message(past_end_message);
 }
 
 void edit_key(uint8_t code) {
-    int typed = ed.pane == 'h' ? edit_hex_digit(code) : edit_character(code);
+    int typed = ed.cursor.pane == 'h' ? edit_hex_digit(code) : edit_character(code);
     if (typed >= 0 && !tell_read_only()) tell_past_end(typed);
 }
 
 void undo_typed_key() {
-    if (ed.typed_count == 0) return undo_past_write(); // the session's writes, newest first
-    const TypedKey& key = ed.typed_keys[--ed.typed_count];
-    ed.sector_buf[key.index] = key.before;
+    if (ed.window.typed_count == 0) return undo_past_write(); // the session's writes, newest first
+    const TypedKey& key = ed.window.typed[--ed.window.typed_count];
+    ed.window.bytes[key.index] = key.before;
     // A byte back at the value the file held when the window was read is no change.
-    ed.sector_changed[key.index] = key.was_changed && key.before != ed.sector_read[key.index];
+    ed.window.changed[key.index] = key.was_changed && key.before != ed.window.as_read[key.index];
     // Nothing marked is nothing to ask about.
-    ed.sector_dirty = memchr(ed.sector_changed, 1, sizeof ed.sector_changed) != nullptr;
-    if (key.pane == ed.pane)
+    ed.window.dirty = memchr(ed.window.changed, 1, sizeof ed.window.changed) != nullptr;
+    if (key.pane == ed.cursor.pane)
         set_cursor(key.col, key.row);
     else
         cursor_to_byte(key.index);

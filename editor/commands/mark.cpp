@@ -8,19 +8,19 @@
 #include "text_screen.h"
 
 void toggle_mark() {
-    if (ed.mark_set) {
-        ed.mark_set = 0;
+    if (ed.mark.set) {
+        ed.mark.set = 0;
         return;
     }
-    uint64_t at = ed.sector_offset + static_cast<uint64_t>(cursor_place().index);
-    if (at >= ed.file_size) return put_message("Past the end of the File: no mark set.");
-    ed.mark_set = 1;
-    ed.mark_offset = at;
+    uint64_t at = ed.window.offset + static_cast<uint64_t>(cursor_place().index);
+    if (at >= ed.file.size) return put_message("Past the end of the File: no mark set.");
+    ed.mark.set = 1;
+    ed.mark.offset = at;
 }
 
 void escape_key() {
-    if (!ed.mark_set) return confirm_quit();
-    ed.mark_set = 0;
+    if (!ed.mark.set) return confirm_quit();
+    ed.mark.set = 0;
 }
 
 bool range_for_command(uint64_t* first, uint64_t* len) {
@@ -28,7 +28,7 @@ bool range_for_command(uint64_t* first, uint64_t* len) {
         put_message("No Range marked: F10 sets the mark.");
         return false;
     }
-    if (*len > ed.file_size - *first) {
+    if (*len > ed.file.size - *first) {
         put_message("The Range runs past the end of the File.");
         return false;
     }

@@ -60,5 +60,5 @@ bool long_work_goes_on(uint64_t begun, uint64_t* shown_at, const char* doing, ui
 }
 
 bool long_scan_goes_on(uint64_t begun, uint64_t* shown_at, uint64_t pos) {
-    return long_work_goes_on(begun, shown_at, "Searching...", pos, 0, ed.file_size);
+    return long_work_goes_on(begun, shown_at, "Searching...", pos, 0, ed.file.size);
 }

@@ -23,7 +23,7 @@ void load_file_prompt() {
     const char* reason = nullptr;
     int fd = asked.fits ? open_edit_file(asked.name, &mark, &reason) : -1;
     if (fd < 0) return refuse_file_name(asked);
-    close_file(ed.cur_file);
+    close_file(ed.file.fd);
     take_edited_file(fd, mark, asked.name);
     go_to_offset(0);
 }

@@ -2,7 +2,7 @@
 // the record with its access mark, name and size. It knows nothing of the window.
 #pragma once
 
-// Opens ed.file_path for update, else read-only, and takes it as the file being
+// Opens ed.file.path for update, else read-only, and takes it as the file being
 // edited. Returns false, with *reason saying why, when it cannot be opened at all.
 bool open_edited_file(const char** reason);
 

@@ -20,10 +20,10 @@ inline constexpr char past_end_message[] =
     "Past the end of the file: Bytes typed here are not written.";
 
 // The one way to replace the window: the save question for the window as it stands
-// (Enter writes it back where it was read from), then ed.sector_offset set to offset (a
+// (Enter writes it back where it was read from), then ed.window.offset set to offset (a
 // multiple of 256) and the window read there; bytes past the end of the file read as 0.
 // A read that fails keeps the bytes read before the failure, zeros after them, and
-// marks the window unread (ed.sector_unread), so that it is never written back. The
+// marks the window unread (ed.window.unread), so that it is never written back. The
 // cursor stays in its cell (a save question gives it back); a caller that wants it on
 // another byte puts it there after its own prompt has closed.
 void move_window(uint64_t offset);
@@ -32,7 +32,7 @@ void move_window(uint64_t offset);
 // update and the window was read whole; always leaves the window unchanged-flagged.
 // Enter writes only the bytes typed over; a change of the file's other bytes since the
 // window was read is kept and told. A write that fails says so until a key is pressed,
-// and is kept for the report at the end (ed.lost_writes). A window that had changes,
+// and is kept for the report at the end (ed.lost.count). A window that had changes,
 // saved or dropped, is then read again from where it came, so that it never shows a
 // change the file does not hold unless it is marked.
 void save_sector_prompt();

@@ -6,7 +6,7 @@
 #include "text_screen.h"
 
 PanePlace editing_place() {
-    return cell_place(ed.pane, ed.cursor_col, ed.cursor_row);
+    return cell_place(ed.cursor.pane, ed.cursor.col, ed.cursor.row);
 }
 
 PanePlace cursor_place() {
