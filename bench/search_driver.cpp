@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     ed.file.size = file_length(ed.file.fd);
-    ed.search.len = static_cast<uint16_t>(parse_byte_list(argv[2], ed.search.pattern, sizeof ed.search.pattern));
+    ed.search.len = static_cast<uint16_t>(
+        parse_byte_list(argv[2], ed.search.pattern, sizeof ed.search.pattern));
     ed.search.fold = way == "nocase";
     uint64_t hit = 0;
     bool back = way == "back";

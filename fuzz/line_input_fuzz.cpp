@@ -69,7 +69,8 @@ static std::vector<uint16_t> keys_of(FuzzInput& in, bool enter_last) {
 }
 
 static void check_screen_state() {
-    fuzz_check(ed.screen.hw_col < screen_cols && ed.screen.hw_row < screen_rows, "cursor on the screen");
+    fuzz_check(ed.screen.hw_col < screen_cols && ed.screen.hw_row < screen_rows,
+               "cursor on the screen");
     fuzz_check(ed.keys.count <= key_queue_capacity && ed.keys.head < key_queue_capacity,
                "keyboard buffer in its bounds");
 }

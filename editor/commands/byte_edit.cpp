@@ -27,12 +27,13 @@ static void mark_typed_over(int i) {
 // the cell it is typed on.
 static void remember_typed_key(int i) {
     if (ed.window.typed_count == undo_capacity) { // the oldest goes
-        memmove(ed.window.typed, ed.window.typed + 1, (undo_capacity - 1) * sizeof ed.window.typed[0]);
+        memmove(ed.window.typed, ed.window.typed + 1,
+                (undo_capacity - 1) * sizeof ed.window.typed[0]);
         --ed.window.typed_count;
     }
     ed.window.typed[ed.window.typed_count++] = {static_cast<uint8_t>(i), ed.window.bytes[i],
-                                       ed.window.changed[i],    ed.cursor.col,
-                                       ed.cursor.row,           ed.cursor.pane};
+                                                ed.window.changed[i],    ed.cursor.col,
+                                                ed.cursor.row,           ed.cursor.pane};
 }
 
 // The value of the byte of place p as the screen shows it: in the hex pane its two

@@ -133,10 +133,10 @@ static void search_from_cursor(bool backward) {
     // A read error goes before the outcome: a miss may hide behind it, and a window
     // that could not be read must say so.
     bool failed = read_error != 0 || ed.window.unread;
-    put_message(failed            ? read_error_message
-                : ed.search.stopped  ? "Search stopped."
-                : ed.search.found ? "Found.      "
-                                  : "Not found.  ");
+    put_message(failed              ? read_error_message
+                : ed.search.stopped ? "Search stopped."
+                : ed.search.found   ? "Found.      "
+                                    : "Not found.  ");
     ed.search.outcome_told = !failed && !ed.search.stopped;
     if (ed.search.found) {
         ed.search.found_offset = hit; // marked until the next key
@@ -163,12 +163,13 @@ void find_prompt() {
     size_t n = read_token(ed.reply.word, sizeof ed.reply.word, &rest);
     if (n == 0) return end_prompt();
     if (ed.cursor.pane == 'h') {
-        ed.search.len =
-            static_cast<uint16_t>(parse_byte_list(ed.reply.word, ed.search.pattern, sizeof ed.search.pattern));
+        ed.search.len = static_cast<uint16_t>(
+            parse_byte_list(ed.reply.word, ed.search.pattern, sizeof ed.search.pattern));
         ed.search.fold = 0;
     } else {
         // Read aside, so that an abandoned reply leaves the last pattern as it was.
-        static_assert(sizeof EditorState::Reply::word <= sizeof EditorState::Search::pattern); // it fits
+        static_assert(sizeof EditorState::Reply::word <=
+                      sizeof EditorState::Search::pattern); // it fits
         bool fold = false;
         ed.search.len =
             static_cast<uint16_t>(parse_text_reply(ed.reply.word, n, ed.search.pattern, &fold));

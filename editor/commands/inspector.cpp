@@ -1,12 +1,10 @@
 #include "inspector.h"
 
+#include "bytes_at.h"
 #include "editor_state.h"
-#include "file_io.h"
 #include "pane_geometry.h"
 #include "screen_draw.h"
 #include "value_text.h"
-
-#include <algorithm>
 
 // Whether the inspector row is blank or the inspector's own: a question's or a
 // message's text stays.
@@ -24,23 +22,6 @@ static void put_row(const char* text) {
     ed.text.attr = attr;
 }
 
-// The bytes from the cursor's on, up to 8, as far as they are the file's: the window's
-// own (edited) bytes, then the file's past the window.
-static size_t bytes_at_cursor(uint64_t pos, int index, uint8_t out[8]) {
-    size_t n = 0;
-    for (; n < 8 && pos + n < ed.file.size; ++n) {
-        size_t at = static_cast<size_t>(index) + n;
-        if (at >= sector_size) break;
-        if (at >= ed.window.len) return n; // the file ends inside the window, or it was not read
-        out[n] = ed.window.bytes[at];
-    }
-    if (n < 8 && pos + n < ed.file.size && ed.file.fd >= 0) {
-        size_t want = static_cast<size_t>(std::min<uint64_t>(8 - n, ed.file.size - (pos + n)));
-        n += read_at(ed.file.fd, pos + n, out + n, want);
-    }
-    return n;
-}
-
 void show_inspector() {
     if (!row_is_free()) return;
     if (ed.mark.set) { // the marked range has the row while it stands
@@ -52,10 +33,9 @@ void show_inspector() {
         if (row_holder(inspector_row) == held_by_inspector) put_row(""); // a dropped mark's
         return;
     }
-    int index = cursor_place().index;
-    uint64_t pos = ed.window.offset + static_cast<uint64_t>(index);
+    uint64_t pos = ed.window.offset + static_cast<uint64_t>(cursor_place().index);
     uint8_t bytes[8];
-    size_t n = bytes_at_cursor(pos, index, bytes);
+    size_t n = bytes_at(pos, bytes, sizeof bytes);
     format_inspector(ed.inspector.view, pos, bytes, n, ed.inspector.text);
     put_row(ed.inspector.text);
 }

@@ -160,8 +160,7 @@ static bool write_whole_block(RangeWrite& w, uint64_t pos, size_t n) {
     }
     for (size_t at = 0; at < n; at += piece_at(at, n)) {
         size_t taken = 0;
-        if (!put_at(ed.file.fd, pos + at, piece_bytes(w, at), piece_at(at, n), &w.reason,
-                    &taken)) {
+        if (!put_at(ed.file.fd, pos + at, piece_bytes(w, at), piece_at(at, n), &w.reason, &taken)) {
             w.unsure = at + taken;
             return false;
         }

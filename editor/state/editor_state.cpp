@@ -22,7 +22,8 @@ void make_display_name() {
     // At most 12 characters fit the status row's file field.
     size_t n = cp437_from_locale(base, ed.file.display_name, 13);
     for (size_t i = 0; i < n; ++i)
-        if (ed.file.display_name[i] >= 'a' && ed.file.display_name[i] <= 'z') ed.file.display_name[i] -= 'a' - 'A';
+        if (ed.file.display_name[i] >= 'a' && ed.file.display_name[i] <= 'z')
+            ed.file.display_name[i] -= 'a' - 'A';
     while (n < 12) ed.file.display_name[n++] = ' ';
     ed.file.display_name[n] = 0;
 }

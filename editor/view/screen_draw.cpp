@@ -103,7 +103,8 @@ static void take_marked_range() {
 static uint16_t byte_attr(int k, uint16_t normal) {
     uint64_t pos = ed.window.offset + static_cast<uint64_t>(k);
     const bool mono = ed.text.segment == mono_segment;
-    if (ed.search.found_len != 0 && pos >= ed.search.found_offset && pos - ed.search.found_offset < ed.search.found_len)
+    if (ed.search.found_len != 0 && pos >= ed.search.found_offset &&
+        pos - ed.search.found_offset < ed.search.found_len)
         return mono ? attr_found_mono : attr_found_colour;
     if (ed.window.changed[k]) return changed_attr();
     if (range_len != 0 && pos >= range_first && pos - range_first < range_len)

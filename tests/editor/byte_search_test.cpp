@@ -332,7 +332,8 @@ class Search : public EditorTest {
     }
     std::string message() const { return last_shown().cells_text(22, 0, 12); }
     uint64_t cursor_offset() const {
-        return ed.window.offset + (ed.cursor.pane == 'h' ? (ed.screen.hw_col - 12) / 3 : ed.screen.hw_col - 63) +
+        return ed.window.offset +
+               (ed.cursor.pane == 'h' ? (ed.screen.hw_col - 12) / 3 : ed.screen.hw_col - 63) +
                16 * (ed.screen.hw_row - 2);
     }
 };

@@ -64,7 +64,8 @@ class Compare : public EditorTest {
     }
     std::string message() const { return last_shown().row_text(22); }
     uint64_t cursor_offset() const {
-        return ed.window.offset + (ed.cursor.pane == 'h' ? (ed.screen.hw_col - 12) / 3 : ed.screen.hw_col - 63) +
+        return ed.window.offset +
+               (ed.cursor.pane == 'h' ? (ed.screen.hw_col - 12) / 3 : ed.screen.hw_col - 63) +
                16 * (ed.screen.hw_row - 2);
     }
     static uint8_t attr(const ShownScreen& s, int col, int row) {

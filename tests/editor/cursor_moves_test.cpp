@@ -24,8 +24,10 @@ static void run_move(const Move& m, size_t size) {
     ed.cursor.pane = m.col >= 63 ? 'a' : 'h';
     set_cursor(static_cast<uint8_t>(m.col), static_cast<uint8_t>(m.row));
     run_keys({m.key});
-    EXPECT_EQ(ed.screen.hw_col, m.new_col) << "from (" << m.col << ", " << m.row << ") at " << m.window;
-    EXPECT_EQ(ed.screen.hw_row, m.new_row) << "from (" << m.col << ", " << m.row << ") at " << m.window;
+    EXPECT_EQ(ed.screen.hw_col, m.new_col)
+        << "from (" << m.col << ", " << m.row << ") at " << m.window;
+    EXPECT_EQ(ed.screen.hw_row, m.new_row)
+        << "from (" << m.col << ", " << m.row << ") at " << m.window;
     EXPECT_EQ(ed.window.offset, m.new_window) << "from (" << m.col << ", " << m.row << ")";
 }
 

@@ -112,7 +112,8 @@ TEST_F(IoErrors, AWindowThatCannotBeReadSaysSoAndIsNeverWrittenBack) {
     EXPECT_EQ(message(last_shown()), "Error reading File.    ");
     EXPECT_EQ(last_shown().row, 2); // the cursor stays in the pane
     EXPECT_EQ(ed.window.len, 0x80); // what was read, and no more
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(ed.window.bytes[i], i < 0x80 ? bytes[0x100 + i] : 0) << i;
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(ed.window.bytes[i], i < 0x80 ? bytes[0x100 + i] : 0) << i;
     run_keys({'F', 'F', K_PGDN});
     EXPECT_EQ(times_asked(save_question), 0);
     EXPECT_EQ(read_file(path), bytes);

@@ -88,7 +88,8 @@ TEST_F(MainLoop, QuittingOffersTheChangedSectorThenGivesTheUsersScreenBack) {
     std::vector<uint8_t> expected = original;
     expected[0x110] = 0xEE;
     EXPECT_EQ(read_file(path), expected);
-    EXPECT_EQ(std::vector<uint8_t>(ed.screen.video_mem, ed.screen.video_mem + video_bytes), users_screen);
+    EXPECT_EQ(std::vector<uint8_t>(ed.screen.video_mem, ed.screen.video_mem + video_bytes),
+              users_screen);
     EXPECT_EQ(ed.screen.hw_col, 0);
     EXPECT_EQ(ed.screen.hw_row, 1);
     EXPECT_FALSE(cursor_is_block()); // the underline

@@ -119,8 +119,8 @@ TEST_F(Questions, APastedLineEndFirstCancelsThePromptWithTheWholePaste) {
     run_keys({});
     EXPECT_EQ(ed.window.offset, 0u);
     EXPECT_EQ(keys_left(), 0u);
-    EXPECT_EQ(ed.screen.hw_row, 2);       // back on the editing cell
-    EXPECT_EQ(ed.window.dirty, 0); // the paste's "1" typed nothing
+    EXPECT_EQ(ed.screen.hw_row, 2); // back on the editing cell
+    EXPECT_EQ(ed.window.dirty, 0);  // the paste's "1" typed nothing
 }
 
 TEST_F(Questions, PastedTextInThePanesOverwritesBytesAsTypingDoes) {

@@ -88,9 +88,9 @@ class Soak {
 
     [[noreturn]] void fail(const std::string& what) {
         std::ostringstream text;
-        text << what << " (after " << keys_typed_ << " keys; cursor (" << int(ed.screen.hw_col) << ", "
-             << int(ed.screen.hw_row) << "), window " << std::hex << ed.window.offset << ", file "
-             << ed.file.path << ")";
+        text << what << " (after " << keys_typed_ << " keys; cursor (" << int(ed.screen.hw_col)
+             << ", " << int(ed.screen.hw_row) << "), window " << std::hex << ed.window.offset
+             << ", file " << ed.file.path << ")";
         throw SoakFailure(text.str());
     }
 
@@ -306,7 +306,8 @@ class Soak {
         if (keys_left_-- <= 0) throw SoakDone();
         ++keys_typed_;
         if (ed.screen.hw_row == 22 && row22_starts(save_question)) return answer_save_question();
-        if (ed.screen.hw_row == 22 && row22_starts(quit_question)) return chance(30) ? K_ENTER : K_ESC;
+        if (ed.screen.hw_row == 22 && row22_starts(quit_question))
+            return chance(30) ? K_ENTER : K_ESC;
         // F7 past the window offers to take a saved window back; the files' model keeps
         // to the windows confirmed, so the offer is declined.
         if (ed.screen.hw_row == 22 && row22_starts("Undo ")) return K_ESC;
