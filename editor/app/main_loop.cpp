@@ -3,8 +3,9 @@
 
 #include "main_loop.h"
 
+#include "edited_file.h"
 #include "editor_state.h"
-#include "file_io.h"
+#include "find.h"
 #include "inspector.h"
 #include "key_input.h"
 #include "key_table.h"
@@ -35,12 +36,12 @@ static void show_read_error() {
 
 void main_loop() {
     while (!ed.control.quit) {
-        ed.control.prompt_depth = 0; // between keys no prompt is open
+        close_all_prompts(); // between keys no prompt is open
         draw_screen();
         show_read_error();
         show_inspector();
         ed.keys.last = read_key();
-        ed.search.found_len = 0; // a found match is shown until the next key
+        unmark_found_match(); // a found match is shown until the next key
         dispatch_key(static_cast<uint8_t>(ed.keys.last));
     }
 }
@@ -53,6 +54,5 @@ void end_editing() {
 void abandon_editing() {
     line_cursor();
     restore_screen();
-    close_file(ed.file.fd);
-    ed.file.fd = -1;
+    close_edited_file();
 }

@@ -51,9 +51,7 @@ void cursor_right() {
 }
 
 void toggle_pane() {
-    PanePlace p = other_pane(cursor_place());
-    ed.cursor.pane = p.pane;
-    place_cursor(p);
+    place_cursor(other_pane(cursor_place()));
 }
 
 void cursor_to_byte(int index) {

@@ -5,6 +5,7 @@
 
 #include "mark.h"
 #include "range_run.h"
+#include "range_write.h"
 
 #include "editor_state.h"
 #include "key_input.h"
@@ -36,5 +37,5 @@ void fill_prompt() {
     w.pattern_len = n;
     std::string notice = list_notice(ed.reply.word, rest.c_str());
     if (ask_and_write_range(w, write_fill, "Fill", "Filling...", "Filled", notice.c_str()))
-        ed.mark.set = 0;
+        drop_mark();
 }

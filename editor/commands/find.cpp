@@ -144,6 +144,10 @@ static void search_from_cursor(bool backward) {
     }
 }
 
+void unmark_found_match() {
+    ed.search.found_len = 0;
+}
+
 void run_search() {
     search_from_cursor(false);
 }

@@ -8,19 +8,15 @@
 #include "text_screen.h"
 
 void toggle_mark() {
-    if (ed.mark.set) {
-        ed.mark.set = 0;
-        return;
-    }
+    if (ed.mark.set) return drop_mark();
     uint64_t at = ed.window.offset + static_cast<uint64_t>(cursor_place().index);
     if (at >= ed.file.size) return put_message("Past the end of the File: no mark set.");
-    ed.mark.set = 1;
-    ed.mark.offset = at;
+    set_mark(at);
 }
 
 void escape_key() {
     if (!ed.mark.set) return confirm_quit();
-    ed.mark.set = 0;
+    drop_mark();
 }
 
 bool range_for_command(uint64_t* first, uint64_t* len) {

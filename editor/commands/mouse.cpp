@@ -19,7 +19,6 @@ static char pane_at(int col, int row) {
 void click_on_cell() {
     char pane = pane_at(ed.keys.click_col, ed.keys.click_row);
     if (pane == 0) return;
-    ed.cursor.pane = pane;
     place_cursor(cell_place(pane, ed.keys.click_col, ed.keys.click_row));
 }
 

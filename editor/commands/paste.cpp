@@ -7,6 +7,7 @@
 
 #include "mark.h"
 #include "range_run.h"
+#include "range_write.h"
 
 #include "editor_state.h"
 #include "file_io.h"
@@ -40,7 +41,7 @@ void copy_range() {
     copied = std::move(bytes);
     ed.copy.len = len;
     ed.copy.from = first;
-    ed.mark.set = 0;
+    drop_mark();
     range_words("Copied", first, len, text, sizeof text);
     snprintf(text + strlen(text), sizeof text - strlen(text), ".");
     end_prompt();

@@ -7,6 +7,7 @@
 #include "mark.h"
 #include "name_prompt.h"
 #include "range_run.h"
+#include "range_write.h"
 #include "scan_progress.h"
 
 #include "editor_state.h"
@@ -111,6 +112,6 @@ void write_out_prompt() {
     else
         text = "Error writing to '" + name + "': " + w.reason + "; " + done + " Bytes in it.";
     con_puts(text.substr(0, screen_cols).c_str());
-    if (whole) ed.mark.set = 0;
+    if (whole) drop_mark();
     leave_prompt();
 }

@@ -2,6 +2,7 @@
 
 #include "editor_state.h"
 #include "file_io.h"
+#include "range_write.h"
 #include "write_history.h"
 
 #include <cstring>
@@ -24,6 +25,17 @@ void take_edited_file(int fd, char access_mark, const char* path) {
     FileIdentity id = file_identity(fd);
     ed.file.device = id.device;
     ed.file.inode = id.inode;
-    ed.mark.set = 0; // a mark and the writes to undo belong to the file they were made in
+    drop_mark(); // a mark and the writes to undo belong to the file they were made in
     forget_past_writes();
+}
+
+void close_edited_file() {
+    close_file(ed.file.fd);
+    ed.file.fd = -1;
+}
+
+bool first_change_of_read_only() {
+    if (ed.file.access_mark != '*' || ed.file.read_only_told) return false;
+    ed.file.read_only_told = 1;
+    return true;
 }

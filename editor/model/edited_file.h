@@ -9,3 +9,9 @@ bool open_edited_file(const char** reason);
 // Makes fd, opened from path with access_mark (' ' for update, '*' read-only), the
 // file being edited: its name and size are taken. The caller closes the old one.
 void take_edited_file(int fd, char access_mark, const char* path);
+
+// Closes the file being edited; none is then.
+void close_edited_file();
+
+// True once per file opened read-only, for the first change typed into it.
+bool first_change_of_read_only();

@@ -41,6 +41,15 @@ bool marked_range(uint64_t* first, uint64_t* len) {
     return true;
 }
 
+void set_mark(uint64_t offset) {
+    ed.mark.set = 1;
+    ed.mark.offset = offset;
+}
+
+void drop_mark() {
+    ed.mark.set = 0;
+}
+
 static bool refused(RangeWrite& w, const char* reason) {
     w.reason = reason;
     return false;

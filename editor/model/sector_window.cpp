@@ -170,3 +170,33 @@ void next_sector() {
     if (ed.window.offset + sector_size >= ed.file.size) return;
     move_window(ed.window.offset + sector_size);
 }
+
+void type_into_window(int i, uint8_t value, const TypedKey& key) {
+    auto& w = ed.window;
+    if (w.typed_count == undo_capacity) { // the oldest goes
+        memmove(w.typed, w.typed + 1, (undo_capacity - 1) * sizeof w.typed[0]);
+        --w.typed_count;
+    }
+    w.typed[w.typed_count++] = key;
+    w.bytes[i] = value;
+    w.changed[i] = 1;
+    w.dirty = 1;
+}
+
+bool take_back_typed_key(TypedKey* key) {
+    auto& w = ed.window;
+    if (w.typed_count == 0) return false;
+    *key = w.typed[--w.typed_count];
+    w.bytes[key->index] = key->before;
+    // A byte back at the value the file held when the window was read is no change.
+    w.changed[key->index] = key->was_changed && key->before != w.as_read[key->index];
+    // Nothing marked is nothing to ask about.
+    w.dirty = memchr(w.changed, 1, sizeof w.changed) != nullptr;
+    return true;
+}
+
+bool first_typed_past_end(int i) {
+    if (i < ed.window.len || ed.window.past_end_told) return false;
+    ed.window.past_end_told = 1;
+    return true;
+}

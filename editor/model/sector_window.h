@@ -5,6 +5,8 @@
 // its length.
 #pragma once
 
+#include "editor_state.h"
+
 #include <cstdint>
 
 // Shown on row 22 when the file could not be read.
@@ -40,6 +42,18 @@ void save_sector_prompt();
 // Whether the save question would ask: bytes typed over inside the file, which is open
 // for update, in a window that was read whole.
 bool window_has_savable_changes();
+
+// A key typed over byte i of the window: key (its byte's value and mark before it, the
+// cell it was typed on) is kept for F7, the oldest dropped once undo_capacity are kept,
+// and the byte becomes value, marked as typed over.
+void type_into_window(int i, uint8_t value, const TypedKey& key);
+
+// F7 within the window: the last key typed over it taken back, its byte and mark as they
+// were; false when none is left (the window was saved or declined since).
+bool take_back_typed_key(TypedKey* key);
+
+// True once per window, for the first byte typed past the end of the file (index i).
+bool first_typed_past_end(int i);
 
 void prev_sector(); // PgUp: the window 256 bytes before, unless this is the first
 void next_sector(); // PgDn: the window 256 bytes after, unless this is a last one

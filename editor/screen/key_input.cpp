@@ -103,7 +103,7 @@ bool read_confirmation() {
 // Moves the cursor back one cell, to the end of the row above at a row's start.
 static void cursor_back() {
     if (ed.screen.hw_col > 0)
-        --ed.screen.hw_col;
+        set_cursor(static_cast<uint8_t>(ed.screen.hw_col - 1), ed.screen.hw_row);
     else if (ed.screen.hw_row > 0)
         set_cursor(screen_cols - 1, static_cast<uint8_t>(ed.screen.hw_row - 1));
 }

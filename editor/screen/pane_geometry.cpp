@@ -15,5 +15,6 @@ PanePlace cursor_place() {
 }
 
 void place_cursor(PanePlace p) {
+    ed.cursor.pane = p.pane;
     set_cursor(static_cast<uint8_t>(place_col(p)), static_cast<uint8_t>(place_row(p.index)));
 }

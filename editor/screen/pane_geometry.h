@@ -71,5 +71,5 @@ PanePlace cursor_place();
 // The place of the editing cell as last read back (ed.cursor.col, ed.cursor.row): while a
 // prompt is open, the cell the cursor goes back to.
 PanePlace editing_place();
-// Puts the cursor on p.
+// Puts the cursor on p, in p's pane.
 void place_cursor(PanePlace p);

@@ -65,6 +65,10 @@ void fill_rows(int first, int last, uint8_t attr) {
     }
 }
 
+void close_all_prompts() {
+    ed.control.prompt_depth = 0;
+}
+
 void get_cursor() {
     ed.cursor.col = ed.screen.hw_col;
     ed.cursor.row = ed.screen.hw_row;

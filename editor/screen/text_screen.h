@@ -53,10 +53,11 @@ void give_row(int row, RowHolder holder); // the row's text, just written, is ho
 // first prompt of a command remembers the editing cell (the cursor's pane cell, in
 // ed.cursor.col and ed.cursor.row); a question that opens inside it (a save question
 // in a dialog) keeps that cell, and each close puts the block cursor back on it.
-void begin_prompt();   // remember the editing cell, blank the area, line cursor at its start
-void restart_prompt(); // blank the open area again, line cursor at its start: the next text
-void end_prompt();     // blank the area, cursor back on the editing cell
-void leave_prompt();   // the same, but the area's text (a message) stays
+void begin_prompt();      // remember the editing cell, blank the area, line cursor at its start
+void restart_prompt();    // blank the open area again, line cursor at its start: the next text
+void end_prompt();        // blank the area, cursor back on the editing cell
+void leave_prompt();      // the same, but the area's text (a message) stays
+void close_all_prompts(); // none open any more, between two keys of the main loop
 
 // text on row 22 in place of what stood there; the cursor stays where it is.
 void put_message(const char* text);

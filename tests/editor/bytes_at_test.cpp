@@ -45,8 +45,7 @@ TEST_F(BytesAt, TakesTheWindowAsTypedAndTheFileAroundIt) {
         {0x308, 4, {}},                       // the end itself
         {0x1000, 4, {}},                      // beyond it
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(read_bytes(c.pos, c.want), c.bytes) << std::hex << c.pos;
+    for (const Case& c : cases) EXPECT_EQ(read_bytes(c.pos, c.want), c.bytes) << std::hex << c.pos;
 }
 
 TEST_F(BytesAt, AtTheCursorStartsAtItsByte) {
