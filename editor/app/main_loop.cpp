@@ -35,14 +35,14 @@ static void show_read_error() {
 }
 
 void main_loop() {
-    while (!ed.control.quit) {
+    while (!ed.loop.quit) {
         close_all_prompts(); // between keys no prompt is open
         draw_screen();
         show_read_error();
         show_inspector();
-        ed.keys.last = read_key();
+        uint8_t key = read_command_key();
         unmark_found_match(); // a found match is shown until the next key
-        dispatch_key(static_cast<uint8_t>(ed.keys.last));
+        dispatch_key(key);
     }
 }
 

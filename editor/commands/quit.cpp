@@ -9,6 +9,6 @@
 void confirm_quit() {
     begin_prompt();
     con_puts("Do you want to quit (CR=Yes/ESC=No) ? ");
-    if (read_confirmation()) ed.control.quit = 1;
+    if (read_confirmation()) ed.loop.quit = 1;
     end_prompt();
 }

@@ -34,7 +34,7 @@ alignas(4096) static uint8_t read_back[max_readers][range_piece];
 
 bool marked_range(uint64_t* first, uint64_t* len) {
     if (!ed.mark.set) return false;
-    PanePlace p = ed.control.prompt_depth > 0 ? editing_place() : cursor_place();
+    PanePlace p = ed.prompt.depth > 0 ? editing_place() : cursor_place();
     uint64_t cursor = ed.window.offset + static_cast<uint64_t>(p.index);
     *first = cursor < ed.mark.offset ? cursor : ed.mark.offset;
     *len = (cursor < ed.mark.offset ? ed.mark.offset : cursor) - *first + 1;

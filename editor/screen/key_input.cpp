@@ -75,6 +75,11 @@ static void drop_rest_of_paste() {
     term_drop_paste();
 }
 
+uint8_t read_command_key() {
+    ed.keys.last = read_key();
+    return static_cast<uint8_t>(ed.keys.last);
+}
+
 bool input_cancelled() {
     while (peek_key() == 0) wait_for_key();
     uint16_t word = peek_key();

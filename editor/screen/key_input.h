@@ -13,6 +13,9 @@
 // next call its scan code. No echo. ed.keys.pasted tells whether it came from a paste.
 uint8_t read_key();
 
+// read_key for the main loop: the key a command is dispatched for, kept in ed.keys.last.
+uint8_t read_command_key();
+
 // The waiting key's BIOS word (scan code high, character low), or 0 when none
 // waits. The key stays waiting.
 uint16_t peek_key();

@@ -66,7 +66,7 @@ void fill_rows(int first, int last, uint8_t attr) {
 }
 
 void close_all_prompts() {
-    ed.control.prompt_depth = 0;
+    ed.prompt.depth = 0;
 }
 
 void get_cursor() {
@@ -153,7 +153,7 @@ void clear_prompt_area() {
 }
 
 void begin_prompt() {
-    if (ed.control.prompt_depth++ == 0) get_cursor();
+    if (ed.prompt.depth++ == 0) get_cursor();
     restart_prompt();
 }
 
@@ -169,7 +169,7 @@ void end_prompt() {
 }
 
 void leave_prompt() {
-    if (ed.control.prompt_depth > 0) --ed.control.prompt_depth;
+    if (ed.prompt.depth > 0) --ed.prompt.depth;
     set_cursor(ed.cursor.col, ed.cursor.row);
     block_cursor();
 }

@@ -1,12 +1,12 @@
 // QUILLMOR's editor state: one record, `ed`, for the whole run, in named parts. Each
-// part has one owner, the unit that changes it (named in the part's comment); every
-// other unit reads it, or changes it only through the owner's functions where the
-// comment says so. A command's file says in its opening comment which parts it reads
-// and which it changes.
+// part has one owner, the unit named in its comment: only the owner's code assigns its
+// fields, and every other unit reads them or calls the owner's functions to change them
+// (the exceptions are named with the part). A command's file says in its opening comment
+// which parts it reads and which it changes.
 //
-// The editing position is the hardware cursor (screen.hw_col, screen.hw_row) together
-// with cursor.pane; it is moved only through text_screen's set_cursor and the cursor
-// moves built on it, and cursor.col/row is just its last reading.
+// The editing position is the hardware cursor (screen.hw_col, screen.hw_row) with the
+// pane it is in (cursor.pane): set only through set_cursor (screen/text_screen.cpp) and
+// place_cursor (screen/pane_geometry.cpp); cursor.col and cursor.row are a reading of it.
 //
 // All the record's buffers have fixed sizes. What lives outside it, and where:
 // - the session's writes for F7 to take back, which grow while the editor runs:
@@ -67,8 +67,9 @@ struct TypedKey {
 };
 
 struct EditorState {
-    // The file being edited. Owner: model/edited_file.cpp (open and close); the file's
-    // name words are set by the editor's start before the open.
+    // The file being edited. Owner: model/edited_file.cpp (open, close, the read-only
+    // notice), which has make_display_name make the shown name; the editor's start puts the
+    // path given or typed into path before the open.
     struct OpenFile {
         int fd;                           // open descriptor of the file being edited, -1 when none
         char path[path_capacity];         // path as given on the command line or typed
@@ -76,13 +77,12 @@ struct EditorState {
         char access_mark;                 // ' ' opened for update, '*' opened read-only
         uint64_t size;                    // length in bytes, taken when the file was opened
         uint8_t read_only_told;           // 1 once a change to a read-only file was told unsavable
-                                          // (set by the typing, commands/byte_edit.cpp)
         uint64_t device, inode;           // the file as opened: a range write checks it still is
     };
 
     // The sector window and the bytes typed into it and not yet saved. Owner:
-    // model/sector_window.cpp (load, save, the save question); the typing
-    // (commands/byte_edit.cpp) changes bytes, changed, dirty, typed and past_end_told.
+    // model/sector_window.cpp: load, save, the save question, and the typing's
+    // type_into_window and take_back_typed_key.
     struct Window {
         uint8_t bytes[sector_size]; // the bytes shown and edited; filler past len is 0
         uint64_t offset;            // file offset of bytes[0], a multiple of 256
@@ -102,8 +102,9 @@ struct EditorState {
     };
 
     // The mark: the marked range is every byte from it to the cursor's, both included.
-    // Owner: commands/mark.cpp; a range operation that ends drops it (fill, paste, write_out),
-    // and so does opening another file.
+    // Owner: model/range_write.cpp (set_mark, drop_mark, marked_range); F10 and Esc
+    // (commands/mark.cpp) set and drop it, a range command that is done drops it, and so
+    // does opening another file.
     struct Mark {
         uint8_t set;     // 1 while a mark stands (F10 sets it; F10 again or Esc drops it)
         uint64_t offset; // file offset of the byte the mark was set on
@@ -124,20 +125,24 @@ struct EditorState {
         char reason[80];          // why it failed
     };
 
-    // The pane of the editing cell, and that cell as last read back. Owner of pane: the
-    // cursor moves (commands/cursor_moves.cpp; a click, commands/mouse.cpp, puts it too);
-    // col and row are written only by text_screen's get_cursor.
+    // The pane of the editing cell, and that cell as last read back. Owner: the cursor's
+    // module, screen/pane_geometry.cpp (place_cursor puts the pane) over
+    // screen/text_screen.cpp (get_cursor reads the cell back).
     struct Cursor {
         char pane;        // 'h' cursor in the hex pane, 'a' in the character pane
         uint8_t col, row; // the cursor cell as last read back with get_cursor; while a prompt
                           // is open, the editing cell it goes back to
     };
 
-    // The main loop's control. Owner: screen/text_screen.cpp (prompts open and close) and
-    // the main loop, which sets no prompt open between keys; quit: commands/quit.cpp.
-    struct Control {
-        uint8_t prompt_depth; // prompts open, one inside another; 0 between keys
-        uint8_t quit;         // the user confirmed quitting; ends the main loop
+    // The prompts open. Owner: screen/text_screen.cpp (begin_prompt, end_prompt, and
+    // close_all_prompts, which the main loop calls between keys).
+    struct Prompt {
+        uint8_t depth; // prompts open, one inside another; 0 between keys
+    };
+
+    // The main loop's end. Owner: commands/quit.cpp; the main loop reads it.
+    struct Loop {
+        uint8_t quit; // the user confirmed quitting; ends the main loop
     };
 
     // The first word of a reply, as the command that asked reads it: scratch of the command
@@ -146,7 +151,8 @@ struct EditorState {
         char word[80];
     };
 
-    // The search. Owner: commands/find.cpp; the main loop ends found_len at the next key.
+    // The search. Owner: commands/find.cpp; the main loop has unmark_found_match end the
+    // match's marking at the next key.
     struct Search {
         uint8_t pattern[max_pattern_len]; // the bytes searched for
         uint16_t len;                     // number of bytes in pattern, 0 until one is entered
@@ -173,8 +179,9 @@ struct EditorState {
     };
 
     // The text screen's writer: the pen, the write position, the saved screen and the prompt
-    // area's rows. Owner: screen/text_screen.cpp; attr is the pen every drawer sets before it
-    // writes and puts back after.
+    // area's rows. Owner: screen/text_screen.cpp. The one exception: attr is the pen, which
+    // a drawer (view/screen_draw.cpp, commands/inspector.cpp, commands/shell.cpp) sets
+    // before it writes and puts back after.
     struct TextWriter {
         uint16_t segment;                  // 0xB000 monochrome, 0xB800 colour; chosen once
         uint16_t attr;                     // attribute of put_char and bios_put_char (low byte)
@@ -187,18 +194,18 @@ struct EditorState {
     };
 
     // The text screen itself: what a PC keeps in its video memory and its CRT controller.
-    // Owner: screen/text_screen.cpp (the line input, screen/key_input.cpp, writes the cells
-    // it echoes); the terminal backend shows exactly this.
+    // Owner: screen/text_screen.cpp; other writers reach a cell through its video_cell.
+    // The terminal backend shows exactly this.
     struct Screen {
         uint8_t
             video_mem[video_bytes]; // cell (c, r) at r * row_bytes + c * 2: character, attribute
-        uint8_t hw_col, hw_row;     // the hardware cursor's cell: the editing position
+        uint8_t hw_col, hw_row;     // the hardware cursor's cell: between keys, the editing cell
         uint8_t cursor_start, cursor_end; // the hardware cursor's shape, in scan lines
     };
 
     // The keyboard buffer: BIOS words (scan code high, character low) not yet read, and what
-    // read_key handed out last. Owner: screen/key_input.cpp; the terminal backend
-    // (terminal/curses_keys.cpp) puts the cell of a click.
+    // was read last. Owner: screen/key_input.cpp. The one exception: the terminal backend
+    // (terminal/curses_keys.cpp), as a PC's mouse driver would, puts the cell of a click.
     struct Keys {
         uint16_t queue[key_queue_capacity];
         uint8_t head;                 // index of the oldest waiting key
@@ -216,7 +223,8 @@ struct EditorState {
     Copy copy;
     LostWrites lost;
     Cursor cursor;
-    Control control;
+    Prompt prompt;
+    Loop loop;
     Reply reply;
     Search search;
     Compared compared;

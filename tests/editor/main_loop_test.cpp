@@ -50,7 +50,7 @@ TEST_F(MainLoop, EscAtTheQuestionGoesBackToTheEditingCell) {
     open_in_editor(path);
     set_cursor(35, 8);
     EXPECT_FALSE(run_keys({K_ESC, K_ESC}));
-    EXPECT_EQ(ed.control.quit, 0);
+    EXPECT_EQ(ed.loop.quit, 0);
     EXPECT_EQ(last_shown().col, 35);
     EXPECT_EQ(last_shown().row, 8);
     EXPECT_TRUE(last_shown().block);

@@ -85,7 +85,7 @@ TEST_F(Ranges, TheRangeIsShownInBothPanesAndNamedOnTheInspectorRowUntilDropped) 
     EXPECT_EQ(attr_at(63 + 0x1, 2 + 0xF), attr_colour);
     run_keys({K_ESC}); // drops the mark, asks nothing
     EXPECT_EQ(ed.mark.set, 0);
-    EXPECT_EQ(ed.control.quit, 0);
+    EXPECT_EQ(ed.loop.quit, 0);
     EXPECT_EQ(times_asked(quit_question), 0);
     EXPECT_EQ(row(23), std::string(80, ' '));
     EXPECT_EQ(attr_at(63, 17), attr_colour);
