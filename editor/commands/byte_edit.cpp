@@ -1,6 +1,8 @@
 // A typed key goes into the cell under the cursor first; the byte's new value is
 // then read back from the screen, so that in the hex pane the digit not typed is
 // the one the screen shows.
+// State: reads cursor, window; changes window (type_into_window, take_back_typed_key),
+// file's read-only notice (first_change_of_read_only), screen.
 
 #include "byte_edit.h"
 

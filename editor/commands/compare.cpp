@@ -2,6 +2,8 @@
 // or previous stretch of differing bytes, with its progress, its stop by Esc and its
 // messages. The other file's window is compare_window's; the scan of the two files is
 // diff_scan's.
+// State: reads file, window; changes compared (compare_window), window (move_window, the
+// save question), cursor.
 
 #include "compare.h"
 

@@ -2,6 +2,8 @@
 // puts the cursor there; a move that leaves the window loads the neighbouring sector
 // first (with its save question), and one that would leave the file keeps the cursor
 // where it is.
+// State: reads file, window, cursor; changes cursor and screen (place_cursor, set_cursor),
+// window (move_window).
 
 #include "cursor_moves.h"
 

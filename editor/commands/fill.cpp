@@ -1,5 +1,7 @@
 // The fill: the list is read by the rules of the search's hex list, repeated over the
 // range from its first byte, and written after one question through the range write.
+// State: reads mark (marked_range); changes reply, mark (drop_mark), window and the file
+// (the range write).
 
 #include "fill.h"
 

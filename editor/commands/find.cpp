@@ -1,6 +1,7 @@
 // The search as the user sees it: the prompt, the typed pattern read, the long search's
 // progress and its stop by Esc, the messages and where the window and the cursor go. The
 // scan of the file itself is file_scan's.
+// State: reads file, window, cursor; changes search, reply, window (move_window), cursor.
 
 #include "find.h"
 

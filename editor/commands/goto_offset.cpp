@@ -1,4 +1,5 @@
 // F1's question and its reply read into a place of the file.
+// State: reads file; changes window (move_window), cursor.
 
 #include "goto_offset.h"
 

@@ -1,3 +1,5 @@
+// State: reads window and file (bytes_at), mark, cursor; changes inspector, text's pen.
+
 #include "inspector.h"
 
 #include "bytes_at.h"

@@ -1,3 +1,6 @@
+// State: reads file, window, cursor; changes mark (set_mark, drop_mark); Esc without a
+// mark, loop (the quit question).
+
 #include "mark.h"
 
 #include "quit.h"

@@ -1,5 +1,6 @@
 // A click turned into a place of the panes through the pane geometry; the wheel turned
 // into the sector window's paging.
+// State: reads keys (the click's cell); changes cursor (place_cursor), window (paging).
 
 #include "mouse.h"
 

@@ -2,6 +2,8 @@
 // question, so it holds what the file holds; the paste writes it through the range write,
 // never past the file's end. A paste over its own source writes the bytes as they were
 // copied, as memmove would.
+// State: reads file, window, cursor, mark; changes copy, mark (drop_mark), window and the
+// file (the range write).
 
 #include "paste.h"
 

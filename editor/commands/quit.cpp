@@ -1,4 +1,5 @@
 // Esc: the quit question.
+// State: reads nothing; changes loop.
 
 #include "quit.h"
 

@@ -1,3 +1,6 @@
+// State: reads file, window; changes window (move_window, the save question), the file and
+// its write history.
+
 #include "range_run.h"
 
 #include "scan_progress.h"

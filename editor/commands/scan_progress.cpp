@@ -1,4 +1,5 @@
 // A long scan's progress on row 22 and its stop by Esc, for the search and the compare.
+// State: reads file, keys (Esc); changes nothing but the prompt area's row.
 
 #include "scan_progress.h"
 

@@ -1,4 +1,5 @@
 // Leaving the screen, running the interpreter, coming back: one pair of calls.
+// State: reads cursor; changes text's pen, screen (the screen saved and put back).
 
 #include "shell.h"
 

@@ -1,4 +1,6 @@
 // F5's question, the new file opened before the old one is closed.
+// State: reads file; changes file (take_edited_file), mark (dropped with the old file),
+// window (move_window).
 
 #include "switch_file.h"
 

@@ -1,6 +1,7 @@
 // The write-out: the range read from the edited file after the window's save question,
 // written into the new file block by block, made durable and read back, with the long
 // work's progress and its stop by Esc between the blocks.
+// State: reads file, window, mark; changes mark (drop_mark, once all is written).
 
 #include "write_out.h"
 
