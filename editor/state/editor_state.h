@@ -16,7 +16,8 @@
 //   progress: `range_block` (model/range_write.h) and `search_quiet_ns`
 //   (commands/scan_progress.h), constants the tests lower to reach those paths;
 // - the terminal's own state: `term` (terminal/terminal_state.h), the backend's alone;
-// - the search's and the dump's read buffers, which belong to those two alone.
+// - the marked range as one drawing of the panes took it: view/screen_draw.cpp;
+// - the scans' read buffers (scan/) and the dump's (dump/), which belong to them alone.
 #pragma once
 
 #include "scan_limits.h"
