@@ -1,7 +1,7 @@
-// The scan behind every search: forward or backward, with the case of letters or
-// without it. The forward scan with case is file_scan's find_in_file; the others are
-// here, with the same large reads, vector compares of two bytes of the pattern and
-// holes left unread. It knows nothing of the screen or the keys.
+// The scan behind every search in one call: forward or backward, with the case of letters
+// or without it, over the whole of a stretch of the file with a buffer of its own. The
+// search (F2, F3) runs the same scan in steps, on several threads for a large file
+// (search_run). It knows nothing of the screen or the keys.
 #pragma once
 
 #include <cstddef>
