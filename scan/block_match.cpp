@@ -110,6 +110,26 @@ candidates_avx2(const uint8_t* at, const Needle& nd, __m256i v1, __m256i m1, __m
            static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(e1))) << 32;
 }
 
+// Whether any of the 128 starts from at on has its two anchor bytes matching: the loops'
+// first test, with one branch for 128 starts.
+template <bool fold>
+__attribute__((target("avx2"), always_inline)) static inline bool
+any_of_128_avx2(const uint8_t* at, const Needle& nd, __m256i v1, __m256i m1, __m256i v2,
+                __m256i m2) {
+    __m256i any = _mm256_setzero_si256();
+    for (int q = 0; q < 4; ++q) {
+        __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + nd.at1 + 32 * q));
+        __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + nd.at2 + 32 * q));
+        if (fold) {
+            a = _mm256_or_si256(a, m1);
+            b = _mm256_or_si256(b, m2);
+        }
+        any = _mm256_or_si256(any,
+                              _mm256_and_si256(_mm256_cmpeq_epi8(a, v1), _mm256_cmpeq_epi8(b, v2)));
+    }
+    return !_mm256_testz_si256(any, any);
+}
+
 #define QM_AVX2_LANES                                                                              \
     const __m256i v1 = _mm256_set1_epi8(static_cast<char>(nd.bytes[nd.at1]));                      \
     const __m256i m1 = _mm256_set1_epi8(static_cast<char>(nd.masks[nd.at1]));                      \
@@ -123,10 +143,14 @@ __attribute__((target("avx2"))) static const uint8_t*
 first_avx2(const uint8_t* block, size_t starts, const Needle& nd, size_t* done) {
     QM_AVX2_LANES;
     size_t i = 0;
-    for (; i + 64 <= starts; i += 64)
+    for (;;) {
+        while (i + 128 <= starts && !any_of_128_avx2<fold>(block + i, nd, v1, m1, v2, m2)) i += 128;
+        if (i + 64 > starts) break;
         for (uint64_t c = candidates_avx2<fold>(block + i, nd, v1, m1, v2, m2); c != 0; c &= c - 1)
             if (whole_match<fold>(block + i + __builtin_ctzll(c), nd))
                 return block + i + __builtin_ctzll(c);
+        i += 64;
+    }
     *done = i;
     return nullptr;
 }
@@ -138,13 +162,16 @@ __attribute__((target("avx2"))) static const uint8_t* last_avx2(const uint8_t* b
                                                                 const Needle& nd, size_t* left) {
     QM_AVX2_LANES;
     size_t i = starts;
-    for (; i >= 64; i -= 64) {
+    for (;;) {
+        while (i >= 128 && !any_of_128_avx2<fold>(block + i - 128, nd, v1, m1, v2, m2)) i -= 128;
+        if (i < 64) break;
         const uint8_t* at = block + i - 64;
         for (uint64_t c = candidates_avx2<fold>(at, nd, v1, m1, v2, m2); c != 0;) {
             unsigned top = 63u - static_cast<unsigned>(__builtin_clzll(c));
             if (whole_match<fold>(at + top, nd)) return at + top;
             c &= ~(uint64_t{1} << top);
         }
+        i -= 64;
     }
     *left = i;
     return nullptr;
