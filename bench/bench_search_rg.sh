@@ -66,7 +66,7 @@ compare() {
     row "run" "wall ms" "ratio"
     row "ours, one processor" "$(ms "${w1[@]}")" "$(ratio_figure "${w1[@]}" -- "${wp[@]}") of rg's time (aim <= 1.0)"
     row "${peer%% *} -j1 ... (one processor)" "$(ms "${wp[@]}")" "1"
-    row "ours, every processor (${#cpus[@]})" "$(ms "${wa[@]}")" "$(ratio_figure "${wa[@]}" -- "${wp[@]}") of rg's time (aim <= 0.5)"
+    row "ours, on the ${#cpus[@]} processors allowed" "$(ms "${wa[@]}")" "$(ratio_figure "${wa[@]}" -- "${wp[@]}") of rg's time (aim <= 0.5)"
     row "" "" "$(ratio_figure "${wa[@]}" -- "${wl[@]}") of cat's time (aim <= 1.5)"
     row "  processor time, every / one" "$(ms "${ca[@]}")" "$(ratio_figure "${ca[@]}" -- "${c1[@]}") (aim <= 1.3)"
     row "ours, two processors" "$(ms "${w2[@]}")" "$(ratio_figure "${w1[@]}" -- "${w2[@]}") faster than one (aim >= 1.6)"

@@ -21,7 +21,8 @@
 alignas(scan_page) static uint8_t one_thread_buffer[scan_buffer_size];
 
 // How long a step of the caller waits for the threads before it comes back to show the
-// progress and look at the keys.
+// progress and look at the keys; its first step comes back at once, as one on a thread
+// alone looks at the keys after its first step however soon the search would end.
 constexpr auto split_step_wait = std::chrono::milliseconds(20);
 
 struct SearchThreads {
@@ -32,7 +33,8 @@ struct SearchThreads {
     std::atomic<size_t> next_piece{0};
     std::atomic<size_t> first_event{SIZE_MAX}; // the lowest piece with an occurrence or a failure
     std::atomic<bool> stopping{false};
-    std::mutex lock; // over what follows
+    bool waited = false; // false until the caller's first step, which comes back at once
+    std::mutex lock;     // over what follows
     std::condition_variable ended;
     unsigned running = 0;
     bool found = false;
@@ -174,7 +176,9 @@ static bool one_thread_step(SearchRun* run) {
 static bool split_step(SearchRun* run) {
     SearchThreads& s = *run->threads;
     std::unique_lock<std::mutex> hold(s.lock);
-    if (!s.ended.wait_for(hold, split_step_wait, [&] { return s.running == 0; })) {
+    bool first = !s.waited;
+    s.waited = true;
+    if (first || !s.ended.wait_for(hold, split_step_wait, [&] { return s.running == 0; })) {
         size_t taken = s.next_piece < s.pieces ? s.next_piece.load() : s.pieces;
         uint64_t reached = s.first + (run->backward ? s.pieces - taken : taken) * split_piece;
         run->reached = reached < run->from ? run->from : reached > run->to ? run->to : reached;

@@ -21,7 +21,7 @@ constexpr uint64_t search_step = 16 << 20;
 // split_piece bytes in the order of the search.
 constexpr uint64_t split_from = 64 << 20;
 constexpr uint64_t split_piece = 4 << 20;
-constexpr unsigned most_search_threads = 8; // more read no faster and cost processor time
+constexpr unsigned most_search_threads = 6; // more save little time and cost processor time
 
 struct SearchThreads; // the threads of a split search, and what they share
 
