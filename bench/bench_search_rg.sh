@@ -48,6 +48,8 @@ ms() { figure "%.1f" "x / 1e6" "$@"; }
 compare() {
     local label=$1 ours=$2 want=$3 peer=$4 peer_want=$5
     local o1=() p1=() all=() o2=() lim=()
+    timed "$label, ours" "$want" $ours > /dev/null # the first run after the file was made
+    timed "$label, rg" "$peer_want" $peer > /dev/null # pays for its pages: not counted
     for ((r = 0; r < runs; r++)); do
         o1+=("$(timed "$label, ours on one" "$want" taskset -c "$one" $ours)")
         p1+=("$(timed "$label, rg" "$peer_want" taskset -c "$one" $peer)")
