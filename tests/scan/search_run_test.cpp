@@ -221,4 +221,41 @@ TEST(SplitSearch, FindsWhatOneThreadAndAPlainScanFindAtThePiecesEdges) {
     }
 }
 
+// More stretches of data than the map of the file's data keeps: past its last one, the
+// holes are read as data, and the answers stay those of a plain scan.
+TEST(SplitSearch, FindsWhatAPlainScanFindsPastTheStretchesTheMapKeeps) {
+    TempDir dir;
+    const uint64_t page = 4096, pages = 2 * (DataMap::most + 100);
+    std::vector<uint8_t> bytes(pages * page, 0);
+    std::string path = dir / "stretches.bin";
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(bytes.size())), 0);
+    for (uint64_t p = 0; p < pages; p += 2) // data and a hole by turns, a page each
+        memset(bytes.data() + p * page, 'y', page);
+    memcpy(bytes.data() + (pages - 2) * page + 100, "QUILLMOR", 8);
+    for (uint64_t p = 0; p < pages; p += 2)
+        ASSERT_EQ(pwrite(fd, bytes.data() + p * page, page, static_cast<off_t>(p * page)),
+                  static_cast<ssize_t>(page));
+    const std::string zeros(16, '\0');
+    struct Query {
+        std::string pattern;
+        bool backward;
+        uint64_t from;
+    } queries[] = {
+        {"QUILLMOR", false, 0},
+        {"QUILLMOR", true, 0},
+        {zeros, false, (pages - 3) * page},
+        {zeros, true, 0},
+        {std::string("yyyy") + zeros, false, (pages - 4) * page},
+    };
+    for (const Query& q : queries) {
+        long long want = reference_find(bytes, q.from, bytes.size(), q.pattern, false, q.backward);
+        EXPECT_NE(want, -1);
+        EXPECT_EQ(run_search(fd, q.from, bytes.size(), q.pattern, false, q.backward, 1), want)
+            << q.pattern.size() << " bytes from " << q.from;
+    }
+    close(fd);
+}
+
 } // namespace
