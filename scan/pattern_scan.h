@@ -23,5 +23,5 @@ bool find_pattern_in_file(int fd, uint64_t start, uint64_t end, SearchPattern pa
                           bool backward, uint64_t* hit, int* error = nullptr);
 
 // Chooses the vector width of the scans here: AVX2 where the processor has it (the
-// default), or none. Both find the same; returns whether AVX2 is in use.
+// default), or the SSE2 every x86-64 has. Both find the same; returns whether AVX2 is in use.
 bool use_search_scan_avx2(bool wanted);
