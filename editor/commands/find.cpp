@@ -10,13 +10,13 @@
 
 #include "cursor_moves.h"
 #include "editor_state.h"
-#include "exact_scan.h"
 #include "file_io.h"
 #include "hex_digits.h"
 #include "key_input.h"
 #include "monotonic_clock.h"
 #include "pane_geometry.h"
 #include "pattern_scan.h"
+#include "search_run.h"
 #include "sector_window.h"
 #include "text_screen.h"
 
@@ -48,28 +48,6 @@ void pattern_bytes_text(const uint8_t* pattern, size_t n, char* out, size_t widt
     out[len] = 0;
 }
 
-// After search_quiet_ns a long search goes on in steps of search_step bytes, between which
-// row 22 shows how far it has come and Esc stops it.
-constexpr uint64_t search_step = 16 << 20; // a few hundredths of a second from cache
-
-// The stretch of starts [*from, *to) that a step looks at, the first one (first) from
-// start on, or below it going backward, each next one beside the last; false when the
-// scan has come to the file's end (going backward, to its start).
-static bool next_step(bool backward, bool first, uint64_t start, uint64_t end, uint64_t* from,
-                      uint64_t* to) {
-    if (backward) {
-        uint64_t top = first ? start : *from;
-        if (top == 0) return false;
-        *to = top;
-        *from = top > search_step ? top - search_step : 0;
-        return true;
-    }
-    *from = first ? start : *to;
-    if (*from >= end) return false;
-    *to = end - *from > search_step ? *from + search_step : end;
-    return true;
-}
-
 bool search_file(uint64_t start, uint64_t* found_at, int* error, bool backward) {
     ed.search.stopped = false;
     if (error != nullptr) *error = 0;
@@ -79,26 +57,22 @@ bool search_file(uint64_t start, uint64_t* found_at, int* error, bool backward) 
     uint64_t end = now_long != 0 && now_long < ed.file.size ? now_long : ed.file.size;
     size_t n = ed.search.len;
     if (n == 0) return false;
-    SearchPattern pattern{ed.search.pattern, n, ed.search.fold != 0};
+    // Going backward, the occurrences start before start: they end by its n - 1th byte.
+    uint64_t from = backward ? 0 : start;
+    uint64_t to = backward && end > start && end - start > n - 1 ? start + n - 1 : end;
+    SearchRun run;
+    begin_search(&run, ed.file.fd, from, to,
+                 SearchPattern{ed.search.pattern, n, ed.search.fold != 0}, backward);
     uint64_t begun = now_ns();
     uint64_t shown_at = 0; // when the progress was last shown, 0 before it first is
-    uint64_t from = 0, to = 0;
-    for (bool first = true; next_step(backward, first, start, end, &from, &to); first = false) {
-        // The step's occurrences start in [from, to): it reads n - 1 bytes more.
-        uint64_t last = end > to && end - to > n - 1 ? to + n - 1 : end;
-        int failure = 0;
-        if (find_pattern_in_file(ed.file.fd, from, last, pattern, backward, found_at, &failure))
-            return true;
-        if (failure != 0) {
-            if (error != nullptr) *error = failure;
-            return false;
-        }
-        if (!long_scan_goes_on(begun, &shown_at, backward ? from : to)) {
+    while (search_goes_on(&run))
+        if (!long_scan_goes_on(begun, &shown_at, run.reached)) {
             ed.search.stopped = true;
             return false;
         }
-    }
-    return false;
+    if (run.found) *found_at = run.hit;
+    if (error != nullptr) *error = run.found ? 0 : run.error;
+    return run.found;
 }
 
 // After a search for a typed hex list: the rest of row 22 tells the bytes searched for,

@@ -7,6 +7,7 @@
 #include "find.h"
 #include "reply_rules.h"
 #include "scan_progress.h"
+#include "search_run.h"
 #include "sector_window.h"
 #include "text_screen.h"
 
@@ -623,6 +624,48 @@ TEST_F(LongSearch, KeysOtherThanEscLetItRunToItsEnd) {
     find("41,42");
     EXPECT_EQ(message(), "Not found.  ");
     EXPECT_EQ(ed.window.dirty, 0);
+}
+
+// A search of a file large enough to be split over threads: Esc stops it both ways, and
+// else it ends as a search on one thread would.
+class SplitLongSearch : public Search {
+  protected:
+    uint64_t quiet_before = search_quiet_ns;
+    static constexpr uint64_t size = 2 * split_from;
+    void SetUp() override {
+        Search::SetUp();
+        search_quiet_ns = 0;
+        make_file({});
+        int fd = open(path.c_str(), O_WRONLY);
+        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+        ASSERT_EQ(pwrite(fd, "AB", 2, static_cast<off_t>(size - split_piece - 1)), 2);
+        close(fd);
+        open_in_editor(path);
+        set_cursor(22, 3); // byte 0x13
+    }
+    void TearDown() override { search_quiet_ns = quiet_before; }
+};
+
+TEST_F(SplitLongSearch, EscStopsItBothWaysAndElseItFindsWhatOneThreadWould) {
+    find("41,42"); // the match across two of the threads' pieces
+    EXPECT_EQ(message(), "Found.      ");
+    EXPECT_EQ(cursor_offset(), size - split_piece - 1);
+    run_keys({K_F3});
+    EXPECT_EQ(message(), "Not found.  ");
+    move_window(0);
+    set_cursor(22, 3);
+    press_while_busy({K_ESC});
+    run_keys({K_F3});
+    EXPECT_EQ(last_shown().row_text(22), "Search stopped." + std::string(65, ' '));
+    EXPECT_EQ(cursor_offset(), 0x13u);
+    move_window(size - 0x100);
+    press_while_busy({K_ESC});
+    run_keys({extended_key(scan_shift_f3)});
+    EXPECT_EQ(last_shown().row_text(22), "Search stopped." + std::string(65, ' '));
+    EXPECT_EQ(cursor_offset(), size - 0x100 + 0x13);
+    run_keys({extended_key(scan_shift_f3)});
+    EXPECT_EQ(message(), "Found.      ");
+    EXPECT_EQ(cursor_offset(), size - split_piece - 1);
 }
 
 TEST_F(Search, ShiftF3FindsTheLastMatchBeforeTheCursorAcrossSectorsDownToOffsetZero) {
