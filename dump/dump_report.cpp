@@ -36,7 +36,8 @@ int dump_mode(const char* name, DumpOptions options, ColourChoice colour) {
     }
     int fd = open_for_mode(name, false);
     if (fd < 0) return 1;
-    options.colour = dump_in_colour(colour);
+    options.format.colour = dump_in_colour(colour);
+    options.format.utf8 = cp437_utf8_locale;
     DumpEnd end = dump_file(fd, name, options);
     close_file(fd);
     if (end.write_errno == EPIPE) return 0; // a reader that went away (| head) ends it quietly
