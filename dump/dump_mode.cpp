@@ -5,6 +5,7 @@
 #include "dump_mode.h"
 
 #include "dump_colour.h"
+#include "dump_layout.h"
 #include "dump_output.h"
 #include "dump_text.h"
 #include "report_text.h"
@@ -36,23 +37,43 @@ struct DumpRun {
     uint64_t failed_at{};    // the file offset where reading failed
 };
 
-// One block of a chunk read: its 256 bytes, the file offset of the first, and whether
-// they all lie in a hole.
+// One block of a chunk read: its 256 bytes, the file offset of the first, whether they
+// all lie in a hole, and whether they all are the file's (a short last block is not).
 struct Block {
     const uint8_t* bytes;
     uint64_t offset;
     bool hole;
+    bool whole;
 };
 
-// What makes block text for one thread: the format, and in colour the room where a
-// block's plain text is made before its colours go in.
+// What makes block text for one thread: the format, the offset of the dump's first block,
+// and in colour the room where a block's plain text is made before its colours go in.
 struct BlockMaker {
     DumpFormat format;
+    uint64_t first;
     PageBuffer plain;
 };
 
-BlockMaker block_maker(const DumpFormat& format) {
-    return {.format = format, .plain = format.colour ? page_buffer(dump_block_text_max) : nullptr};
+BlockMaker block_maker(const DumpFormat& format, uint64_t first) {
+    return {.format = format,
+            .first = first,
+            .plain = format.colour ? page_buffer(dump_block_text_max) : nullptr};
+}
+
+bool all_zero(const uint8_t* bytes) {
+    uint64_t any = 0;
+    for (size_t i = 0; i < dump_block_size; i += sizeof any) {
+        uint64_t w;
+        memcpy(&w, bytes + i, sizeof w);
+        any |= w;
+    }
+    return any == 0;
+}
+
+// Whether b is written as the line "*": after the dump's first block, which gives the
+// offset the stars count on from, a whole block of zeros.
+bool skipped(const BlockMaker& m, const Block& b) {
+    return m.format.autoskip && b.whole && b.offset != m.first && (b.hole || all_zero(b.bytes));
 }
 
 // The one function that makes a block's text, for every path (one thread, the workers,
@@ -61,6 +82,11 @@ BlockMaker block_maker(const DumpFormat& format) {
 // colours put in.
 size_t block_text(const BlockMaker& m, const Block& b, char* out) {
     const DumpFormat& f = m.format;
+    if (skipped(m, b)) {
+        memcpy(out, dump_zero_block_line.data(), dump_zero_block_line.size());
+        out[dump_zero_block_line.size()] = '\n';
+        return dump_zero_block_line.size() + 1;
+    }
     if (f.colour) {
         const size_t len = dump_sector(b.bytes, b.offset, f.utf8, m.plain.get());
         return colour_block_text(b.bytes, m.plain.get(), len, f.utf8, out);
@@ -77,7 +103,10 @@ size_t block_text_max(const DumpFormat& format) {
 void put_chunk(DumpRun& run, const BlockMaker& m, const ChunkRead& r, uint64_t offset) {
     const uint8_t* in = reinterpret_cast<const uint8_t*>(run.in.get());
     for (size_t i = 0; i < r.shown && run.out.write_errno == 0; i += dump_block_size) {
-        const Block b{.bytes = in + i, .offset = offset + i, .hole = r.hole};
+        const Block b{.bytes = in + i,
+                      .offset = offset + i,
+                      .hole = r.hole,
+                      .whole = i + dump_block_size <= r.got};
         text_added(run.out, block_text(m, b, text_end(run.out)));
     }
 }
@@ -86,7 +115,7 @@ void put_chunk(DumpRun& run, const BlockMaker& m, const ChunkRead& r, uint64_t o
 // chunk from the span's start until its end, the file's end or a failed read or write.
 void dump_in_one(DumpRun& run) {
     uint8_t* in = reinterpret_cast<uint8_t*>(run.in.get());
-    const BlockMaker maker = block_maker(run.format);
+    const BlockMaker maker = block_maker(run.format, run.span.from);
     DataStretch data{0, 0};
     uint64_t offset = run.span.from;
     while (run.out.write_errno == 0 && offset < run.span.to) {
@@ -162,7 +191,8 @@ struct SliceMaker {
 };
 
 SliceMaker slice_maker(const SlicedDump& d) {
-    return {.in = page_buffer(read_size), .data = {0, 0}, .blocks = block_maker(d.format)};
+    return {
+        .in = page_buffer(read_size), .data = {0, 0}, .blocks = block_maker(d.format, d.span.from)};
 }
 
 // Reads slice k into s and makes its text, read_size bytes at a time as one thread
@@ -179,7 +209,10 @@ void make_slice(const SlicedDump& d, uint64_t k, SliceMaker& m, DumpSlice& s) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(read_size, end - at));
         ChunkRead r = read_chunk(*d.holes, m.data, at, end, in);
         for (size_t i = 0; i < r.shown; i += dump_block_size) {
-            const Block b{.bytes = in + i, .offset = at + i, .hole = r.hole};
+            const Block b{.bytes = in + i,
+                          .offset = at + i,
+                          .hole = r.hole,
+                          .whole = i + dump_block_size <= r.got};
             s.used += block_text(m.blocks, b, s.text + s.used);
         }
         s.got += r.got;

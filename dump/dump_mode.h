@@ -14,6 +14,9 @@
 struct DumpFormat {
     bool utf8 = false;   // the character column as CP437's glyphs in UTF-8, else the raw bytes
     bool colour = false; // each byte in the colour of its class
+    // -a: each block after the dump's first whose 256 bytes are all the file's and all
+    // zero is the one line "*" (dump_zero_block_line), in place of its column line and rows
+    bool autoskip = false;
 };
 
 // What the command line asks of the dump.
