@@ -63,16 +63,15 @@ TEST(DumpAutoskip, EachWholeBlockOfZerosAfterTheFirstIsOneStar) {
         {"D " + q + " -a -s 300", 0x300}, // a first block of zeros shown in full
         {"d -a -s 380 " + q, 0x300},
     };
-    for (const Case& c : cases) {
-        for (const char* locale : {"C", "C.UTF-8"}) {
-            SCOPED_TRACE(c.words + " " + locale);
-            RunResult r = run_shell("LC_ALL=" + std::string(locale) + " " + shell_quote(quillmor) +
-                                    " " + c.words);
-            EXPECT_EQ(r.out, skipped_dump(path, data, c.from, strcmp(locale, "C") != 0));
+    for (const Case& c : cases)
+        for (bool utf8 : {false, true}) {
+            SCOPED_TRACE(c.words + (utf8 ? " in UTF-8" : ""));
+            RunResult r =
+                run_shell((utf8 ? "LC_ALL=C.UTF-8 " : "") + shell_quote(quillmor) + " " + c.words);
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.out, skipped_dump(path, data, c.from, utf8));
         }
-    }
     // In colour the stars are the same plain lines, the rest the coloured blocks.
     RunResult coloured = run_shell(shell_quote(quillmor) + " d -a --color=always " + q +
                                    " | sed 's/\\x1b\\[[0-9;]*m//g'");
@@ -87,21 +86,22 @@ TEST(DumpAutoskip, EachWholeBlockOfZerosAfterTheFirstIsOneStar) {
 // and over the holes of a sparse file, is the text one thread makes of the same bytes.
 TEST(DumpAutoskip, ManyThreadsAndHolesGiveTheTextOfOneThread) {
     TempDir dir;
-    std::vector<uint8_t> data = zeros_here_and_there(0x9A0123, 11);
+    const std::string out = dir / "out.txt"; // where each dump goes
+    const std::vector<uint8_t> data = zeros_here_and_there(0x9A0123, 11);
     const std::string dense = dir.file("dense.bin", data);
-    const std::string out = dir / "out.txt";
-    const std::string one = dir / "one.txt";
     auto dump_to = [&](const std::string& how, const std::string& path, const std::string& to) {
         return run_shell(how + shell_quote(quillmor) + " d -a " + shell_quote(path) + to +
                          shell_quote(out) + "; exit ${PIPESTATUS[0]}");
     };
-    RunResult r = dump_to("taskset -c 0 ", dense, " >");
-    ASSERT_EQ(r.status, 0) << r.err;
-    ASSERT_TRUE(read_text(out) == skipped_dump(dense, data, 0, false));
-    const std::string want = read_text(out);
-    for (const char* to : {" >", " | cat >"}) {
-        SCOPED_TRACE(to);
-        r = dump_to("", dense, to);
+    const std::string want = skipped_dump(dense, data, 0, false);
+    const std::pair<const char*, const char*> ways[] = {
+        {"taskset -c 0 ", " >"}, // one processor: one thread
+        {"", " >"},
+        {"", " | cat >"},
+    };
+    for (const auto& [how, to] : ways) {
+        SCOPED_TRACE(std::string(how) + to);
+        RunResult r = dump_to(how, dense, to);
         EXPECT_TRUE(read_text(out) == want);
         EXPECT_EQ(r.status, 0) << r.err;
     }
@@ -113,15 +113,15 @@ TEST(DumpAutoskip, ManyThreadsAndHolesGiveTheTextOfOneThread) {
         const std::string blocks = read_text(out).substr(expected_header(copy, size).size());
         for (const char* to : {" >", " | cat >"}) {
             SCOPED_TRACE(testing::Message() << "size " << size << to);
-            r = dump_to("", f.path, to);
+            RunResult r = dump_to("", f.path, to);
             EXPECT_TRUE(read_text(out) == expected_header(f.path, size) + blocks);
             EXPECT_EQ(r.status, 0) << r.err;
         }
     }
 }
 
-// d -a, then r of that dump onto a copy changed in shown blocks and in skipped ones,
-// gives the file back.
+// d -a piped into r onto a copy changed in shown blocks and in skipped ones gives the
+// file back.
 TEST(DumpAutoskip, ADumpWithStarsPatchesAChangedCopyBack) {
     TempDir dir;
     std::vector<uint8_t> data = zeros_here_and_there(0x1234, 3);
@@ -130,9 +130,9 @@ TEST(DumpAutoskip, ADumpWithStarsPatchesAChangedCopyBack) {
     for (size_t at : {0x10, 0x301, 0x3FF, 0x455, 0xB00, 0x1233}) changed[at] ^= 0x5A;
     const std::string copy = dir.file("copy.bin", changed);
     const std::string dumped = dir / "orig.dump";
-    RunResult r = run_shell(shell_quote(quillmor) + " d -a " + shell_quote(path) + " >" +
-                            shell_quote(dumped) + " && " + shell_quote(quillmor) + " r " +
-                            shell_quote(copy) + " <" + shell_quote(dumped));
+    const std::string q = shell_quote(quillmor);
+    RunResult r = run_shell("set -o pipefail; " + q + " d -a " + shell_quote(path) + " | tee " +
+                            shell_quote(dumped) + " | " + q + " r " + shell_quote(copy));
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(read_file(copy), data);
