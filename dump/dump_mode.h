@@ -1,8 +1,8 @@
 // Dump mode's driver: the blocks of a file as text on standard output, read by the dump's
 // one reader (dump_read), made by the formatters (dump_text, dump_colour) and sent by its
 // transport (dump_output). A large file's text is made by several threads at once and
-// written by one. It reads and writes, and tells how it ended; the program's entry
-// chooses the messages and the exit status.
+// written by one. It reads and writes, and tells how it ended; the run of
+// quillmor d (dump_report) chooses the messages and the exit status.
 #pragma once
 
 #include "dump_read.h"

@@ -1,7 +1,7 @@
 // Patch mode's reader: one line of a hex dump, as quillmor d or xxd writes it, turned
 // into the bytes it gives and the file offset of the first. It knows the two layouts and
 // nothing of files: it neither reads nor writes, and it tells a bad line by a phrase
-// that the program's entry puts into its message.
+// that patch mode's run (dump_report) puts into its message.
 //
 // The layout is told by what follows a line's offset: two blanks for a row of our own
 // dump (exactly 16 bytes as "XX " pairs), a colon for xxd's (groups of an even number of
