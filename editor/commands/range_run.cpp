@@ -1,3 +1,6 @@
+// State: reads file, window; changes window (move_window, the save question), the file and
+// its write history.
+
 #include "range_run.h"
 
 #include "scan_progress.h"
@@ -16,7 +19,7 @@
 #include <vector>
 
 bool refused_read_only() {
-    if (ed.access_mark == ' ') return false;
+    if (ed.file.access_mark == ' ') return false;
     put_message(read_only_notice);
     return true;
 }
@@ -126,7 +129,7 @@ static bool write_and_tell(RangeWrite& w, const char* name, const char* doing,
     bool stopped = false;
     hold_ending_signals(true);
     bool whole = run_blocks(w, doing, &stopped);
-    move_window(ed.sector_offset);
+    move_window(ed.window.offset);
     restart_prompt();
     char text[160];
     if (whole) {

@@ -2,12 +2,14 @@
 // written into the new file block by block, made durable and read back, with the long
 // work's progress and its stop by Esc (or an ending signal) between the blocks; a failed
 // block is cut off again, so that the file holds what the message says.
+// State: reads file, window, mark; changes mark (drop_mark, once all is written).
 
 #include "write_out.h"
 
 #include "mark.h"
 #include "name_prompt.h"
 #include "range_run.h"
+#include "range_write.h"
 #include "scan_progress.h"
 
 #include "editor_state.h"
@@ -25,7 +27,7 @@
 
 // True when id is the file being edited, by whatever name or link it was reached.
 static bool is_edited_file(const FileIdentity& id) {
-    return id.known && id.device == ed.file_device && id.inode == ed.file_inode;
+    return id.known && id.device == ed.file.device && id.inode == ed.file.inode;
 }
 
 static bool same_file(const FileIdentity& a, const FileIdentity& b) {
@@ -42,7 +44,7 @@ struct OutWrite {
 static bool copy_block(int out, uint64_t pos, uint64_t at, size_t n, std::vector<uint8_t>& buf,
                        std::vector<uint8_t>& back, OutWrite* w) {
     int error = 0;
-    if (read_at(ed.cur_file, pos, buf.data(), n, &error) != n) {
+    if (read_at(ed.file.fd, pos, buf.data(), n, &error) != n) {
         w->reason = error != 0 ? strerror(error) : "the file is shorter than the range";
         return false;
     }
@@ -172,7 +174,7 @@ void write_out_prompt() {
     }
     std::string text = with_name_within_row(before, asked.typed, after);
     put_message_rows(text.c_str());
-    if (whole) ed.mark_set = 0;
+    if (whole) drop_mark();
     leave_prompt();
     if (int sig = held_ending_signal()) // the name whole there
         end_by_signal(sig, "quillmor: " + before + asked.typed + after + "\n");
