@@ -1,7 +1,8 @@
 // The search as the user sees it: the prompt, the typed pattern read, the long search's
 // progress and its stop by Esc, the messages and where the window and the cursor go. The
 // scan of the file itself is file_scan's.
-// State: reads file, window, cursor; changes search, reply, window (move_window), cursor.
+// State: reads file, window, cursor; changes search, reply, window (move_window), cursor,
+// jumps (note_jump).
 
 #include "find.h"
 
@@ -12,6 +13,7 @@
 #include "editor_state.h"
 #include "file_io.h"
 #include "hex_digits.h"
+#include "jump_history.h"
 #include "key_input.h"
 #include "monotonic_clock.h"
 #include "pane_geometry.h"
@@ -104,6 +106,7 @@ static void search_from_cursor(bool backward) {
     uint64_t hit = 0;
     ed.search.found = search_file(backward ? cursor : cursor + 1, &hit, &read_error, backward);
     // The window is read again also after a miss: it shows the file as it is now.
+    if (ed.search.found) note_jump();
     go_to_offset(ed.search.found ? hit : ed.window.offset, ed.search.found);
     // A read error goes before the outcome: a miss may hide behind it, and a window
     // that could not be read must say so.

@@ -1,10 +1,11 @@
 // F1's question and its reply read into a place of the file.
-// State: reads file; changes window (move_window), cursor.
+// State: reads file; changes window (move_window), cursor, jumps (note_jump).
 
 #include "goto_offset.h"
 
 #include "cursor_moves.h"
 #include "editor_state.h"
+#include "jump_history.h"
 #include "key_input.h"
 #include "reply_rules.h"
 #include "sector_window.h"
@@ -55,6 +56,7 @@ void goto_offset_prompt() {
         end_prompt();
         put_message(t.refusal);
     } else {
+        note_jump();
         go_to_offset(t.offset, t.to_byte);
     }
     if (t.notice[0] != 0) put_text_at(0, prompt_row + 1, t.notice);

@@ -67,6 +67,14 @@ struct TypedKey {
     char pane;           // the pane of that cell
 };
 
+constexpr size_t jump_capacity = 128; // places Alt-O can go back to, the oldest dropped first
+
+// A place the cursor jumped from: its byte and its pane.
+struct JumpPlace {
+    uint64_t offset; // file offset of the cursor's byte
+    char pane;       // 'h' or 'a'
+};
+
 struct EditorState {
     // The file being edited. Owner: model/edited_file.cpp (open, close, the read-only
     // notice), which has make_display_name make the shown name; the editor's start puts the
@@ -179,6 +187,14 @@ struct EditorState {
         char text[81]; // what the inspector row shows, as it was written last
     };
 
+    // The way back: the places the jumps left from, oldest first, for Alt-O and Alt-I.
+    // Owner: model/jump_history.cpp.
+    struct Jumps {
+        JumpPlace places[jump_capacity];
+        uint16_t count; // places kept
+        uint16_t at;    // the one Alt-O and Alt-I went to last; count when none (a new jump)
+    };
+
     // The text screen's writer: the pen, the write position, the saved screen and the prompt
     // area's rows. Owner: screen/text_screen.cpp. The one exception: attr is the pen, which
     // a drawer (view/screen_draw.cpp, commands/inspector.cpp, commands/shell.cpp) sets
@@ -230,6 +246,7 @@ struct EditorState {
     Search search;
     Compared compared;
     Inspector inspector;
+    Jumps jumps;
     TextWriter text;
     Screen screen;
     Keys keys;

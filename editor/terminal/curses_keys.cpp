@@ -91,11 +91,12 @@ static const ScanCode alt_digit_keys[10] = {scan_f10, scan_f1, scan_f2, scan_f3,
                                             scan_f5,  scan_f6, scan_f7, scan_f8, scan_f9};
 
 // Alt and the letters that are keys, either case: the shifted keys a terminal may lack,
-// and the range commands.
+// the range commands and the way back.
 static const TerminalKey alt_letter_keys[] = {
     {'b', extended_key(scan_shift_f3)}, {'p', extended_key(scan_shift_f9)},
     {'c', extended_key(scan_alt_c)},    {'f', extended_key(scan_alt_f)},
     {'v', extended_key(scan_alt_v)},    {'w', extended_key(scan_alt_w)},
+    {'o', extended_key(scan_alt_o)},    {'i', extended_key(scan_alt_i)},
 };
 
 static uint16_t alt_key(wint_t key) {
