@@ -35,8 +35,12 @@ enum ScanCode : uint8_t {
     scan_click = 0xFC,      // the left button pressed
     scan_wheel_up = 0xFD,   // the wheel turned away from the user
     scan_wheel_down = 0xFE, // and towards
-    // Alt and a letter, as the PC's keyboard gives them: the range commands.
+    // Alt and a letter, as the PC's keyboard gives them: the range commands, the
+    // bookmarks.
     scan_alt_w = 0x11,
+    scan_alt_j = 0x24,
+    scan_alt_k = 0x25,
+    scan_alt_x = 0x2D,
     scan_alt_f = 0x21,
     scan_alt_c = 0x2E,
     scan_alt_v = 0x2F,

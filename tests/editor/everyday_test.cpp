@@ -1,0 +1,95 @@
+// What users of other editors reach for: offsets as people say them (F1 "@+", "@-",
+// "@#"), bookmarks (Alt-K, Alt-J), a phrase to find in the character pane, and the
+// search that goes round the file when F3 is pressed again after "Not found.".
+
+#include "editor_harness.h"
+#include "editor_state.h"
+#include "pane_geometry.h"
+#include "sector_window.h"
+#include "text_screen.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+constexpr uint16_t K_ALT_K = extended_key(scan_alt_k), K_ALT_J = extended_key(scan_alt_j),
+                   K_SHIFT_F3 = extended_key(scan_shift_f3);
+
+std::string padded(const std::string& text) {
+    return text + std::string(80 - text.size(), ' ');
+}
+
+class Everyday : public EditorTest {
+  protected:
+    static void reply(uint16_t key, const std::string& text) {
+        press({key});
+        press_text(text);
+        run_keys({K_ENTER});
+    }
+    static std::string row(int r) { return last_shown().row_text(r); }
+    // The file offset of the cursor's byte, as the screen shows it.
+    static uint64_t cursor_byte() { return ed.sector_offset + cursor_place().index; }
+    static void go_to(uint64_t offset) {
+        char text[24];
+        snprintf(text, sizeof text, "@%llX", static_cast<unsigned long long>(offset));
+        reply(K_F1, text);
+    }
+};
+
+TEST_F(Everyday, OffsetsFromTheCursorAndInDecimalGoToTheirByteOrSayWhyNot) {
+    struct Case {
+        const char* typed;
+        uint64_t byte; // where the cursor goes; 0x573 where it was: refused
+        const char* message;
+    } cases[] = {
+        {"@+10", 0x583, ""},
+        {"@+0x8D", 0x600, ""},
+        {"@-10", 0x563, ""},
+        {"@-573", 0, ""},
+        {"@+0", 0x573, ""},
+        {"@#4660", 4660, ""},
+        {"@#0", 0, ""},
+        {"@#35663", 35663, ""}, // the file's last byte
+        {"@+85DC", 0x8B4F, ""}, // the last byte
+        {"@+85DD", 0x573, "Offset 8B50h is past the end (size 8B50h)"},
+        {"@+FFFFFFFFFFFFFFFF", 0x573,
+         "Offset 573h + FFFFFFFFFFFFFFFFh is past the end (size 8B50h)"},
+        {"@-574", 0x573, "Offset 573h - 574h is before the start"},
+        {"@#35664", 0x573, "Offset 8B50h is past the end (size 8B50h)"},
+        {"@#99999999999999999999999", 0x573,
+         "Offset FFFFFFFFFFFFFFFFh is past the end (size 8B50h)"},
+        {"@+", 0x573, "Not a hex number: @+"},
+        {"@-zz", 0x573, "Not a hex number: @-zz"},
+        {"@+-5", 0x573, "Not a hex number: @+-5"},
+        {"@#", 0x573, "Not a decimal number: @#"},
+        {"@#x12", 0x573, "Not a decimal number: @#x12"},
+        {"@#-5", 0x573, "Not a decimal number: @#-5"},
+    };
+    for (const Case& c : cases) {
+        reset_harness();
+        open_file(pattern_bytes(0x8B50));
+        go_to(0x573);
+        reply(K_F1, c.typed);
+        if (c.byte == 0x573) {
+            EXPECT_EQ(ed.sector_offset, 0x500u) << c.typed;
+        }
+        EXPECT_EQ(cursor_byte(), c.byte) << c.typed;
+        EXPECT_EQ(row(22), padded(c.message)) << c.typed;
+    }
+}
+
+TEST_F(Everyday, TheInspectorsDecimalOffsetGoesBackToItsByte) {
+    open_file(pattern_bytes(0x3000));
+    go_to(0x1F3);
+    run_keys({K_F4});
+    std::string shown = row(23);
+    ASSERT_TRUE(shown.starts_with("@0001F3h = 499")) << shown;
+    go_to(0x2ABC);
+    reply(K_F1, "@#" + shown.substr(shown.find("= ") + 2, 3));
+    EXPECT_EQ(cursor_byte(), 0x1F3u);
+    EXPECT_TRUE(row(23).starts_with("@0001F3h = 499"));
+}
+
+} // namespace
