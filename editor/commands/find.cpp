@@ -54,14 +54,15 @@ static bool search_stopped;                // the last search_file was stopped b
 
 // The stretch of starts [*from, *to) that a step looks at, the first one (first) from
 // start on, or below it going backward, each next one beside the last; false when the
-// scan has come to the file's end (going backward, to its start).
-static bool next_step(bool backward, bool first, uint64_t start, uint64_t end, uint64_t* from,
-                      uint64_t* to) {
+// scan has come to the end of the starts it may look at: going forward end (no start at
+// or past it), going backward floor (none below it).
+static bool next_step(bool backward, bool first, uint64_t start, uint64_t end, uint64_t floor,
+                      uint64_t* from, uint64_t* to) {
     if (backward) {
         uint64_t top = first ? start : *from;
-        if (top == 0) return false;
+        if (top <= floor) return false;
         *to = top;
-        *from = top > search_step ? top - search_step : 0;
+        *from = top - floor > search_step ? top - search_step : floor;
         return true;
     }
     *from = first ? start : *to;
@@ -70,7 +71,7 @@ static bool next_step(bool backward, bool first, uint64_t start, uint64_t end, u
     return true;
 }
 
-bool search_file(uint64_t start, uint64_t* found_at, int* error, bool backward) {
+bool search_file(uint64_t start, uint64_t* found_at, int* error, bool backward, uint64_t bound) {
     search_stopped = false;
     if (error != nullptr) *error = 0;
     // A file that shrank since it was opened ends the scan at its present end, not after
@@ -83,7 +84,10 @@ bool search_file(uint64_t start, uint64_t* found_at, int* error, bool backward) 
     uint64_t begun = now_ns();
     uint64_t shown_at = 0; // when the progress was last shown, 0 before it first is
     uint64_t from = 0, to = 0;
-    for (bool first = true; next_step(backward, first, start, end, &from, &to); first = false) {
+    uint64_t stop = !backward && bound < end ? bound : end; // no start at or past it
+    uint64_t floor = backward && bound != no_search_bound ? bound : 0;
+    for (bool first = true; next_step(backward, first, start, stop, floor, &from, &to);
+         first = false) {
         // The step's occurrences start in [from, to): it reads n - 1 bytes more.
         uint64_t last = end > to && end - to > n - 1 ? to + n - 1 : end;
         int failure = 0;
@@ -118,9 +122,17 @@ static void show_what_was_read(const char* typed, const char* rest) {
     if (!notice.empty()) put_text_at(0, prompt_row + 1, notice.c_str());
 }
 
+// The last search that answered "Not found.": which way it went, and the count of keys
+// taken when it did (none: no_miss). F3 or Shift-F3 the same way as the very next key
+// goes round.
+constexpr uint64_t no_miss = UINT64_MAX;
+static uint64_t missed_at = no_miss;
+static bool missed_backward;
+
 // The search from the editing cell on, forward from the byte after it or backward from
-// the byte before it.
-static void search_from_cursor(bool backward) {
+// the byte before it; round: the rest of the file, from its first byte up to the cursor's
+// (backward, from its last byte down to the cursor's), told on row 23.
+static void search_from_cursor(bool backward, bool round = false) {
     begin_prompt(); // the editing cell: the search starts beside its byte
     save_sector_prompt();
     ed.search_found = 0;
@@ -130,7 +142,12 @@ static void search_from_cursor(bool backward) {
     uint64_t cursor = ed.sector_offset + editing_place().index;
     int read_error = 0;
     uint64_t hit = 0;
-    ed.search_found = search_file(backward ? cursor : cursor + 1, &hit, &read_error, backward);
+    uint64_t start = backward ? cursor : cursor + 1, bound = no_search_bound;
+    if (round) {
+        start = backward ? ed.file_size : 0;
+        bound = backward ? cursor : cursor + 1;
+    }
+    ed.search_found = search_file(start, &hit, &read_error, backward, bound);
     // The window is read again also after a miss: it shows the file as it is now.
     go_to_offset(ed.search_found ? hit : ed.sector_offset, ed.search_found);
     // A read error goes before the outcome: a miss may hide behind it, and a window
@@ -145,14 +162,35 @@ static void search_from_cursor(bool backward) {
         ed.found_offset = hit; // marked until the next key
         ed.found_len = ed.pattern_len;
     }
+    bool missed = outcome_told && !ed.search_found;
+    missed_at = missed && !round ? keys_taken() : no_miss;
+    missed_backward = backward;
+    if (round && outcome_told)
+        put_text_at(0, prompt_row + 1, backward ? "from the end" : "from the start");
+}
+
+// F3 or Shift-F3: round when the key comes right after the same search's miss.
+static void search_again(bool backward) {
+    bool round = missed_at != no_miss && keys_taken() == missed_at + 1 &&
+                 missed_backward == backward && ed.pattern_len > 0;
+    search_from_cursor(backward, round);
 }
 
 void run_search() {
-    search_from_cursor(false);
+    search_again(false);
 }
 
 void run_search_backward() {
-    search_from_cursor(true);
+    search_again(true);
+}
+
+// After a search for a phrase in quotes: the rest of row 22 tells the bytes searched for,
+// as after a hex list.
+static void show_phrase_bytes() {
+    constexpr int after_outcome = 12; // the outcome's text fills columns 0 to 11
+    char text[screen_cols + 1];
+    pattern_bytes_text(ed.pattern, ed.pattern_len, text, screen_cols - after_outcome);
+    put_text_at(after_outcome, prompt_row, text);
 }
 
 void find_prompt() {
@@ -162,15 +200,32 @@ void find_prompt() {
     else
         con_puts("Enter ASCII String to find:\n");
     if (input_cancelled()) return end_prompt();
-    std::string rest; // what the list's rules drop: the words after the first
-    size_t n = read_token(ed.input_buf, sizeof ed.input_buf, &rest);
-    if (n == 0) return end_prompt();
-    if (ed.pane == 'h') {
+    std::string line, rest; // rest: what the first-word rule drops, the words after the first
+    if (!read_reply_line(&line)) return end_prompt();
+    bool phrase = false;
+    if (ed.pane == 'a') {
+        // Read aside, so that a refused or abandoned reply leaves the last pattern as it was.
+        uint8_t bytes[sizeof ed.pattern];
+        Phrase p = parse_phrase_reply(line, bytes, sizeof bytes);
+        if (p.kind == PhraseReply::refused) {
+            end_prompt();
+            return put_message(p.refusal);
+        }
+        if (p.kind == PhraseReply::phrase) {
+            memcpy(ed.pattern, bytes, p.len);
+            ed.pattern_len = static_cast<uint16_t>(p.len);
+            ed.pattern_fold = p.fold;
+            phrase = true;
+        }
+    }
+    size_t n = split_first_word(line, ed.input_buf, sizeof ed.input_buf, &rest);
+    if (phrase) {
+        rest.clear();
+    } else if (ed.pane == 'h') {
         ed.pattern_len =
             static_cast<uint16_t>(parse_byte_list(ed.input_buf, ed.pattern, sizeof ed.pattern));
         ed.pattern_fold = 0;
     } else {
-        // Read aside, so that an abandoned reply leaves the last pattern as it was.
         static_assert(sizeof EditorState::input_buf <= sizeof EditorState::pattern); // it fits
         bool fold = false;
         ed.pattern_len =
@@ -180,6 +235,10 @@ void find_prompt() {
     end_prompt();
     char typed[sizeof ed.input_buf]; // the scratch text does not outlive the search
     memcpy(typed, ed.input_buf, sizeof typed);
-    run_search();
-    if (ed.pane == 'h' && outcome_told) show_what_was_read(typed, rest.c_str());
+    search_from_cursor(false);
+    if (!outcome_told) return;
+    if (ed.pane == 'h') return show_what_was_read(typed, rest.c_str());
+    if (phrase) return show_phrase_bytes();
+    std::string notice = word_rest_notice(rest.c_str(), screen_cols - 1);
+    if (!notice.empty()) put_text_at(0, prompt_row + 1, notice.c_str());
 }

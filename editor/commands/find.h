@@ -15,7 +15,11 @@ void run_search_backward(); // Shift-F3: the same, for the last match before the
 // starts before start), in steps between which a long search shows its progress and Esc
 // stops it. True on a hit, with its file offset in *found_at; the window stays. A read
 // that failed before a hit ends the scan with its errno in *error (when given; else 0).
-bool search_file(uint64_t start, uint64_t* found_at, int* error = nullptr, bool backward = false);
+// A bound, when given, keeps the starts looked at below it (forward) or at or above it
+// (backward).
+inline constexpr uint64_t no_search_bound = UINT64_MAX;
+bool search_file(uint64_t start, uint64_t* found_at, int* error = nullptr, bool backward = false,
+                 uint64_t bound = no_search_bound);
 
 // "bytes 41 42 43": the pattern's n bytes in hex, into out (width columns and a NUL);
 // when not all fit, as many as fit and then "...".

@@ -8,6 +8,7 @@
 #include "sector_window.h"
 #include "text_screen.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -90,6 +91,128 @@ TEST_F(Everyday, TheInspectorsDecimalOffsetGoesBackToItsByte) {
     reply(K_F1, "@#" + shown.substr(shown.find("= ") + 2, 3));
     EXPECT_EQ(cursor_byte(), 0x1F3u);
     EXPECT_TRUE(row(23).starts_with("@0001F3h = 499"));
+}
+
+// A file of dots with two spellings of one phrase in different windows, and a lone word.
+std::vector<uint8_t> phrase_file() {
+    std::vector<uint8_t> bytes(0x3000, '.');
+    auto put = [&](size_t at, const std::string& text) {
+        std::copy(text.begin(), text.end(), bytes.begin() + static_cast<long>(at));
+    };
+    put(0x120, "Hello World");
+    put(0x1FC, "hello world"); // across two windows
+    put(0x2800, "hello");
+    return bytes;
+}
+
+TEST_F(Everyday, APhraseInQuotesIsSearchedWholeWithOrWithoutCase) {
+    struct Case {
+        const char* typed;
+        uint64_t byte; // where the cursor goes; 0 where it was
+        const char* message;
+        const char* notice; // row 23
+    } cases[] = {
+        {"\"hello world\"", 0x1FC,
+         "Found.      bytes 68 65 6C 6C 6F 20 77 6F 72 6C 64", ""},
+        {"~\"hello world\"", 0x120,
+         "Found.      bytes 68 65 6C 6C 6F 20 77 6F 72 6C 64", ""},
+        {"  \"hello world\"  ", 0x1FC,
+         "Found.      bytes 68 65 6C 6C 6F 20 77 6F 72 6C 64", ""},
+        {"\"o W\"", 0x124, "Found.      bytes 6F 20 57", ""},
+        {"\"hello xyz\"", 0, "Not found.  bytes 68 65 6C 6C 6F 20 78 79 7A", ""},
+        {"\"\"", 0, "An empty phrase: type the text between the quotes", ""},
+        {"~\"\"", 0, "An empty phrase: type the text between the quotes", ""},
+        {"\"hello world", 0,
+         "The phrase's closing quote is missing: type \"text with blanks\"", ""},
+        {"\"", 0, "The phrase's closing quote is missing: type \"text with blanks\"", ""},
+        {"\"a\" b", 0, "The phrase's closing quote is missing: type \"text with blanks\"",
+         ""},
+        // Any other reply is its first word, and row 23 tells what was not searched.
+        {"~hello xyz", 0x120, "Found.",
+         "the word ended at the blank: xyz not searched; a phrase goes in quotes"},
+        {"hello   big world", 0x1FC, "Found.",
+         "the word ended at the blank: big world not searched; a phrase goes in quotes"},
+        {"hello", 0x1FC, "Found.", ""},
+    };
+    for (const Case& c : cases) {
+        reset_harness();
+        open_file(phrase_file());
+        run_keys({K_TAB});
+        reply(K_F2, c.typed);
+        EXPECT_EQ(cursor_byte(), c.byte) << c.typed;
+        EXPECT_EQ(row(22), padded(c.message)) << c.typed;
+        EXPECT_EQ(row(23), padded(c.notice)) << c.typed;
+    }
+}
+
+TEST_F(Everyday, ARefusedPhraseKeepsTheLastPattern) {
+    open_file(phrase_file());
+    run_keys({K_TAB});
+    reply(K_F2, "hello");
+    EXPECT_EQ(cursor_byte(), 0x1FCu);
+    reply(K_F2, "\"\"");
+    run_keys({K_F3});
+    EXPECT_EQ(cursor_byte(), 0x2800u);
+    EXPECT_EQ(row(22), padded("Found."));
+}
+
+TEST_F(Everyday, F3RightAfterNotFoundSearchesFromTheStartUpToTheCursor) {
+    std::vector<uint8_t> bytes(0x3000, 0);
+    bytes[0x100] = 0xDE, bytes[0x101] = 0xAD;
+    bytes[0x2300] = 0xDE, bytes[0x2301] = 0xAD;
+    open_file(bytes);
+    go_to(0x2400);
+    reply(K_F2, "DE,AD");
+    EXPECT_EQ(row(22).substr(0, 12), "Not found.  ");
+    EXPECT_EQ(cursor_byte(), 0x2400u);
+    run_keys({K_F3});
+    EXPECT_EQ(cursor_byte(), 0x100u);
+    EXPECT_EQ(row(22), padded("Found."));
+    EXPECT_EQ(row(23), padded("from the start"));
+    run_keys({K_F3}); // after a hit the search goes on from the cursor as ever
+    EXPECT_EQ(cursor_byte(), 0x2300u);
+    EXPECT_EQ(row(23), padded(""));
+    run_keys({K_F3});
+    EXPECT_EQ(row(22), padded("Not found."));
+    run_keys({K_RIGHT, K_F3}); // another key between: no round
+    EXPECT_EQ(row(22), padded("Not found."));
+    EXPECT_EQ(row(23), padded(""));
+    EXPECT_EQ(cursor_byte(), 0x2300u); // on the low digit of its byte
+    run_keys({K_F3});
+    EXPECT_EQ(cursor_byte(), 0x100u);
+    EXPECT_EQ(row(23), padded("from the start"));
+}
+
+TEST_F(Everyday, ShiftF3RightAfterNotFoundSearchesFromTheEndDownToTheCursor) {
+    std::vector<uint8_t> bytes(0x3000, 0);
+    bytes[0x100] = 0xDE, bytes[0x101] = 0xAD;
+    bytes[0x2300] = 0xDE, bytes[0x2301] = 0xAD;
+    open_file(bytes);
+    reply(K_F2, "DE,AD");
+    go_to(0x50);
+    run_keys({K_SHIFT_F3});
+    EXPECT_EQ(row(22), padded("Not found."));
+    run_keys({K_F3}); // the other way round: a plain search
+    EXPECT_EQ(cursor_byte(), 0x100u);
+    EXPECT_EQ(row(23), padded(""));
+    go_to(0x50);
+    run_keys({K_SHIFT_F3, K_SHIFT_F3});
+    EXPECT_EQ(cursor_byte(), 0x2300u);
+    EXPECT_EQ(row(22), padded("Found."));
+    EXPECT_EQ(row(23), padded("from the end"));
+}
+
+TEST_F(Everyday, TheRoundSearchThatFindsNothingSaysNotFoundAndWhereItLooked) {
+    open_file(std::vector<uint8_t>(0x3000, 0));
+    go_to(0x1234);
+    reply(K_F2, "DE,AD");
+    run_keys({K_F3});
+    EXPECT_EQ(row(22), padded("Not found."));
+    EXPECT_EQ(row(23), padded("from the start"));
+    EXPECT_EQ(cursor_byte(), 0x1234u);
+    run_keys({K_SHIFT_F3, K_SHIFT_F3});
+    EXPECT_EQ(row(22), padded("Not found."));
+    EXPECT_EQ(row(23), padded("from the end"));
 }
 
 } // namespace
