@@ -4,6 +4,7 @@
 
 #include "key_table.h"
 
+#include "bookmarks.h"
 #include "byte_edit.h"
 #include "compare.h"
 #include "cursor_moves.h"
@@ -66,6 +67,8 @@ static const KeyRow extended_keys[] = {
     {scan_alt_c, copy_range, "Alt-C"},
     {scan_alt_v, paste_copied, "Alt-V"},
     {scan_alt_w, write_out_prompt, "Alt-W"},
+    {scan_alt_k, set_bookmark_prompt, "Alt-K"},
+    {scan_alt_j, jump_bookmark_prompt, "Alt-J"},
 };
 
 static bool run_row(const KeyRow* rows, size_t n, uint8_t code) {

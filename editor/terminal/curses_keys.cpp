@@ -105,6 +105,8 @@ static const TerminalKey alt_letter_keys[] = {
     {'b', extended_key(scan_shift_f3)}, {'p', extended_key(scan_shift_f9)},
     {'c', extended_key(scan_alt_c)},    {'f', extended_key(scan_alt_f)},
     {'v', extended_key(scan_alt_v)},    {'w', extended_key(scan_alt_w)},
+    {'x', extended_key(scan_alt_x)},    {'k', extended_key(scan_alt_k)},
+    {'j', extended_key(scan_alt_j)},
 };
 
 static uint16_t alt_key(wint_t key) {
@@ -153,7 +155,7 @@ static void skip_unknown_sequence(wint_t introducer) {
 }
 
 // Only a lone Esc is the Esc key. Esc at once followed by a digit, b, p or one of the
-// range commands' letters (c, f, v, w) is Alt and that key (alt_key). Any other key
+// range commands' and the bookmarks' letters (c, f, v, w, x, k, j) is Alt and that key (alt_key). Any other key
 // behind an Esc (Alt and another letter, an unknown sequence) is no key at all:
 // it must not open the quit question, nor type its characters.
 static uint16_t decode_escape() {

@@ -215,4 +215,91 @@ TEST_F(Everyday, TheRoundSearchThatFindsNothingSaysNotFoundAndWhereItLooked) {
     EXPECT_EQ(row(23), padded("from the end"));
 }
 
+TEST_F(Everyday, BookmarksGoBackToTheirBytesAcrossWindowsWithTheSaveQuestion) {
+    open_file(pattern_bytes(0x5000));
+    go_to(0x1F3);
+    run_keys({K_ALT_K, 'a'});
+    EXPECT_EQ(row(22), padded("Bookmark a set at 0001F3h."));
+    go_to(0x4321);
+    run_keys({K_ALT_K, 'Q'}); // either case
+    EXPECT_EQ(row(22), padded("Bookmark q set at 004321h."));
+    run_keys({K_ALT_J, 'a'});
+    EXPECT_EQ(cursor_byte(), 0x1F3u);
+    EXPECT_EQ(ed.sector_offset, 0x100u);
+    run_keys({'7'}); // a byte typed over: the jump to another window asks first
+    run_keys({K_ALT_J, 'q', K_ENTER});
+    EXPECT_EQ(times_asked(save_question), 1);
+    EXPECT_EQ(cursor_byte(), 0x4321u);
+    EXPECT_EQ(read_file(path)[0x1F3] >> 4, 7);
+    run_keys({K_ALT_J, 'a'});
+    EXPECT_EQ(cursor_byte(), 0x1F3u);
+    EXPECT_EQ(times_asked(save_question), 1);
+}
+
+TEST_F(Everyday, ABookmarkThatIsNotThereOrIsNoLetterIsTold) {
+    struct Case {
+        std::vector<uint16_t> keys;
+        const char* message;
+    } cases[] = {
+        {{K_ALT_J, 'b'}, "No Bookmark b: Alt-K b sets it."},
+        {{K_ALT_J, '5'}, "Bookmarks are the letters a to z."},
+        {{K_ALT_K, '5'}, "Bookmarks are the letters a to z."},
+        {{K_ALT_J, '?'}, "No Bookmarks: Alt-K and a letter sets one."},
+        {{K_ALT_K, K_ESC}, ""},
+        {{K_ALT_J, K_ESC}, ""},
+        {{K_PGDN, K_PGDN, K_END, K_RIGHT, K_RIGHT, K_ALT_K, 'c'},
+         "Past the end of the File: no Bookmark set."},
+    };
+    for (const Case& c : cases) {
+        reset_harness();
+        open_file(pattern_bytes(0x2F0));
+        go_to(0x10);
+        press_keys(c.keys);
+        run_keys({});
+        EXPECT_EQ(row(22), padded(c.message)) << c.message;
+        EXPECT_EQ(cursor_byte(), c.keys[0] == K_PGDN ? cursor_byte() : 0x10u);
+    }
+}
+
+TEST_F(Everyday, BookmarksBelongToTheFileAndOutliveASwitchToAnother) {
+    open_file(pattern_bytes(0x3000));
+    std::string first = path;
+    make_file(pattern_bytes(0x800, 7), "other.bin");
+    std::string second = path;
+    go_to(0x2345);
+    run_keys({K_ALT_K, 'm'});
+    reply(K_F5, second);
+    run_keys({K_ALT_J, 'm'});
+    EXPECT_EQ(row(22), padded("No Bookmark m: Alt-K m sets it."));
+    go_to(0x7FF);
+    run_keys({K_ALT_K, 'm'}); // the other file's own m
+    reply(K_F5, first);
+    run_keys({K_ALT_J, 'm'});
+    EXPECT_EQ(cursor_byte(), 0x2345u);
+    reply(K_F5, second);
+    run_keys({K_ALT_J, 'm'});
+    EXPECT_EQ(cursor_byte(), 0x7FFu);
+}
+
+TEST_F(Everyday, AltJQuestionMarkListsTheBookmarksAsManyAsFitThenTheirCount) {
+    open_file(pattern_bytes(0x30000));
+    go_to(0x1F3);
+    run_keys({K_ALT_K, 'c'});
+    go_to(0x20);
+    run_keys({K_ALT_K, 'a'});
+    run_keys({K_ALT_J, '?'});
+    EXPECT_EQ(row(22), padded("a 000020h  c 0001F3h  2 Bookmarks"));
+    EXPECT_EQ(row(23), padded(""));
+    EXPECT_EQ(cursor_byte(), 0x20u);
+    for (char l = 'a'; l <= 'z'; ++l) {
+        go_to(0x10000 + static_cast<uint64_t>(l));
+        run_keys({K_ALT_K, static_cast<uint16_t>(l)});
+    }
+    run_keys({K_ALT_J, '?'});
+    EXPECT_EQ(row(22), padded("a 010061h  b 010062h  c 010063h  d 010064h  e 010065h  f 010066h  "
+                              "g 010067h"));
+    EXPECT_EQ(row(23), padded("h 010068h  i 010069h  j 01006Ah  k 01006Bh  l 01006Ch  ...  "
+                              "26 Bookmarks"));
+}
+
 } // namespace
