@@ -17,6 +17,7 @@
 #include "mouse.h"
 #include "paste.h"
 #include "quit.h"
+#include "range_operation.h"
 #include "sector_window.h"
 #include "shell.h"
 #include "switch_file.h"
@@ -67,6 +68,7 @@ static const KeyRow extended_keys[] = {
     {scan_alt_c, copy_range, "Alt-C"},
     {scan_alt_v, paste_copied, "Alt-V"},
     {scan_alt_w, write_out_prompt, "Alt-W"},
+    {scan_alt_x, range_operation_prompt, "Alt-X"},
     {scan_alt_k, set_bookmark_prompt, "Alt-K"},
     {scan_alt_j, jump_bookmark_prompt, "Alt-J"},
 };

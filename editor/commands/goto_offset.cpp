@@ -40,8 +40,8 @@ static GotoTarget read_said_offset(const char* reply, uint64_t size, uint64_t cu
         return t;
     }
     if (kind == '-' && v > cursor) {
-        snprintf(t.refusal, sizeof t.refusal, "Offset %llXh - %llXh is before the start", shown(cursor),
-                 shown(v));
+        snprintf(t.refusal, sizeof t.refusal, "Offset %llXh - %llXh is before the start",
+                 shown(cursor), shown(v));
         return t;
     }
     if (kind == '+' && v > UINT64_MAX - cursor) {

@@ -9,8 +9,8 @@ void goto_offset_prompt(); // F1
 
 // Where a reply to F1 goes, in a file of size bytes: hex digits are a sector number,
 // "@" and hex digits a byte offset, "@+" or "@-" and hex digits that many bytes after or
-// before the cursor's byte (cursor), "@#" and decimal digits a byte offset. A reply that holds no number, or names a place at or
-// past the end, is refused with the reason in refusal.
+// before the cursor's byte (cursor), "@#" and decimal digits a byte offset. A reply that holds no
+// number, or names a place at or past the end, is refused with the reason in refusal.
 struct GotoTarget {
     bool accepted;
     bool to_byte;     // the reply named a byte: the cursor goes to it

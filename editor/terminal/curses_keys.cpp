@@ -155,9 +155,9 @@ static void skip_unknown_sequence(wint_t introducer) {
 }
 
 // Only a lone Esc is the Esc key. Esc at once followed by a digit, b, p or one of the
-// range commands' and the bookmarks' letters (c, f, v, w, x, k, j) is Alt and that key (alt_key). Any other key
-// behind an Esc (Alt and another letter, an unknown sequence) is no key at all:
-// it must not open the quit question, nor type its characters.
+// range commands' and the bookmarks' letters (c, f, v, w, x, k, j) is Alt and that key (alt_key).
+// Any other key behind an Esc (Alt and another letter, an unknown sequence) is no key at all: it
+// must not open the quit question, nor type its characters.
 static uint16_t decode_escape() {
     wint_t next = 0;
     int rc = next_now(&next);

@@ -112,21 +112,17 @@ TEST_F(Everyday, APhraseInQuotesIsSearchedWholeWithOrWithoutCase) {
         const char* message;
         const char* notice; // row 23
     } cases[] = {
-        {"\"hello world\"", 0x1FC,
-         "Found.      bytes 68 65 6C 6C 6F 20 77 6F 72 6C 64", ""},
-        {"~\"hello world\"", 0x120,
-         "Found.      bytes 68 65 6C 6C 6F 20 77 6F 72 6C 64", ""},
-        {"  \"hello world\"  ", 0x1FC,
-         "Found.      bytes 68 65 6C 6C 6F 20 77 6F 72 6C 64", ""},
+        {"\"hello world\"", 0x1FC, "Found.      bytes 68 65 6C 6C 6F 20 77 6F 72 6C 64", ""},
+        {"~\"hello world\"", 0x120, "Found.      bytes 68 65 6C 6C 6F 20 77 6F 72 6C 64", ""},
+        {"  \"hello world\"  ", 0x1FC, "Found.      bytes 68 65 6C 6C 6F 20 77 6F 72 6C 64", ""},
         {"\"o W\"", 0x124, "Found.      bytes 6F 20 57", ""},
         {"\"hello xyz\"", 0, "Not found.  bytes 68 65 6C 6C 6F 20 78 79 7A", ""},
         {"\"\"", 0, "An empty phrase: type the text between the quotes", ""},
         {"~\"\"", 0, "An empty phrase: type the text between the quotes", ""},
-        {"\"hello world", 0,
-         "The phrase's closing quote is missing: type \"text with blanks\"", ""},
-        {"\"", 0, "The phrase's closing quote is missing: type \"text with blanks\"", ""},
-        {"\"a\" b", 0, "The phrase's closing quote is missing: type \"text with blanks\"",
+        {"\"hello world", 0, "The phrase's closing quote is missing: type \"text with blanks\"",
          ""},
+        {"\"", 0, "The phrase's closing quote is missing: type \"text with blanks\"", ""},
+        {"\"a\" b", 0, "The phrase's closing quote is missing: type \"text with blanks\"", ""},
         // Any other reply is its first word, and row 23 tells what was not searched.
         {"~hello xyz", 0x120, "Found.",
          "the word ended at the blank: xyz not searched; a phrase goes in quotes"},
