@@ -21,13 +21,13 @@ struct OperationName {
 };
 
 const OperationName operation_names[] = {
-    {"xor", ByteOp::xor_list, "Xor"},        {"and", ByteOp::and_list, "And"},
-    {"or", ByteOp::or_list, "Or"},           {"add", ByteOp::add_list, "Add"},
-    {"sub", ByteOp::sub_list, "Sub"},        {"not", ByteOp::not_bits, "Not"},
-    {"neg", ByteOp::negate, "Neg"},          {"shl", ByteOp::shift_left, "Shl"},
-    {"shr", ByteOp::shift_right, "Shr"},     {"rol", ByteOp::rotate_left, "Rol"},
-    {"ror", ByteOp::rotate_right, "Ror"},    {"swap16", ByteOp::swap16, "Swap16"},
-    {"swap32", ByteOp::swap32, "Swap32"},    {"swap64", ByteOp::swap64, "Swap64"},
+    {"xor", ByteOp::xor_list, "Xor"},     {"and", ByteOp::and_list, "And"},
+    {"or", ByteOp::or_list, "Or"},        {"add", ByteOp::add_list, "Add"},
+    {"sub", ByteOp::sub_list, "Sub"},     {"not", ByteOp::not_bits, "Not"},
+    {"neg", ByteOp::negate, "Neg"},       {"shl", ByteOp::shift_left, "Shl"},
+    {"shr", ByteOp::shift_right, "Shr"},  {"rol", ByteOp::rotate_left, "Rol"},
+    {"ror", ByteOp::rotate_right, "Ror"}, {"swap16", ByteOp::swap16, "Swap16"},
+    {"swap32", ByteOp::swap32, "Swap32"}, {"swap64", ByteOp::swap64, "Swap64"},
 };
 
 OperationReply refused(std::string why) {
@@ -61,8 +61,7 @@ OperationReply read_operation_reply(const std::string& line, uint64_t range_len)
         if (operand[0] == 0)
             return refused(std::string(found->name) + " needs a list of hex bytes: " + w +
                            " 5A or " + w + " DE,AD,BE,EF");
-        r.operation.list_len =
-            parse_byte_list(operand, r.operation.list, sizeof r.operation.list);
+        r.operation.list_len = parse_byte_list(operand, r.operation.list, sizeof r.operation.list);
         r.notice = list_notice(operand, after_operand.c_str());
     } else if (takes_bits(found->op)) {
         if (operand[0] == 0)
@@ -79,8 +78,9 @@ OperationReply read_operation_reply(const std::string& line, uint64_t range_len)
     size_t group = operation_group(found->op);
     if (range_len % group != 0) {
         char text[96];
-        snprintf(text, sizeof text, "%s needs a length that is a multiple of %zu: %llXh Bytes marked",
-                 found->name, group, static_cast<unsigned long long>(range_len));
+        snprintf(text, sizeof text,
+                 "%s needs a length that is a multiple of %zu: %llXh Bytes marked", found->name,
+                 group, static_cast<unsigned long long>(range_len));
         return refused(text);
     }
     r.accepted = true;
@@ -127,7 +127,8 @@ void range_operation_prompt() {
     const size_t answers =
         strlen(can_keep_write(w.len) ? " (CR=Yes/ESC=No) ? " : ", no Undo (CR=Yes/ESC=No) ? ");
     size_t used = strlen(words) + answers;
-    std::string detail = operation_detail(operation, used < screen_cols - 1 ? screen_cols - 1 - used : 0);
+    std::string detail =
+        operation_detail(operation, used < screen_cols - 1 ? screen_cols - 1 - used : 0);
     std::string done = std::string("Done: ") + reply.name;
     if (ask_and_write_range(w, write_operation, reply.name, "Changing...", done.c_str(),
                             reply.notice.c_str(), detail.c_str()))

@@ -90,9 +90,8 @@ class RangeOperations : public EditorTest {
         char a[24], n[24];
         snprintf(a, sizeof a, "%llX", static_cast<unsigned long long>(first));
         snprintf(n, sizeof n, "%llX", static_cast<unsigned long long>(len));
-        RunResult r = run_command("python3 " + shell_quote(script) + " " + shell_quote(path) +
-                                  " " + a + " " + n + " " + shell_quote(op) + " " +
-                                  shell_quote(arg));
+        RunResult r = run_command("python3 " + shell_quote(script) + " " + shell_quote(path) + " " +
+                                  a + " " + n + " " + shell_quote(op) + " " + shell_quote(arg));
         EXPECT_EQ(r.status, 0) << r.err;
         return std::vector<uint8_t>(r.out.begin(), r.out.end());
     }
@@ -104,12 +103,11 @@ struct OperationCase {
 };
 
 const OperationCase operation_cases[] = {
-    {"xor", "5A"},        {"xor", "DE,AD,BE,EF"}, {"and", "0F"},  {"and", "F0,3C,81"},
-    {"or", "80,1,40"},    {"add", "7F"},          {"add", "1,2,3"}, {"sub", "1"},
-    {"sub", "FF,80,0,7"}, {"not", ""},            {"neg", ""},    {"shl", "1"},
-    {"shl", "7"},         {"shr", "3"},           {"rol", "1"},   {"rol", "5"},
-    {"ror", "2"},         {"ror", "7"},           {"swap16", ""}, {"swap32", ""},
-    {"swap64", ""},       {"XOR", "a5"},
+    {"xor", "5A"},  {"xor", "DE,AD,BE,EF"}, {"and", "0F"}, {"and", "F0,3C,81"},  {"or", "80,1,40"},
+    {"add", "7F"},  {"add", "1,2,3"},       {"sub", "1"},  {"sub", "FF,80,0,7"}, {"not", ""},
+    {"neg", ""},    {"shl", "1"},           {"shl", "7"},  {"shr", "3"},         {"rol", "1"},
+    {"rol", "5"},   {"ror", "2"},           {"ror", "7"},  {"swap16", ""},       {"swap32", ""},
+    {"swap64", ""}, {"XOR", "a5"},
 };
 
 TEST_F(RangeOperations, EachOperationLeavesPythonsBytesAndF7TakesItBack) {
