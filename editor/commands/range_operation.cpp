@@ -30,7 +30,7 @@ const OperationName operation_names[] = {
     {"swap32", ByteOp::swap32, "Swap32"}, {"swap64", ByteOp::swap64, "Swap64"},
 };
 
-OperationReply refused(std::string why) {
+OperationReply refusal_of(std::string why) {
     OperationReply r{};
     r.refusal = std::move(why);
     return r;
@@ -52,28 +52,28 @@ OperationReply read_operation_reply(const std::string& line, uint64_t range_len)
     const OperationName* found = nullptr;
     for (const OperationName& n : operation_names)
         if (strcasecmp(n.word, word) == 0) found = &n;
-    if (found == nullptr) return refused(std::string("Not an operation: ") + word);
+    if (found == nullptr) return refusal_of(std::string("Not an operation: ") + word);
     OperationReply r{};
     r.name = found->name;
     r.operation.op = found->op;
     const std::string w = found->word;
     if (takes_list(found->op)) {
         if (operand[0] == 0)
-            return refused(std::string(found->name) + " needs a list of hex bytes: " + w +
-                           " 5A or " + w + " DE,AD,BE,EF");
+            return refusal_of(std::string(found->name) + " needs a list of hex bytes: " + w +
+                              " 5A or " + w + " DE,AD,BE,EF");
         r.operation.list_len = parse_byte_list(operand, r.operation.list, sizeof r.operation.list);
         r.notice = list_notice(operand, after_operand.c_str());
     } else if (takes_bits(found->op)) {
         if (operand[0] == 0)
-            return refused(std::string(found->name) + " needs a bit count from 1 to 7: " + w +
-                           " 3");
+            return refusal_of(std::string(found->name) + " needs a bit count from 1 to 7: " + w +
+                              " 3");
         if (strlen(operand) != 1 || operand[0] < '1' || operand[0] > '7')
-            return refused(std::string("The bit count is 1 to 7, not ") + operand);
+            return refusal_of(std::string("The bit count is 1 to 7, not ") + operand);
         if (!after_operand.empty())
-            return refused("Nothing goes after " + w + " " + operand + ": " + after_operand);
+            return refusal_of("Nothing goes after " + w + " " + operand + ": " + after_operand);
         r.operation.bits = static_cast<unsigned>(operand[0] - '0');
     } else if (!after_word.empty()) {
-        return refused("Nothing goes after " + w + ": " + after_word);
+        return refusal_of("Nothing goes after " + w + ": " + after_word);
     }
     size_t group = operation_group(found->op);
     if (range_len % group != 0) {
@@ -81,7 +81,7 @@ OperationReply read_operation_reply(const std::string& line, uint64_t range_len)
         snprintf(text, sizeof text,
                  "%s needs a length that is a multiple of %zu: %llXh Bytes marked", found->name,
                  group, static_cast<unsigned long long>(range_len));
-        return refused(text);
+        return refusal_of(text);
     }
     r.accepted = true;
     return r;
