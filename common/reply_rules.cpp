@@ -136,6 +136,10 @@ static std::string fitted(std::string text, size_t width) {
     return text;
 }
 
+std::string fit_to_width(const std::string& text, size_t width) {
+    return fitted(text, width);
+}
+
 std::string byte_list_notice(const char* list, const char* rest, const char* done, size_t width) {
     for (const char* piece = list;;) {
         const char* end = strchr(piece, ',');

@@ -36,6 +36,10 @@ Phrase parse_phrase_reply(const std::string& reply, uint8_t* out, size_t cap);
 // cut to width; "" when rest is empty.
 std::string word_rest_notice(const char* rest, size_t width);
 
+// text cut to width characters, its end shown as "..." when it was cut: for a message
+// that ends with what the user typed.
+std::string fit_to_width(const std::string& text, size_t width);
+
 // The pattern bytes of a typed hex list: one byte per comma-separated piece, empty
 // pieces 0; each piece an optional sign, an optional 0x, hex digits up to the first
 // other character; past 32 bits FF (00 when negative); a minus negates in 32 bits;

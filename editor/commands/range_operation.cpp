@@ -30,9 +30,10 @@ const OperationName operation_names[] = {
     {"swap32", ByteOp::swap32, "Swap32"}, {"swap64", ByteOp::swap64, "Swap64"},
 };
 
-OperationReply refusal_of(std::string why) {
+// A refusal on row 22; the words typed, at its end, shortened when they would not fit.
+OperationReply refusal_of(const std::string& why) {
     OperationReply r{};
-    r.refusal = std::move(why);
+    r.refusal = fit_to_width(why, screen_cols - 1);
     return r;
 }
 

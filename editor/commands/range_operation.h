@@ -10,7 +10,8 @@
 
 void range_operation_prompt();
 
-// A reply to Alt-X read for a range of range_len bytes: the operation, or why not.
+// A reply to Alt-X read for a range of range_len bytes: the operation, or why not (a row's
+// text, at most 79 characters).
 struct OperationReply {
     bool accepted;
     ByteOperation operation;
