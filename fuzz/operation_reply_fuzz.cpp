@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (p.kind == PhraseReply::phrase) {
         fuzz_check(p.len >= 1 && p.len <= cap, "a phrase within its room");
         size_t open = text.find('"');
-        fuzz_check(open != std::string::npos && memcmp(out.get(), text.data() + open + 1, p.len) == 0,
+        fuzz_check(open != std::string::npos &&
+                       memcmp(out.get(), text.data() + open + 1, p.len) == 0,
                    "the bytes after the opening quote");
     }
     if (p.kind == PhraseReply::refused) fuzz_check(p.refusal[0] != 0, "a refusal says why");

@@ -21,6 +21,7 @@
 #include "sector_window.h"
 #include "shell.h"
 #include "switch_file.h"
+#include "way_back.h"
 #include "write_out.h"
 
 #include <iterator>
@@ -68,6 +69,8 @@ static const KeyRow extended_keys[] = {
     {scan_alt_c, copy_range, "Alt-C"},
     {scan_alt_v, paste_copied, "Alt-V"},
     {scan_alt_w, write_out_prompt, "Alt-W"},
+    {scan_alt_o, jump_back, "Alt-O"},
+    {scan_alt_i, jump_forward, "Alt-I"},
     {scan_alt_x, range_operation_prompt, "Alt-X"},
     {scan_alt_k, set_bookmark_prompt, "Alt-K"},
     {scan_alt_j, jump_bookmark_prompt, "Alt-J"},

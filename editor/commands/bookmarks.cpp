@@ -1,8 +1,12 @@
+// State: reads file (its identity and size), window, cursor; changes bookmarks, window
+// (move_window, the save question), cursor, jumps (note_jump).
+
 #include "bookmarks.h"
 
 #include "cursor_moves.h"
 
 #include "editor_state.h"
+#include "jump_history.h"
 #include "key_input.h"
 #include "pane_geometry.h"
 #include "text_screen.h"
@@ -11,26 +15,25 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
-constexpr int letters = 26;
+constexpr int letters = static_cast<int>(bookmark_letters);
 
-// One file's bookmarks, by the file's identity.
-struct FileBookmarks {
-    uint64_t device, inode;
-    uint64_t at[letters];
-    uint32_t set; // bit i: the bookmark of letter 'a' + i stands
-};
-
-std::vector<FileBookmarks> files;
-
-FileBookmarks& this_file() {
-    for (FileBookmarks& f : files)
-        if (f.device == ed.file_device && f.inode == ed.file_inode) return f;
-    files.push_back({ed.file_device, ed.file_inode, {}, 0});
-    return files.back();
+// The edited file's bookmarks; nullptr when it has none and make is false, else a new
+// entry (the oldest file's dropped when all are taken).
+FileBookmarks* this_file(bool make) {
+    EditorState::Bookmarks& b = ed.bookmarks;
+    for (uint8_t i = 0; i < b.count; ++i)
+        if (b.files[i].device == ed.file.device && b.files[i].inode == ed.file.inode)
+            return &b.files[i];
+    if (!make) return nullptr;
+    if (b.count == bookmark_files) {
+        memmove(&b.files[0], &b.files[1], sizeof b.files[0] * (bookmark_files - 1));
+        --b.count;
+    }
+    b.files[b.count] = FileBookmarks{ed.file.device, ed.file.inode, {}, 0};
+    return &b.files[b.count++];
 }
 
 unsigned long long shown(uint64_t n) {
@@ -51,7 +54,9 @@ uint8_t read_letter_key() {
 
 // Rows 22 and 23: the bookmarks in letter order, as many as fit, then how many there are.
 void list_bookmarks() {
-    const FileBookmarks& f = this_file();
+    static const FileBookmarks none{};
+    const FileBookmarks* found = this_file(false);
+    const FileBookmarks& f = found != nullptr ? *found : none;
     int count = std::popcount(f.set);
     if (count == 0) return put_message("No Bookmarks: Alt-K and a letter sets one.");
     char total[32];
@@ -83,37 +88,38 @@ void set_bookmark_prompt() {
     begin_prompt();
     con_puts("Bookmark to set (a-z): ");
     uint8_t letter = read_letter_key();
-    uint64_t at = ed.sector_offset + static_cast<uint64_t>(editing_place().index);
+    uint64_t at = ed.window.offset + static_cast<uint64_t>(editing_place().index);
     end_prompt();
     if (letter == 0) return;
     if (letter < 'a' || letter > 'z') return put_message("Bookmarks are the letters a to z.");
-    if (at >= ed.file_size) return put_message("Past the end of the File: no Bookmark set.");
-    FileBookmarks& f = this_file();
-    f.at[letter - 'a'] = at;
-    f.set |= 1u << (letter - 'a');
+    if (at >= ed.file.size) return put_message("Past the end of the File: no Bookmark set.");
+    FileBookmarks* f = this_file(true);
+    f->at[letter - 'a'] = at;
+    f->set |= 1u << (letter - 'a');
     char text[64];
     snprintf(text, sizeof text, "Bookmark %c set at %06llXh.", letter, shown(at));
     put_message(text);
 }
 
 bool go_to_bookmark(char letter) {
-    const FileBookmarks& f = this_file();
+    const FileBookmarks* f = this_file(false);
     int i = letter - 'a';
     char text[96];
-    if (i < 0 || i >= letters || !(f.set & (1u << i))) {
+    if (f == nullptr || i < 0 || i >= letters || !(f->set & (1u << i))) {
         end_prompt();
         snprintf(text, sizeof text, "No Bookmark %c: Alt-K %c sets it.", letter, letter);
         put_message(text);
         return false;
     }
-    if (f.at[i] >= ed.file_size) {
+    if (f->at[i] >= ed.file.size) {
         end_prompt();
         snprintf(text, sizeof text, "Bookmark %c at %06llXh is past the end (size %llXh)", letter,
-                 shown(f.at[i]), shown(ed.file_size));
+                 shown(f->at[i]), shown(ed.file.size));
         put_message(text);
         return false;
     }
-    go_to_offset(f.at[i], true);
+    note_jump();
+    go_to_offset(f->at[i], true);
     return true;
 }
 

@@ -1,6 +1,8 @@
 // The search as the user sees it: the prompt, the typed pattern read, the long search's
 // progress and its stop by Esc, the messages and where the window and the cursor go. The
 // scan of the file itself is file_scan's.
+// State: reads file, window, cursor; changes search, reply, window (move_window), cursor,
+// jumps (note_jump).
 
 #include "find.h"
 
@@ -9,13 +11,14 @@
 
 #include "cursor_moves.h"
 #include "editor_state.h"
-#include "exact_scan.h"
 #include "file_io.h"
 #include "hex_digits.h"
+#include "jump_history.h"
 #include "key_input.h"
 #include "monotonic_clock.h"
 #include "pane_geometry.h"
 #include "pattern_scan.h"
+#include "search_run.h"
 #include "sector_window.h"
 #include "text_screen.h"
 
@@ -47,65 +50,37 @@ void pattern_bytes_text(const uint8_t* pattern, size_t n, char* out, size_t widt
     out[len] = 0;
 }
 
-// After search_quiet_ns a long search goes on in steps of search_step bytes, between which
-// row 22 shows how far it has come and Esc stops it.
-constexpr uint64_t search_step = 16 << 20; // a few hundredths of a second from cache
-static bool search_stopped;                // the last search_file was stopped by Esc
-
-// The stretch of starts [*from, *to) that a step looks at, the first one (first) from
-// start on, or below it going backward, each next one beside the last; false when the
-// scan has come to the end of the starts it may look at: going forward end (no start at
-// or past it), going backward floor (none below it).
-static bool next_step(bool backward, bool first, uint64_t start, uint64_t end, uint64_t floor,
-                      uint64_t* from, uint64_t* to) {
-    if (backward) {
-        uint64_t top = first ? start : *from;
-        if (top <= floor) return false;
-        *to = top;
-        *from = top - floor > search_step ? top - search_step : floor;
-        return true;
-    }
-    *from = first ? start : *to;
-    if (*from >= end) return false;
-    *to = end - *from > search_step ? *from + search_step : end;
-    return true;
-}
-
 bool search_file(uint64_t start, uint64_t* found_at, int* error, bool backward, uint64_t bound) {
-    search_stopped = false;
+    ed.search.stopped = false;
     if (error != nullptr) *error = 0;
     // A file that shrank since it was opened ends the scan at its present end, not after
     // one empty read for every step up to the old one.
-    uint64_t now_long = file_length(ed.cur_file);
-    uint64_t end = now_long != 0 && now_long < ed.file_size ? now_long : ed.file_size;
-    size_t n = ed.pattern_len;
+    uint64_t now_long = file_length(ed.file.fd);
+    uint64_t end = now_long != 0 && now_long < ed.file.size ? now_long : ed.file.size;
+    size_t n = ed.search.len;
     if (n == 0) return false;
-    SearchPattern pattern{ed.pattern, n, ed.pattern_fold != 0};
+    // Going backward, the occurrences start before start: they end by its n - 1th byte.
+    uint64_t from = backward ? 0 : start;
+    uint64_t to = backward && end > start && end - start > n - 1 ? start + n - 1 : end;
+    // A bound keeps the starts below it (forward) or at or above it (backward).
+    if (bound != no_search_bound && backward) from = bound;
+    if (bound != no_search_bound && !backward && end > bound && end - bound > n - 1)
+        to = bound + n - 1;
+    if (from >= to) return false;
+    SearchRun run;
+    begin_search(&run, ed.file.fd, from, to,
+                 SearchPattern{ed.search.pattern, n, ed.search.fold != 0}, backward);
     uint64_t begun = now_ns();
     uint64_t shown_at = 0; // when the progress was last shown, 0 before it first is
-    uint64_t from = 0, to = 0;
-    uint64_t stop = !backward && bound < end ? bound : end; // no start at or past it
-    uint64_t floor = backward && bound != no_search_bound ? bound : 0;
-    for (bool first = true; next_step(backward, first, start, stop, floor, &from, &to);
-         first = false) {
-        // The step's occurrences start in [from, to): it reads n - 1 bytes more.
-        uint64_t last = end > to && end - to > n - 1 ? to + n - 1 : end;
-        int failure = 0;
-        if (find_pattern_in_file(ed.cur_file, from, last, pattern, backward, found_at, &failure))
-            return true;
-        if (failure != 0) {
-            if (error != nullptr) *error = failure;
+    while (search_goes_on(&run))
+        if (!long_scan_goes_on(begun, &shown_at, run.reached)) {
+            ed.search.stopped = true;
             return false;
         }
-        if (!long_scan_goes_on(begun, &shown_at, backward ? from : to)) {
-            search_stopped = true;
-            return false;
-        }
-    }
-    return false;
+    if (run.found) *found_at = run.hit;
+    if (error != nullptr) *error = run.found ? 0 : run.error;
+    return run.found;
 }
-
-static bool outcome_told; // the last run_search ended in "Found." or "Not found."
 
 // After a search for a typed hex list: the rest of row 22 tells the bytes searched for,
 // and row 23 what of the reply the list's rules read otherwise than it may look: a word
@@ -114,7 +89,7 @@ static bool outcome_told; // the last run_search ended in "Found." or "Not found
 static void show_what_was_read(const char* typed, const char* rest) {
     constexpr int after_outcome = 12; // the outcome's text fills columns 0 to 11
     char text[screen_cols + 1];
-    pattern_bytes_text(ed.pattern, ed.pattern_len, text, screen_cols - after_outcome);
+    pattern_bytes_text(ed.search.pattern, ed.search.len, text, screen_cols - after_outcome);
     put_text_at(after_outcome, prompt_row, text);
     std::string notice = not_hex_notice(
         typed, " is not hex: text is searched from the character pane (Tab)", screen_cols);
@@ -122,58 +97,66 @@ static void show_what_was_read(const char* typed, const char* rest) {
     if (!notice.empty()) put_text_at(0, prompt_row + 1, notice.c_str());
 }
 
-// The last search that answered "Not found.": which way it went, and the count of keys
-// taken when it did (none: no_miss). F3 or Shift-F3 the same way as the very next key
-// goes round.
-constexpr uint64_t no_miss = UINT64_MAX;
-static uint64_t missed_at = no_miss;
-static bool missed_backward;
-
 // The search from the editing cell on, forward from the byte after it or backward from
 // the byte before it; round: the rest of the file, from its first byte up to the cursor's
 // (backward, from its last byte down to the cursor's), told on row 23.
 static void search_from_cursor(bool backward, bool round = false) {
     begin_prompt(); // the editing cell: the search starts beside its byte
     save_sector_prompt();
-    ed.search_found = 0;
+    ed.search.found = 0;
     restart_prompt();
     con_puts("Searching...");
     show_screen_now(); // a long scan shows what it is doing
-    uint64_t cursor = ed.sector_offset + editing_place().index;
+    uint64_t cursor = ed.window.offset + editing_place().index;
     int read_error = 0;
     uint64_t hit = 0;
     uint64_t start = backward ? cursor : cursor + 1, bound = no_search_bound;
     if (round) {
-        start = backward ? ed.file_size : 0;
+        start = backward ? ed.file.size : 0;
         bound = backward ? cursor : cursor + 1;
     }
-    ed.search_found = search_file(start, &hit, &read_error, backward, bound);
+    ed.search.found = search_file(start, &hit, &read_error, backward, bound);
     // The window is read again also after a miss: it shows the file as it is now.
-    go_to_offset(ed.search_found ? hit : ed.sector_offset, ed.search_found);
+    if (ed.search.found) note_jump();
+    go_to_offset(ed.search.found ? hit : ed.window.offset, ed.search.found);
     // A read error goes before the outcome: a miss may hide behind it, and a window
     // that could not be read must say so.
-    bool failed = read_error != 0 || ed.sector_unread;
-    put_message(failed            ? read_error_message
-                : search_stopped  ? "Search stopped."
-                : ed.search_found ? "Found.      "
-                                  : "Not found.  ");
-    outcome_told = !failed && !search_stopped;
-    if (ed.search_found) {
-        ed.found_offset = hit; // marked until the next key
-        ed.found_len = ed.pattern_len;
+    bool failed = read_error != 0 || ed.window.unread;
+    put_message(failed              ? read_error_message
+                : ed.search.stopped ? "Search stopped."
+                : ed.search.found   ? "Found.      "
+                                    : "Not found.  ");
+    ed.search.outcome_told = !failed && !ed.search.stopped;
+    if (ed.search.found) {
+        ed.search.found_offset = hit; // marked until the next key
+        ed.search.found_len = ed.search.len;
     }
-    bool missed = outcome_told && !ed.search_found;
-    missed_at = missed && !round ? keys_taken() : no_miss;
-    missed_backward = backward;
-    if (round && outcome_told)
+    // After a miss, F3 (Shift-F3 after a backward one) as the very next key goes round.
+    bool missed = ed.search.outcome_told && !ed.search.found;
+    ed.search.round_key = missed && !round ? keys_taken() + 1 : 0;
+    ed.search.round_backward = backward;
+    if (round && ed.search.outcome_told)
         put_text_at(0, prompt_row + 1, backward ? "from the end" : "from the start");
 }
 
 // F3 or Shift-F3: round when the key comes right after the same search's miss.
 static void search_again(bool backward) {
-    bool round = missed_at != no_miss && keys_taken() == missed_at + 1 &&
-                 missed_backward == backward && ed.pattern_len > 0;
+    bool round = ed.search.round_key != 0 && keys_taken() == ed.search.round_key &&
+                 ed.search.round_backward == backward && ed.search.len > 0;
     search_from_cursor(backward, round);
+}
+
+// After a search for a phrase in quotes: the rest of row 22 tells the bytes searched for,
+// as after a hex list.
+static void show_phrase_bytes() {
+    constexpr int after_outcome = 12; // the outcome's text fills columns 0 to 11
+    char text[screen_cols + 1];
+    pattern_bytes_text(ed.search.pattern, ed.search.len, text, screen_cols - after_outcome);
+    put_text_at(after_outcome, prompt_row, text);
+}
+
+void unmark_found_match() {
+    ed.search.found_len = 0;
 }
 
 void run_search() {
@@ -184,18 +167,9 @@ void run_search_backward() {
     search_again(true);
 }
 
-// After a search for a phrase in quotes: the rest of row 22 tells the bytes searched for,
-// as after a hex list.
-static void show_phrase_bytes() {
-    constexpr int after_outcome = 12; // the outcome's text fills columns 0 to 11
-    char text[screen_cols + 1];
-    pattern_bytes_text(ed.pattern, ed.pattern_len, text, screen_cols - after_outcome);
-    put_text_at(after_outcome, prompt_row, text);
-}
-
 void find_prompt() {
     begin_prompt();
-    if (ed.pane == 'h')
+    if (ed.cursor.pane == 'h')
         con_puts("Enter Hex Byte Value(s) to find; separate them by commas:\n");
     else
         con_puts("Enter ASCII String to find:\n");
@@ -203,41 +177,42 @@ void find_prompt() {
     std::string line, rest; // rest: what the first-word rule drops, the words after the first
     if (!read_reply_line(&line)) return end_prompt();
     bool phrase = false;
-    if (ed.pane == 'a') {
+    if (ed.cursor.pane == 'a') {
         // Read aside, so that a refused or abandoned reply leaves the last pattern as it was.
-        uint8_t bytes[sizeof ed.pattern];
+        uint8_t bytes[sizeof ed.search.pattern];
         Phrase p = parse_phrase_reply(line, bytes, sizeof bytes);
         if (p.kind == PhraseReply::refused) {
             end_prompt();
             return put_message(p.refusal);
         }
         if (p.kind == PhraseReply::phrase) {
-            memcpy(ed.pattern, bytes, p.len);
-            ed.pattern_len = static_cast<uint16_t>(p.len);
-            ed.pattern_fold = p.fold;
+            memcpy(ed.search.pattern, bytes, p.len);
+            ed.search.len = static_cast<uint16_t>(p.len);
+            ed.search.fold = p.fold;
             phrase = true;
         }
     }
-    size_t n = split_first_word(line, ed.input_buf, sizeof ed.input_buf, &rest);
+    size_t n = split_first_word(line, ed.reply.word, sizeof ed.reply.word, &rest);
     if (phrase) {
         rest.clear();
-    } else if (ed.pane == 'h') {
-        ed.pattern_len =
-            static_cast<uint16_t>(parse_byte_list(ed.input_buf, ed.pattern, sizeof ed.pattern));
-        ed.pattern_fold = 0;
+    } else if (ed.cursor.pane == 'h') {
+        ed.search.len = static_cast<uint16_t>(
+            parse_byte_list(ed.reply.word, ed.search.pattern, sizeof ed.search.pattern));
+        ed.search.fold = 0;
     } else {
-        static_assert(sizeof EditorState::input_buf <= sizeof EditorState::pattern); // it fits
+        static_assert(sizeof EditorState::Reply::word <=
+                      sizeof EditorState::Search::pattern); // it fits
         bool fold = false;
-        ed.pattern_len =
-            static_cast<uint16_t>(parse_text_reply(ed.input_buf, n, ed.pattern, &fold));
-        ed.pattern_fold = fold;
+        ed.search.len =
+            static_cast<uint16_t>(parse_text_reply(ed.reply.word, n, ed.search.pattern, &fold));
+        ed.search.fold = fold;
     }
     end_prompt();
-    char typed[sizeof ed.input_buf]; // the scratch text does not outlive the search
-    memcpy(typed, ed.input_buf, sizeof typed);
+    char typed[sizeof ed.reply.word]; // the scratch text does not outlive the search
+    memcpy(typed, ed.reply.word, sizeof typed);
     search_from_cursor(false);
-    if (!outcome_told) return;
-    if (ed.pane == 'h') return show_what_was_read(typed, rest.c_str());
+    if (!ed.search.outcome_told) return;
+    if (ed.cursor.pane == 'h') return show_what_was_read(typed, rest.c_str());
     if (phrase) return show_phrase_bytes();
     std::string notice = word_rest_notice(rest.c_str(), screen_cols - 1);
     if (!notice.empty()) put_text_at(0, prompt_row + 1, notice.c_str());

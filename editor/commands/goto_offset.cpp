@@ -1,9 +1,12 @@
 // F1's question and its reply read into a place of the file.
+// State: reads file, window, cursor (the byte @+ and @- count from); changes window
+// (move_window), cursor, jumps (note_jump).
 
 #include "goto_offset.h"
 
 #include "cursor_moves.h"
 #include "editor_state.h"
+#include "jump_history.h"
 #include "key_input.h"
 #include "pane_geometry.h"
 #include "reply_rules.h"
@@ -95,12 +98,13 @@ void goto_offset_prompt() {
     char reply[128];
     std::string rest;
     if (input_cancelled() || read_token(reply, sizeof reply, &rest) == 0) return end_prompt();
-    uint64_t cursor = ed.sector_offset + static_cast<uint64_t>(editing_place().index);
-    GotoTarget t = read_goto_reply(reply, ed.file_size, rest.c_str(), cursor);
+    uint64_t cursor = ed.window.offset + static_cast<uint64_t>(editing_place().index);
+    GotoTarget t = read_goto_reply(reply, ed.file.size, rest.c_str(), cursor);
     if (!t.accepted) {
         end_prompt();
         put_message(t.refusal);
     } else {
+        note_jump();
         go_to_offset(t.offset, t.to_byte);
     }
     if (t.notice[0] != 0) put_text_at(0, prompt_row + 1, t.notice);

@@ -1,3 +1,6 @@
+// State: reads mark (marked_range), file; changes reply, mark (drop_mark), window and the
+// file (the range write).
+
 #include "range_operation.h"
 
 #include "mark.h"
@@ -119,8 +122,7 @@ void range_operation_prompt() {
         end_prompt();
         return put_message(reply.refusal.c_str());
     }
-    static ByteOperation operation; // the range write reads it until the write ends
-    operation = reply.operation;
+    const ByteOperation operation = reply.operation;
     w.operation = &operation;
     // The question on one row: the offsets, the detail in what room is left, the answers.
     char words[160];
@@ -133,5 +135,5 @@ void range_operation_prompt() {
     std::string done = std::string("Done: ") + reply.name;
     if (ask_and_write_range(w, write_operation, reply.name, "Changing...", done.c_str(),
                             reply.notice.c_str(), detail.c_str()))
-        ed.mark_set = 0;
+        drop_mark();
 }

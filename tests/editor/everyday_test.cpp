@@ -16,7 +16,7 @@
 namespace {
 
 constexpr uint16_t K_ALT_K = extended_key(scan_alt_k), K_ALT_J = extended_key(scan_alt_j),
-                   K_SHIFT_F3 = extended_key(scan_shift_f3);
+                   K_SHIFT_F3 = extended_key(scan_shift_f3), K_ALT_O = extended_key(scan_alt_o);
 
 std::string padded(const std::string& text) {
     return text + std::string(80 - text.size(), ' ');
@@ -31,7 +31,7 @@ class Everyday : public EditorTest {
     }
     static std::string row(int r) { return last_shown().row_text(r); }
     // The file offset of the cursor's byte, as the screen shows it.
-    static uint64_t cursor_byte() { return ed.sector_offset + cursor_place().index; }
+    static uint64_t cursor_byte() { return ed.window.offset + cursor_place().index; }
     static void go_to(uint64_t offset) {
         char text[24];
         snprintf(text, sizeof text, "@%llX", static_cast<unsigned long long>(offset));
@@ -74,7 +74,7 @@ TEST_F(Everyday, OffsetsFromTheCursorAndInDecimalGoToTheirByteOrSayWhyNot) {
         go_to(0x573);
         reply(K_F1, c.typed);
         if (c.byte == 0x573) {
-            EXPECT_EQ(ed.sector_offset, 0x500u) << c.typed;
+            EXPECT_EQ(ed.window.offset, 0x500u) << c.typed;
         }
         EXPECT_EQ(cursor_byte(), c.byte) << c.typed;
         EXPECT_EQ(row(22), padded(c.message)) << c.typed;
@@ -221,7 +221,7 @@ TEST_F(Everyday, BookmarksGoBackToTheirBytesAcrossWindowsWithTheSaveQuestion) {
     EXPECT_EQ(row(22), padded("Bookmark q set at 004321h."));
     run_keys({K_ALT_J, 'a'});
     EXPECT_EQ(cursor_byte(), 0x1F3u);
-    EXPECT_EQ(ed.sector_offset, 0x100u);
+    EXPECT_EQ(ed.window.offset, 0x100u);
     run_keys({'7'}); // a byte typed over: the jump to another window asks first
     run_keys({K_ALT_J, 'q', K_ENTER});
     EXPECT_EQ(times_asked(save_question), 1);
@@ -230,6 +230,8 @@ TEST_F(Everyday, BookmarksGoBackToTheirBytesAcrossWindowsWithTheSaveQuestion) {
     run_keys({K_ALT_J, 'a'});
     EXPECT_EQ(cursor_byte(), 0x1F3u);
     EXPECT_EQ(times_asked(save_question), 1);
+    run_keys({K_ALT_O}); // a jump to a bookmark is one the way back knows
+    EXPECT_EQ(cursor_byte(), 0x4321u);
 }
 
 TEST_F(Everyday, ABookmarkThatIsNotThereOrIsNoLetterIsTold) {

@@ -133,7 +133,7 @@ TEST_F(RangeOperations, EachOperationLeavesPythonsBytesAndF7TakesItBack) {
             operate(reply, {K_ENTER});
             EXPECT_EQ(read_file(path), want) << reply << " at " << first;
             EXPECT_TRUE(row(22).starts_with("Done: ")) << row(22);
-            EXPECT_FALSE(ed.mark_set);
+            EXPECT_FALSE(ed.mark.set);
             run_keys({K_F7, K_ENTER});
             EXPECT_EQ(read_file(path), original) << "undo of " << reply;
         }
@@ -146,7 +146,7 @@ TEST_F(RangeOperations, TheQuestionNamesTheOperationAndF7NamesItToo) {
     operate("xor 5A", {K_ESC});
     EXPECT_TRUE(asked("Xor 100h Bytes at 006000h-0060FFh with 5A (CR=Yes/ESC=No) ? "));
     EXPECT_EQ(read_file(path), original); // declined: nothing written
-    EXPECT_TRUE(ed.mark_set);
+    EXPECT_TRUE(ed.mark.set);
     operate("rol 3", {K_ENTER});
     EXPECT_TRUE(asked("Rol 100h Bytes at 006000h-0060FFh by 3 (CR=Yes/ESC=No) ? "));
     EXPECT_EQ(row(22), padded("Done: Rol 100h Bytes at 006000h-0060FFh."));
@@ -212,7 +212,7 @@ TEST_F(RangeOperations, AWrongReplyIsRefusedWithItsReasonAndNothingIsWritten) {
         operate(c.reply, {});
         EXPECT_EQ(row(22), padded(c.message)) << c.reply;
         EXPECT_EQ(read_file(path), original) << c.reply;
-        EXPECT_TRUE(ed.mark_set);
+        EXPECT_TRUE(ed.mark.set);
     }
 }
 
@@ -247,7 +247,7 @@ TEST_F(RangeOperations, EscBetweenBlocksStopsAndTellsWhichPartIsWritten) {
     std::vector<uint8_t> expected = original;
     for (size_t i = 0; i < 0x100; ++i) expected[i] = static_cast<uint8_t>(~original[i]);
     EXPECT_EQ(read_file(path), expected);
-    EXPECT_EQ(ed.mark_set, 1);
+    EXPECT_EQ(ed.mark.set, 1);
     run_keys({K_F7, K_ENTER}); // what went in is taken back
     EXPECT_EQ(last_shown().row_text(22), padded("Undone: Not of 100h Bytes at 000000h-0000FFh."));
     EXPECT_EQ(read_file(path), original);
