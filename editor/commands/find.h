@@ -1,6 +1,8 @@
-// Search for a list of byte values or a word of text (F2), and its repeat forward (F3)
-// or backward (Shift-F3): from the byte after the cursor's to the end of the file, or
-// from the byte before it to the start, never wrapping. A word that begins with ~ is
+// Search for a list of byte values, a word of text or a phrase in double quotes (F2), and
+// its repeat forward (F3) or backward (Shift-F3): from the byte after the cursor's to the
+// end of the file, or from the byte before it to the start. F3 or Shift-F3 again as the
+// very next key after "Not found." goes round: from the file's first byte up to the
+// cursor's, or from its last byte down to it. A word or phrase that begins with ~ is
 // matched without the case of its ASCII letters.
 #pragma once
 
