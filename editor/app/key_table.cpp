@@ -4,6 +4,7 @@
 
 #include "key_table.h"
 
+#include "bookmarks.h"
 #include "byte_edit.h"
 #include "compare.h"
 #include "cursor_moves.h"
@@ -16,6 +17,7 @@
 #include "mouse.h"
 #include "paste.h"
 #include "quit.h"
+#include "range_operation.h"
 #include "sector_window.h"
 #include "shell.h"
 #include "switch_file.h"
@@ -69,6 +71,9 @@ static const KeyRow extended_keys[] = {
     {scan_alt_w, write_out_prompt, "Alt-W"},
     {scan_alt_o, jump_back, "Alt-O"},
     {scan_alt_i, jump_forward, "Alt-I"},
+    {scan_alt_x, range_operation_prompt, "Alt-X"},
+    {scan_alt_k, set_bookmark_prompt, "Alt-K"},
+    {scan_alt_j, jump_bookmark_prompt, "Alt-J"},
 };
 
 static bool run_row(const KeyRow* rows, size_t n, uint8_t code) {

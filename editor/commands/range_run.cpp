@@ -153,20 +153,21 @@ static bool write_and_tell(RangeWrite& w, const char* name, const char* doing,
 }
 
 bool ask_and_write_range(RangeWrite& w, WriteKind kind, const char* name, const char* doing,
-                         const char* done_word, const char* notice) {
+                         const char* done_word, const char* notice, const char* detail) {
     save_sector_prompt();
     restart_prompt();
     const bool keep = can_keep_write(w.len);
     char text[160];
     range_words(name, w.start, w.len, text, sizeof text);
     con_puts(text);
+    con_puts(detail);
     con_puts(keep ? " (CR=Yes/ESC=No) ? " : ", no Undo (CR=Yes/ESC=No) ? ");
     if (notice[0] != 0) put_text_at(0, prompt_row + 1, notice);
     if (!read_confirmation()) {
         end_prompt();
         return false;
     }
-    PastWrite record{kind, w.start, {}, {}};
+    PastWrite record{kind, w.start, {}, {}, kind == write_operation ? name : nullptr};
     w.record = keep ? &record : nullptr;
     bool whole = write_and_tell(w, name, doing, done_word);
     if (!keep && w.done + w.unsure > 0) {
@@ -179,7 +180,7 @@ bool ask_and_write_range(RangeWrite& w, WriteKind kind, const char* name, const 
     return whole;
 }
 
-static const char* const write_names[] = {"Save", "Fill", "Paste"};
+static const char* const write_names[] = {"Save", "Fill", "Paste", "Operation"};
 
 // The part of a past write that changed anything: false when none did.
 static bool changed_span(const PastWrite& p, size_t* from, size_t* to) {
@@ -205,7 +206,8 @@ void undo_past_write() {
     if (p == nullptr || !changed_span(*p, &from, &to)) return end_prompt();
     restart_prompt();
     char what[32], text[160];
-    snprintf(what, sizeof what, "Undo %s of", write_names[p->kind]);
+    const char* undone = p->name != nullptr ? p->name : write_names[p->kind];
+    snprintf(what, sizeof what, "Undo %s of", undone);
     range_words(what, p->offset + from, to - from, text, sizeof text);
     con_puts(text);
     con_puts(" (CR=Yes/ESC=No) ? ");
@@ -215,6 +217,6 @@ void undo_past_write() {
     w.len = to - from;
     w.bytes = p->before.data() + from;
     w.expected = p->after.data() + from;
-    snprintf(what, sizeof what, "Undone: %s of", write_names[p->kind]);
+    snprintf(what, sizeof what, "Undone: %s of", undone);
     if (write_and_tell(w, "Undo", "Undoing...", what)) drop_last_past_write();
 }

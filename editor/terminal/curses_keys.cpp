@@ -97,6 +97,8 @@ static const TerminalKey alt_letter_keys[] = {
     {'c', extended_key(scan_alt_c)},    {'f', extended_key(scan_alt_f)},
     {'v', extended_key(scan_alt_v)},    {'w', extended_key(scan_alt_w)},
     {'o', extended_key(scan_alt_o)},    {'i', extended_key(scan_alt_i)},
+    {'x', extended_key(scan_alt_x)},    {'k', extended_key(scan_alt_k)},
+    {'j', extended_key(scan_alt_j)},
 };
 
 static uint16_t alt_key(wint_t key) {
@@ -159,9 +161,10 @@ static void skip_unknown_sequence(wint_t introducer) {
 }
 
 // Only a lone Esc is the Esc key. Esc at once followed by a digit, b, p or one of the
-// range commands' letters (c, f, v, w) is Alt and that key (alt_key). Any other key
-// behind an Esc (Alt and another letter, an unknown sequence) is no key at all:
-// it must not open the quit question, nor type its characters.
+// letters of the range commands, the way back and the bookmarks (c, f, v, w, x, o, i, k,
+// j) is Alt and that key (alt_key). Any other key behind an Esc (Alt and another letter,
+// an unknown sequence) is no key at all: it must not open the quit question, nor type its
+// characters.
 static uint16_t decode_escape() {
     wint_t next = 0;
     int rc = next_now(&next);

@@ -16,7 +16,8 @@
 namespace {
 
 constexpr uint16_t K_ALT_F = extended_key(scan_alt_f), K_ALT_C = extended_key(scan_alt_c),
-                   K_ALT_V = extended_key(scan_alt_v), K_ALT_W = extended_key(scan_alt_w);
+                   K_ALT_V = extended_key(scan_alt_v), K_ALT_W = extended_key(scan_alt_w),
+                   K_ALT_X = extended_key(scan_alt_x);
 
 class RangeFaults : public EditorTest {
   protected:
@@ -96,6 +97,43 @@ TEST_F(RangeFaults, AWriteThatFailsMidwaySaysWhichPartIsWritten) {
         EXPECT_EQ(read_file(path), expected) << c.what;
         for (int i = 0; i < 256; ++i) // the window read again: it shows the file
             ASSERT_EQ(ed.window.bytes[i], expected[ed.window.offset + i]) << c.what;
+    }
+}
+
+TEST_F(RangeFaults, AnOperationThatFailsMidwaySaysWhichPartIsWrittenAndF7TakesItBack) {
+    struct Case {
+        const char* faults;
+        uint64_t written; // bytes from 0 that the file holds changed
+        const char* parts;
+    } cases[] = {
+        {"write=0x200-0x201", 0x200, "Written 000000h-0001FFh, untouched 000200h-0003FFh"},
+        {"read=0x100-0x101", 0x100, "Written 000000h-0000FFh, untouched 000100h-0003FFh"},
+        {"corrupt=0x250-0x251", 0x300,
+         "Written 000000h-0001FFh, unsure 000200h-0002FFh, untouched 000300h-0003FFh"},
+    };
+    for (const Case& c : cases) {
+        reset_harness();
+        TempDir d;
+        std::vector<uint8_t> bytes = pattern_bytes(0x800);
+        path = d.file("f.bin", bytes);
+        open_in_editor(path);
+        mark("0", "3FF");
+        {
+            FaultsOn faults(path, c.faults);
+            press({K_ALT_X});
+            press_text("neg");
+            run_keys({K_ENTER, K_ENTER});
+        }
+        EXPECT_TRUE(row_text(22).starts_with("Error writing to File: ")) << c.faults;
+        EXPECT_EQ(row_text(23), padded(c.parts)) << c.faults;
+        std::vector<uint8_t> expected = bytes;
+        for (uint64_t i = 0; i < c.written; ++i) expected[i] = static_cast<uint8_t>(0u - bytes[i]);
+        bool corrupt = std::string(c.faults).starts_with("corrupt");
+        if (corrupt) expected[0x250] = static_cast<uint8_t>(~expected[0x250]); // stored inverted
+        EXPECT_EQ(read_file(path), expected) << c.faults;
+        if (corrupt) continue;
+        run_keys({K_F7, K_ENTER});
+        EXPECT_EQ(read_file(path), bytes) << c.faults;
     }
 }
 
