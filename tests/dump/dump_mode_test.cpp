@@ -491,6 +491,35 @@ TEST(DumpEnd, AFileThatSaysItIsEmptyButHoldsBytesIsRefused) {
     EXPECT_EQ(r.status, 0);
 }
 
+// A file whose size says more bytes than it holds (an attribute of sysfs: a page, and a
+// line in it) is refused at open by the dump, patch mode and the editor; a file that
+// holds all the bytes of a page is not.
+TEST(DumpEnd, AFileThatHoldsFewerBytesThanItsSizeSaysIsRefused) {
+    const std::string name = "/sys/kernel/mm/transparent_hugepage/enabled";
+    struct stat st;
+    if (stat(name.c_str(), &st) != 0 || st.st_size == 0 || read_text(name).size() >= 4096)
+        GTEST_SKIP() << "no attribute of sysfs to read here";
+    const std::string reason =
+        "quillmor: " + name + ": is a pseudo-file (it holds fewer bytes than its size says)\n";
+    for (const char* mode : {"d ", "r "}) {
+        SCOPED_TRACE(mode);
+        RunResult r = run_shell(shell_quote(quillmor) + " " + mode + name + " </dev/null");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "Error opening File '" + name + "'\n" + reason);
+        EXPECT_EQ(r.status, 1);
+    }
+    RunResult edited = run_shell(shell_quote(quillmor) + " " + name);
+    EXPECT_EQ(edited.out, "Error opening File '" + name + "'\n");
+    EXPECT_EQ(edited.err, reason);
+    EXPECT_EQ(edited.status, 1);
+    TempDir dir;
+    const std::vector<uint8_t> page = pattern_bytes(4096, 2);
+    const std::string full = dir.file("page.bin", page);
+    RunResult r = run_shell(shell_quote(quillmor) + " d " + shell_quote(full));
+    EXPECT_EQ(r.out, expected_dump(full, page, false));
+    EXPECT_EQ(r.status, 0);
+}
+
 } // namespace
 
 namespace {
