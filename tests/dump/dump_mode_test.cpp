@@ -248,7 +248,11 @@ TEST_F(DumpMode, OnlyTheFirstCharacterOfTheOptionCounts) {
         for (const std::string& file : {path, dir / "missing.bin"}) {
             RunResult r = dump(option, file);
             EXPECT_EQ(r.out, "") << option;
-            EXPECT_EQ(r.err, "Wrong Option.\n") << option;
+            EXPECT_EQ(r.err, "Wrong Option.\nquillmor: '" + std::string(option) +
+                                 "' was taken as the option word (d dumps, r patches); to edit a "
+                                 "file beside another: quillmor FILE --compare OTHER; more in "
+                                 "quillmor --help\n")
+                << option;
             EXPECT_EQ(r.status, 1) << option;
         }
     }
