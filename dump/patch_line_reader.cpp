@@ -3,9 +3,6 @@
 #include "dump_layout.h"
 #include "hex_digits.h"
 
-#include <cctype>
-#include <string>
-
 namespace {
 
 constexpr size_t row_bytes = 16; // bytes of a row of our own dump
@@ -216,33 +213,9 @@ void read_decimal(std::string_view digits, DumpLine* d) {
     d->decimal_offset = v;
 }
 
-// The line without the SGR sequences (ESC [, digits and semicolons, m) that a coloured
-// dump puts in (quillmor d --color=always, or any program that colours text), into
-// plain; an escape of any other kind stays, and makes the line none of a dump's.
-std::string_view without_colours(std::string_view line, std::string& plain) {
-    if (line.find('\x1b') == line.npos) return line;
-    plain.clear();
-    for (size_t at = 0; at < line.size();) {
-        size_t end = at + 2;
-        if (line[at] == '\x1b' && line.substr(at + 1, 1) == "[") {
-            while (end < line.size() &&
-                   (isdigit(static_cast<unsigned char>(line[end])) || line[end] == ';'))
-                ++end;
-            if (end < line.size() && line[end] == 'm') {
-                at = end + 1;
-                continue;
-            }
-        }
-        plain += line[at++];
-    }
-    return plain;
-}
-
 } // namespace
 
 DumpLine read_dump_line(std::string_view line, uint8_t* bytes) {
-    std::string plain;
-    line = without_colours(line, plain);
     if (line.ends_with('\r')) line.remove_suffix(1);
     size_t first = 0;
     while (first < line.size() && is_blank(line[first])) ++first;

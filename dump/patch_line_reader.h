@@ -40,7 +40,6 @@ struct DumpLine {
     bool ours = false;       // bytes: a row in the layout of our own dump, not xxd's
 };
 
-// Reads one line (without its line feed; a carriage return at its end is dropped, and so
-// is every colour (SGR) sequence, so that a coloured dump reads as the plain one). The
+// Reads one line (without its line feed; a carriage return at its end is dropped). The
 // row's bytes go to bytes, which needs room for line.size() / 2 of them.
 DumpLine read_dump_line(std::string_view line, uint8_t* bytes);

@@ -61,14 +61,6 @@ const Case cases[] = {
     // Our rows: 16 pairs, the character column never read.
     {"000000  " + demo_pairs + " DEMO FILE.......", bytes, 0, demo, nullptr},
     {"000000  " + demo_pairs + " DEMO FILE.......\r", bytes, 0, demo, nullptr},
-    // Coloured (SGR sequences, as quillmor d --color=always puts them in), and escapes of
-    // other kinds, which stay.
-    {"000000  \x1b[36m44 45 4D 4F 20 46 49 4C 45 \x1b[32m0D 0A \x1b[90m00 00 00 00 00\x1b[0m  "
-     "\x1b[36mDEMO FILE\x1b[32m..\x1b[90m.....\x1b[0m",
-     bytes, 0, demo, nullptr},
-    {"\x1b[1;33m000000\x1b[m  " + demo_pairs + "\r", bytes, 0, demo, nullptr},
-    {"\x1b]0;title\a000000  " + demo_pairs, bad, 0, none, not_dump},
-    {"000000  \x1b[3144 45", bad, 0, none, bad_pair},
     {"0000F0  " + demo_pairs + " 41 42 43 44 45 46", bytes, 0xF0, demo, nullptr},
     {"FFFFFFFFFFFFFF00  " + demo_pairs + " ", bytes, 0xFFFFFFFFFFFFFF00, demo, nullptr},
     {"000000  " + demo_pairs.substr(0, 47), bytes, 0, demo, nullptr}, // blanks cut off

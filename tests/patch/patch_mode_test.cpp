@@ -194,6 +194,12 @@ TEST_F(PatchMode, AColouredDumpPatchesAsThePlainOne) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(read_file(file), data);
     }
+    // An escape that is no colour stays, and the line is none of a dump's.
+    const std::string file = dir.file("target.bin", other);
+    RunResult r = patch(dir.path, file, input("\x1b]0;title\a000000  41\n"));
+    EXPECT_EQ(r.err, "quillmor: line 1: not a line of a hex dump\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file(file), other);
 }
 
 TEST_F(PatchMode, XxdsDumpMakesAFileOfTheSameLengthEqual) {
