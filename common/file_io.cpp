@@ -1,9 +1,11 @@
 #include "file_io.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,6 +84,20 @@ int open_read_file(const char* path, const char** reason) {
 
 int open_update_file(const char* path, const char** reason) {
     return open_checked(path, O_RDWR, reason);
+}
+
+int open_unnamed_file(const char** reason) {
+    const char* dir = getenv("TMPDIR");
+    if (dir == nullptr || dir[0] == 0) dir = "/tmp";
+    int fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without unnamed files: a named one, its name removed at once.
+        std::string path = std::string(dir) + "/quillmor-XXXXXX";
+        fd = mkostemp(path.data(), O_CLOEXEC);
+        if (fd >= 0) unlink(path.c_str());
+    }
+    if (fd < 0) *reason = strerror(errno);
+    return fd;
 }
 
 static uint64_t device_length(int fd) {

@@ -21,6 +21,11 @@ int open_read_file(const char* path, const char** reason);
 // Opens path for reading and writing, with no fallback; -1 with *reason on failure.
 int open_update_file(const char* path, const char** reason);
 
+// A file of no name, open for reading and writing, in $TMPDIR (or /tmp when that is not
+// set): it goes away when it is closed, or when the program ends however it ends. -1 with
+// *reason on failure.
+int open_unnamed_file(const char** reason);
+
 // The length of the open file or block device, 0 when it cannot be told.
 uint64_t file_length(int fd);
 

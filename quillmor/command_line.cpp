@@ -113,7 +113,8 @@ struct ModeWord {
 };
 
 static const ModeWord mode_words[] = {
-    {'d', RunMode::dump, nullptr},
+    {'d', RunMode::dump,
+     "Option D with File - -> Dump of Stdin, read to its End first: QUILLMOR D - < <filename>\n"},
     {'r', RunMode::patch,
      "Option R -> Patch File from a Dump on Stdin: QUILLMOR R <filename> < dump\n"},
 };
