@@ -505,17 +505,22 @@ TEST(DumpEnd, AFileThatHoldsFewerBytesThanItsSizeSaysIsRefused) {
         GTEST_SKIP() << "no attribute of sysfs to read here";
     const std::string reason =
         "quillmor: " + name + ": is a pseudo-file (it holds fewer bytes than its size says)\n";
-    for (const char* mode : {"d ", "r "}) {
-        SCOPED_TRACE(mode);
-        RunResult r = run_shell(shell_quote(quillmor) + " " + mode + name + " </dev/null");
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "Error opening File '" + name + "'\n" + reason);
+    const std::string refused = "Error opening File '" + name + "'\n";
+    struct Case {
+        const char* words;
+        std::string out, err; // the editor tells the open on standard output
+    } cases[] = {
+        {"d ", "", refused + reason},
+        {"r ", "", refused + reason},
+        {"", refused, reason},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        RunResult r = run_shell(shell_quote(quillmor) + " " + c.words + name + " </dev/null");
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.status, 1);
     }
-    RunResult edited = run_shell(shell_quote(quillmor) + " " + name);
-    EXPECT_EQ(edited.out, "Error opening File '" + name + "'\n");
-    EXPECT_EQ(edited.err, reason);
-    EXPECT_EQ(edited.status, 1);
     TempDir dir;
     const std::vector<uint8_t> page = pattern_bytes(4096, 2);
     const std::string full = dir.file("page.bin", page);
