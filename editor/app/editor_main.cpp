@@ -31,8 +31,8 @@ static bool on_terminal() {
 
 // After the screen is given back: a write-back that failed makes the run a failure.
 static int report_lost_writes() {
-    if (ed.lost_writes == 0) return 0;
-    fputs(lost_writes_line(name_for(ed.lost_path), ed.lost_offset, ed.lost_reason, ed.lost_writes)
+    if (ed.lost.count == 0) return 0;
+    fputs(lost_writes_line(name_for(ed.lost.path), ed.lost.offset, ed.lost.reason, ed.lost.count)
               .c_str(),
           stderr);
     return 1;
@@ -48,20 +48,20 @@ static void edit_to_end(bool* dropped, uint64_t* at) {
         end_editing();
     } catch (const TerminalTooSmall&) {
         *dropped = window_has_savable_changes();
-        *at = ed.stream_pos - ed.sector_len;
+        *at = ed.window.stream_pos - ed.window.len;
         abandon_editing();
     }
 }
 
-// Opens ed.file_path and edits it to the end; returns the exit status.
+// Opens ed.file.path and edits it to the end; returns the exit status.
 static int edit_file() {
     const char* reason = nullptr;
     if (!open_edited_file(&reason)) {
-        report_open_failure(ed.file_path, reason, stdout);
+        report_open_failure(ed.file.path, reason, stdout);
         return 1;
     }
     if (!on_terminal() || !term_open()) {
-        close_file(ed.cur_file);
+        close_file(ed.file.fd);
         return 1;
     }
     bool dropped = false;
@@ -72,7 +72,7 @@ static int edit_file() {
         fprintf(stderr,
                 "quillmor: %s: the terminal is smaller than 80 x 24; the changes to the window "
                 "at offset 0x%llX were dropped\n",
-                name_for(ed.file_path).c_str(), static_cast<unsigned long long>(dropped_at));
+                name_for(ed.file.path).c_str(), static_cast<unsigned long long>(dropped_at));
     return report_lost_writes();
 }
 
@@ -90,7 +90,7 @@ static int edit_named(const char* path) {
         report_open_failure(path, strerror(ENAMETOOLONG), stdout);
         return 1;
     }
-    strcpy(ed.file_path, path);
+    strcpy(ed.file.path, path);
     return edit_file();
 }
 
@@ -107,7 +107,7 @@ static int edit_asked(const char* usage) {
         printf("%s\n", name_too_long_text().c_str()); // nothing cut short is opened
         return 1;
     }
-    if (!answered || first_word(line, ed.file_path, path_capacity) == 0) return 0;
+    if (!answered || first_word(line, ed.file.path, path_capacity) == 0) return 0;
     return edit_file();
 }
 

@@ -19,6 +19,7 @@
 #include "sector_window.h"
 #include "shell.h"
 #include "switch_file.h"
+#include "way_back.h"
 #include "write_out.h"
 
 #include <iterator>
@@ -66,6 +67,8 @@ static const KeyRow extended_keys[] = {
     {scan_alt_c, copy_range, "Alt-C"},
     {scan_alt_v, paste_copied, "Alt-V"},
     {scan_alt_w, write_out_prompt, "Alt-W"},
+    {scan_alt_o, jump_back, "Alt-O"},
+    {scan_alt_i, jump_forward, "Alt-I"},
 };
 
 static bool run_row(const KeyRow* rows, size_t n, uint8_t code) {

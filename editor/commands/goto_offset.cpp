@@ -1,9 +1,11 @@
 // F1's question and its reply read into a place of the file.
+// State: reads file; changes window (move_window), cursor, jumps (note_jump).
 
 #include "goto_offset.h"
 
 #include "cursor_moves.h"
 #include "editor_state.h"
+#include "jump_history.h"
 #include "key_input.h"
 #include "reply_rules.h"
 #include "sector_window.h"
@@ -49,11 +51,12 @@ void goto_offset_prompt() {
     char reply[128];
     std::string rest;
     if (input_cancelled() || read_token(reply, sizeof reply, &rest) == 0) return end_prompt();
-    GotoTarget t = read_goto_reply(reply, ed.file_size, rest.c_str());
+    GotoTarget t = read_goto_reply(reply, ed.file.size, rest.c_str());
     if (!t.accepted) {
         end_prompt();
         put_message(t.refusal);
     } else {
+        note_jump();
         go_to_offset(t.offset, t.to_byte);
     }
     if (t.notice[0] != 0) put_text_at(0, prompt_row + 1, t.notice);

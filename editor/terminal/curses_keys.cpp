@@ -100,11 +100,12 @@ static const ScanCode alt_digit_keys[10] = {scan_f10, scan_f1, scan_f2, scan_f3,
                                             scan_f5,  scan_f6, scan_f7, scan_f8, scan_f9};
 
 // Alt and the letters that are keys, either case: the shifted keys a terminal may lack,
-// and the range commands.
+// the range commands and the way back.
 static const TerminalKey alt_letter_keys[] = {
     {'b', extended_key(scan_shift_f3)}, {'p', extended_key(scan_shift_f9)},
     {'c', extended_key(scan_alt_c)},    {'f', extended_key(scan_alt_f)},
     {'v', extended_key(scan_alt_v)},    {'w', extended_key(scan_alt_w)},
+    {'o', extended_key(scan_alt_o)},    {'i', extended_key(scan_alt_i)},
 };
 
 static uint16_t alt_key(wint_t key) {
@@ -214,7 +215,7 @@ static bool paste_mark(wint_t key) {
 
 // The mouse's event: button code b (with the modifiers' bits), at the 1-based cell
 // (x, y), a press or a release. A left click without Shift, Alt or Ctrl is a click on
-// its cell, kept in ed.click_col and ed.click_row; the wheel pages; anything else (a
+// its cell, kept in ed.keys.click_col and ed.keys.click_row; the wheel pages; anything else (a
 // release, another button, a click that the terminal left to its selection) is no key.
 static uint16_t mouse_event(unsigned b, unsigned x, unsigned y, bool press) {
     constexpr unsigned wheel_up = 64, wheel_down = 65;
@@ -222,8 +223,8 @@ static uint16_t mouse_event(unsigned b, unsigned x, unsigned y, bool press) {
     if (b == wheel_up) return extended_key(scan_wheel_up);
     if (b == wheel_down) return extended_key(scan_wheel_down);
     if (b != 0 || x > 255 || y > 255) return 0;
-    ed.click_col = static_cast<uint8_t>(x - 1);
-    ed.click_row = static_cast<uint8_t>(y - 1);
+    ed.keys.click_col = static_cast<uint8_t>(x - 1);
+    ed.keys.click_row = static_cast<uint8_t>(y - 1);
     return extended_key(scan_click);
 }
 

@@ -31,15 +31,18 @@ enum ScanCode : uint8_t {
     scan_ins = 0x52,
     scan_del = 0x53,
     // Not PC keys: the mouse's events, as the backend decodes them. A click's cell is in
-    // ed.click_col and ed.click_row.
+    // ed.keys.click_col and ed.keys.click_row.
     scan_click = 0xFC,      // the left button pressed
     scan_wheel_up = 0xFD,   // the wheel turned away from the user
     scan_wheel_down = 0xFE, // and towards
-    // Alt and a letter, as the PC's keyboard gives them: the range commands.
+    // Alt and a letter, as the PC's keyboard gives them: the range commands, then the way
+    // back through the jumps.
     scan_alt_w = 0x11,
     scan_alt_f = 0x21,
     scan_alt_c = 0x2E,
     scan_alt_v = 0x2F,
+    scan_alt_o = 0x18,
+    scan_alt_i = 0x17,
     // Not a PC key: the scan byte of a character that arrived inside a paste. It is
     // typed text, but never the answer to a question.
     scan_pasted = 0xFF,

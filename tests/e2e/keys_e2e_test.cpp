@@ -138,6 +138,8 @@ std::vector<KeyStep> every_key(const KeyForms& k, const std::string& other) {
         {"Shift-F9", k.shift_f9, hex_cell(0x30), at("000000")},
         {"F9", k.f9, hex_cell(0x20), at("000100")},
         {"Alt-p", "\033p", hex_cell(0x30), at("000000")},
+        {"Alt-O", "\033o", hex_cell(0x20), at("000100")}, // where Alt-p jumped from
+        {"Alt-I", "\033i", hex_cell(0x30), at("000000")},
         {"F6",
          k.f6,
          {-1, -1},
