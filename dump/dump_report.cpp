@@ -43,20 +43,16 @@ static int standard_input_copy() {
     }
     std::vector<char> buf(1 << 20);
     for (;;) {
-        ssize_t got = read(STDIN_FILENO, buf.data(), buf.size());
+        const ssize_t got = read(STDIN_FILENO, buf.data(), buf.size());
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            if (got == 0) return fd;
-            const int error = errno;
-            close_file(fd);
-            return fail_reading_input(error);
-        }
-        if (int error = write_all(fd, buf.data(), static_cast<size_t>(got)); error != 0) {
-            fprintf(stderr, "quillmor: error writing standard input to a temporary file: %s\n",
-                    strerror(error));
-            close_file(fd);
-            return -1;
-        }
+        if (got == 0) return fd;
+        const int error = got < 0 ? errno : write_all(fd, buf.data(), static_cast<size_t>(got));
+        if (error == 0) continue;
+        close_file(fd);
+        if (got < 0) return fail_reading_input(error);
+        fprintf(stderr, "quillmor: error writing standard input to a temporary file: %s\n",
+                strerror(error));
+        return -1;
     }
 }
 
