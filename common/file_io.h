@@ -21,6 +21,11 @@ int open_read_file(const char* path, const char** reason);
 // Opens path for reading and writing, with no fallback; -1 with *reason on failure.
 int open_update_file(const char* path, const char** reason);
 
+// A file of no name, open for reading and writing, in $TMPDIR (or /tmp when that is not
+// set): it goes away when it is closed, or when the program ends however it ends. -1 with
+// *reason on failure.
+int open_unnamed_file(const char** reason);
+
 // The length of the open file or block device, 0 when it cannot be told.
 uint64_t file_length(int fd);
 
@@ -70,9 +75,12 @@ inline constexpr char read_back_differs[] = "the bytes read back differ from the
 inline constexpr char read_back_short[] = "the bytes written could not be read back";
 
 // Why a file whose length reads as 0 but which yields bytes (a pseudo-file of /proc) is
-// refused by every open here.
+// refused by every open here; and one that ends before the length its size gives (an
+// attribute of sysfs, whose size is a page).
 inline constexpr char pseudo_file_reason[] =
     "is a pseudo-file (its size reads as 0 but it holds bytes)";
+inline constexpr char pseudo_size_reason[] =
+    "is a pseudo-file (it holds fewer bytes than its size says)";
 
 // What tells a file from another and whether it may be written now: its device and inode,
 // its length, and whether it is marked immutable or append-only (which refuse a write in
