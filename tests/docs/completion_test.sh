@@ -156,7 +156,7 @@ out=$(
     . "$source/completion/quillmor"
     cases="\$'line\\nbreak.bin' <- quillmor li
 d r \$'line\\nbreak.bin' other.bin <- quillmor ''
-\$'line\\nbreak.bin' other.bin <- quillmor d ''"
+- \$'line\\nbreak.bin' other.bin <- quillmor d ''"
     run_cases 2>&1
 )
 [ -z "$out" ] || fail "completion of a name with a line feed:
