@@ -198,6 +198,27 @@ TEST_F(Everyday, ShiftF3RightAfterNotFoundSearchesFromTheEndDownToTheCursor) {
     EXPECT_EQ(row(23), padded("from the end"));
 }
 
+TEST_F(Everyday, TheRoundSearchReachesTheMatchOnTheCursorsOwnByteBothWays) {
+    std::vector<uint8_t> bytes(0x3000, 0);
+    bytes[0x1000] = 0xDE, bytes[0x1001] = 0xAD, bytes[0x1002] = 0xBE;
+    open_file(bytes);
+    go_to(0x1000);
+    reply(K_F2, "DE,AD,BE");
+    EXPECT_EQ(row(22).substr(0, 12), "Not found.  ");
+    run_keys({K_F3});
+    EXPECT_EQ(cursor_byte(), 0x1000u);
+    EXPECT_EQ(row(22), padded("Found."));
+    EXPECT_EQ(row(23), padded("from the start"));
+    go_to(0x1001); // inside the match: it starts before the cursor's byte, ends after it
+    run_keys({K_F3, K_F3});
+    EXPECT_EQ(cursor_byte(), 0x1000u);
+    EXPECT_EQ(row(23), padded("from the start"));
+    run_keys({K_SHIFT_F3, K_SHIFT_F3});
+    EXPECT_EQ(cursor_byte(), 0x1000u);
+    EXPECT_EQ(row(22), padded("Found."));
+    EXPECT_EQ(row(23), padded("from the end"));
+}
+
 TEST_F(Everyday, TheRoundSearchThatFindsNothingSaysNotFoundAndWhereItLooked) {
     open_file(std::vector<uint8_t>(0x3000, 0));
     go_to(0x1234);
