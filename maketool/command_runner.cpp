@@ -95,6 +95,7 @@ static std::string find_on_path(const std::string& name, int& error) {
 // (and take the descriptors it writes to) and execve: no copy of the parent, and none of the signal
 // resets a general spawn makes, which is most of what a build of a tiny module costs VEMBRO. The
 // signals VEMBRO holds back are the caller's again in the child; those it ignores stay ignored.
+// The child starts a process group of its own (see signal_run).
 static pid_t start_program(const char* path, std::vector<char*>& argv, const OutputCapture& capture,
                            int& error) {
     static volatile int exec_error; // written by the child, which shares our memory
@@ -104,6 +105,15 @@ static pid_t start_program(const char* path, std::vector<char*>& argv, const Out
     sh_argv.insert(sh_argv.end(), argv.begin() + 1, argv.end());
     const pid_t pid = vfork();
     if (pid == 0) {
+        // A process group of its own, which VEMBRO signals whole. Out of the terminal's
+        // foreground group, a read of the terminal would stop the run (SIGTTIN), and so
+        // would a write under "stty tostop" (SIGTTOU): ignored, the read fails and the
+        // write goes through, as they would in the foreground.
+        setpgid(0, 0);
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGTTIN, &ignore, nullptr);
+        sigaction(SIGTTOU, &ignore, nullptr);
         sigprocmask(SIG_SETMASK, &caller_signal_mask(), nullptr);
         if ((capture.out >= 0 && dup2(capture.out, STDOUT_FILENO) < 0) ||
             (capture.err >= 0 && dup2(capture.err, STDERR_FILENO) < 0)) {

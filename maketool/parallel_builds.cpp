@@ -100,12 +100,13 @@ static void tell_done(Parallel& p) {
     }
 }
 
-// Passes an interrupting signal on to every A86 that runs; no further one starts.
+// Passes an interrupting signal on to every A86 run, each process of it; no further one
+// starts.
 static void interrupt_all(Parallel& p, int sig) {
     if (p.interrupt == 0) p.interrupt = sig;
     for (Job& job : p.queue) {
         if (job.pid <= 0) continue;
-        kill(job.pid, sig);
+        signal_run(job.pid, sig);
         job.interrupted = true;
     }
 }

@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-static const int interrupts[] = {SIGINT, SIGTERM, SIGHUP};
+static const int interrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 static sigset_t caller_mask;
 static sigset_t taken; // the interrupts held back, and SIGCHLD
 
@@ -59,7 +59,7 @@ int wait_for_child(pid_t pid, int& status) {
         if (done < 0 && errno != EINTR) return -1;
         siginfo_t info;
         if (sigwaitinfo(&taken, &info) < 0 || info.si_signo == SIGCHLD) continue;
-        kill(pid, info.si_signo);
+        signal_run(pid, info.si_signo);
         if (interrupt == 0) interrupt = info.si_signo;
     }
 }
@@ -74,6 +74,10 @@ pid_t wait_for_any_child(int& status, int& interrupt) {
         interrupt = info.si_signo;
         return 0;
     }
+}
+
+void signal_run(pid_t pid, int sig) {
+    if (kill(-pid, sig) != 0 && errno == ESRCH) kill(pid, sig);
 }
 
 void end_by_signal(int sig) {

@@ -1,8 +1,11 @@
 // How a run meets the processes around it: the lock that keeps a second run out of the
-// directory, and the signals that interrupt it. SIGINT, SIGTERM and SIGHUP are held
-// back for the whole run and taken only where the run can stop cleanly: while the
-// assembler runs (it gets the signal too) and between two sources. It knows nothing of
-// sources or modules.
+// directory, and the signals that interrupt it. SIGINT, SIGTERM, SIGHUP and SIGQUIT are
+// held back for the whole run and taken only where the run can stop cleanly: while the
+// assembler runs (every process of its run gets the signal too) and between two sources.
+// Each assembler runs in a process group of its own, so a signal meant for VEMBRO alone
+// (one from the terminal reaches only the terminal's foreground group, VEMBRO's) is passed
+// on to the whole group of each run, the children of a wrapper script included. It knows
+// nothing of sources or modules.
 #pragma once
 
 #include <csignal>
@@ -33,6 +36,10 @@ int wait_for_child(pid_t pid, int& status);
 // when an interrupting signal arrived first, with interrupt set to it, for the caller to
 // pass on; -1 when the wait failed (no child left).
 pid_t wait_for_any_child(int& status, int& interrupt);
+
+// Passes sig on to every process of the assembler run started as pid: its process group,
+// or pid alone where it has none of its own.
+void signal_run(pid_t pid, int sig);
 
 // Ends the program by sig, as if it had never been caught, after flushing standard output.
 [[noreturn]] void end_by_signal(int sig);

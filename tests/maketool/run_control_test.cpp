@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 static std::vector<std::string> read_dir(const std::string& dir) {
     std::vector<std::string> names;
@@ -115,4 +117,79 @@ TEST(VembroRunControl, ASignalTheCallerIgnoredStaysIgnored) {
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(ws.mtime("FOO.COM"), ws.mtime("FOO.A86"));
+}
+
+// An A86 wrapper, as one around an emulator is: it writes the module, then runs a child of
+// its own in the foreground and waits for it, as a shell waits for a command. The child
+// leaves its pid in $A86_HOLD_DIR/MODULE.child, the wrapper its own in MODULE.wrapper; the
+// child waits until $A86_HOLD_DIR/go exists (or ten seconds or so have passed, so that a
+// test gone wrong cannot hold it for ever), and then leaves MODULE.slept.
+static const char wrapper_a86[] = R"(#!/bin/sh
+for last in "$@"; do :; done
+printf 'module\n' > "$last"
+echo $$ > "$A86_HOLD_DIR/$last.wrapper"
+sh -c 'd=$A86_HOLD_DIR; echo $$ > "$d/$1.tmp" && mv "$d/$1.tmp" "$d/$1.child"
+       n=0; while [ ! -e "$d/go" ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n + 1)); done
+       : > "$d/$1.slept"' child "$last"
+echo "wrapper ends"
+)";
+
+// The pid a file holds, once it is there.
+static pid_t pid_in(const std::string& file) {
+    for (int tries = 0; tries < 3000 && !std::filesystem::exists(file); ++tries) usleep(10000);
+    return static_cast<pid_t>(std::atol(read_text(file).c_str()));
+}
+
+// Whether the process has ended (a zombie counts: it runs no more), waiting a little for it.
+static bool ended(pid_t pid) {
+    for (int tries = 0; tries < 300; ++tries) {
+        const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+        const size_t paren = stat.rfind(')');
+        if (stat.empty() || paren == std::string::npos || stat.compare(paren + 1, 3, " Z ") == 0)
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+TEST(VembroRunControl, ASignalReachesEveryProcessOfEveryA86RunAndLeavesNoneBehind) {
+    for (const int sig : {SIGINT, SIGTERM}) {
+        for (const bool jobs : {false, true}) {
+            const std::string what =
+                std::string(strsignal(sig)) + (jobs ? ", --jobs 2" : ", one after the other");
+            Workspace ws;
+            std::ofstream(ws.bin + "/A86") << wrapper_a86;
+            const std::string hold = ws.root + "/hold";
+            std::filesystem::create_directory(hold);
+            const std::vector<std::string> modules =
+                jobs ? std::vector<std::string>{"A.COM", "B.COM"} : std::vector<std::string>{"A.COM"};
+            for (const char* name : {"A.A86", "B.A86"}) ws.write(name, "");
+            std::vector<std::string> args = {"*.a86"};
+            if (jobs) args.insert(args.begin(), {"--jobs", "2"});
+            const Workspace::Running run = ws.start(args, {"A86_HOLD_DIR=" + hold}, {});
+            std::vector<pid_t> processes;
+            for (const std::string& module : modules) {
+                processes.push_back(pid_in(hold + "/" + module + ".child"));
+                processes.push_back(pid_in(hold + "/" + module + ".wrapper"));
+            }
+            for (const pid_t p : processes) ASSERT_GT(p, 0) << what;
+            kill(run.pid, sig);
+            int status = 0;
+            const RunResult r = ws.finish(run, &status);
+            ASSERT_TRUE(WIFSIGNALED(status)) << what;
+            EXPECT_EQ(WTERMSIG(status), sig) << what;
+            for (const pid_t p : processes)
+                EXPECT_TRUE(ended(p)) << what << ": process " << p << " was left running";
+            std::string removed;
+            for (const std::string& module : modules) {
+                removed += "VEMBRO: Removing " + module + "\n";
+                EXPECT_FALSE(ws.exists(module)) << what << ", " << module;
+                EXPECT_FALSE(std::filesystem::exists(hold + "/" + module + ".slept"))
+                    << what << ": the wrapper's child of " << module << " did not get the signal";
+            }
+            ws.release(hold + "/go"); // lets go whatever was left
+            EXPECT_EQ(r.err, removed) << what;
+            EXPECT_EQ(r.out.find("wrapper ends"), std::string::npos) << what;
+        }
+    }
 }
