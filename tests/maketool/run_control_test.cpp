@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,7 +164,8 @@ TEST(VembroRunControl, ASignalReachesEveryProcessOfEveryA86RunAndLeavesNoneBehin
             const std::string hold = ws.root + "/hold";
             std::filesystem::create_directory(hold);
             const std::vector<std::string> modules =
-                jobs ? std::vector<std::string>{"A.COM", "B.COM"} : std::vector<std::string>{"A.COM"};
+                jobs ? std::vector<std::string>{"A.COM", "B.COM"}
+                     : std::vector<std::string>{"A.COM"};
             for (const char* name : {"A.A86", "B.A86"}) ws.write(name, "");
             std::vector<std::string> args = {"*.a86"};
             if (jobs) args.insert(args.begin(), {"--jobs", "2"});
@@ -191,5 +194,71 @@ TEST(VembroRunControl, ASignalReachesEveryProcessOfEveryA86RunAndLeavesNoneBehin
             EXPECT_EQ(r.err, removed) << what;
             EXPECT_EQ(r.out.find("wrapper ends"), std::string::npos) << what;
         }
+    }
+}
+
+// A wrapper that first reads a line from its standard input, the terminal, and says what
+// it got, then holds as wrapper_a86 does.
+static const char reading_a86[] = R"(#!/bin/sh
+for last in "$@"; do :; done
+if read -r line; then echo "A86 read $line"; else echo "A86 read nothing"; fi
+)"
+                                  R"(printf 'module\n' > "$last"
+echo $$ > "$A86_HOLD_DIR/$last.wrapper"
+sh -c 'd=$A86_HOLD_DIR; echo $$ > "$d/$1.tmp" && mv "$d/$1.tmp" "$d/$1.child"
+       n=0; while [ ! -e "$d/go" ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n + 1)); done
+       : > "$d/$1.slept"' child "$last"
+)";
+
+// Everything the terminal's other side has to read, waiting a little for more.
+static std::string drain(int master) {
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+        pollfd p = {master, POLLIN, 0};
+        if (poll(&p, 1, 200) <= 0) return text;
+        const ssize_t got = read(master, chunk, sizeof chunk);
+        if (got <= 0) return text;
+        text.append(chunk, static_cast<size_t>(got));
+    }
+}
+
+TEST(VembroRunControl, CtrlCAtTheTerminalStopsEveryA86RunWhichTheTerminalNeverStops) {
+    for (const bool jobs : {false, true}) {
+        const std::string what = jobs ? "--jobs 2" : "one after the other";
+        Workspace ws;
+        std::ofstream(ws.bin + "/A86") << reading_a86;
+        const std::string hold = ws.root + "/hold";
+        std::filesystem::create_directory(hold);
+        ws.write("A.A86", "");
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        Workspace::Launch launch;
+        launch.terminal = ptsname(master);
+        std::vector<std::string> args = {"*.a86"};
+        if (jobs) args.insert(args.begin(), {"--jobs", "2"});
+        const Workspace::Running run = ws.start(args, {"A86_HOLD_DIR=" + hold}, launch);
+        // A86 is out of the terminal's foreground group: its read fails instead of
+        // stopping it, and it goes on.
+        const pid_t child = pid_in(hold + "/A.COM.child");
+        const pid_t wrapper = pid_in(hold + "/A.COM.wrapper");
+        ASSERT_GT(child, 0) << what << ": A86 stopped at its read: " << drain(master);
+        ASSERT_EQ(write(master, "\x03", 1), 1); // Ctrl-C, which the terminal turns into SIGINT
+        int status = 0;
+        ws.finish(run, &status);
+        const std::string screen = drain(master);
+        close(master);
+        ASSERT_TRUE(WIFSIGNALED(status)) << what << ": " << screen;
+        EXPECT_EQ(WTERMSIG(status), SIGINT) << what;
+        EXPECT_TRUE(ended(child)) << what << ": the wrapper's child was left running";
+        EXPECT_TRUE(ended(wrapper)) << what << ": the wrapper was left running";
+        EXPECT_FALSE(std::filesystem::exists(hold + "/A.COM.slept")) << what;
+        EXPECT_NE(screen.find("A86 read nothing"), std::string::npos) << what << ": " << screen;
+        EXPECT_NE(screen.find("VEMBRO: Removing A.COM"), std::string::npos)
+            << what << ": " << screen;
+        EXPECT_FALSE(ws.exists("A.COM")) << what;
+        ws.release(hold + "/go");
     }
 }

@@ -152,6 +152,14 @@ Workspace::Running Workspace::start(const std::vector<std::string>& args,
     const Outputs outputs = launch.outputs;
     pid_t pid = fork();
     if (pid == 0) {
+        if (!launch.terminal.empty()) {
+            const int tty = setsid() < 0 ? -1 : open(launch.terminal.c_str(), O_RDWR);
+            if (tty < 0 || dup2(tty, 0) < 0 || dup2(tty, 1) < 0 || dup2(tty, 2) < 0) _exit(127);
+            if (tty > 2) close(tty);
+            if (!take_launch(launch) || chdir(work.c_str()) != 0) _exit(127);
+            execve(program.c_str(), argv.data(), envp.data());
+            _exit(127);
+        }
         const bool directed = direct(1, outputs == Outputs::stdout_closed ? ""
                                         : outputs == Outputs::stdout_full ? "/dev/full"
                                                                           : out) &&
