@@ -8,6 +8,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -113,9 +114,20 @@ RunResult Workspace::run(const std::vector<std::string>& args, const std::vector
     return finish(start(args, env, launch));
 }
 
-// In the child: the user the run is to have, and the signals it starts with ignored.
+// In the child: the user the run is to have, the signals it starts with ignored, and its
+// limits of open descriptors and processes.
 static bool take_launch(const Workspace::Launch& launch) {
     for (const int sig : launch.ignored) signal(sig, SIG_IGN);
+    if (launch.open_files >= 0) {
+        const rlimit files = {static_cast<rlim_t>(launch.open_files),
+                              static_cast<rlim_t>(launch.open_files)};
+        if (setrlimit(RLIMIT_NOFILE, &files) != 0) return false;
+    }
+    if (launch.processes >= 0) {
+        const rlimit processes = {static_cast<rlim_t>(launch.processes),
+                                  static_cast<rlim_t>(launch.processes)};
+        if (setrlimit(RLIMIT_NPROC, &processes) != 0) return false;
+    }
     if (launch.user < 0) return true;
     const gid_t gid = static_cast<gid_t>(launch.user);
     return setgroups(1, &gid) == 0 && setgid(gid) == 0 &&

@@ -52,6 +52,8 @@ struct Workspace {
         std::vector<int> ignored = {}; // signals it starts with ignored (as nohup leaves SIGHUP)
         int user = -1;                 // the user id it runs as; -1: ours
         std::string tag = "";          // names its output files, for runs side by side
+        long open_files = -1;          // its limit of open descriptors (ulimit -n); -1: ours
+        long processes = -1;           // its user's limit of processes (ulimit -u); -1: ours
         // A terminal's device (a pty's slave side): when given, the run starts a session of
         // its own with this as its controlling terminal and standard descriptors, its
         // process group the terminal's foreground group, as a shell starts a command.
