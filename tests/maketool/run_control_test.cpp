@@ -155,7 +155,7 @@ static bool ended(pid_t pid) {
 }
 
 TEST(VembroRunControl, ASignalReachesEveryProcessOfEveryA86RunAndLeavesNoneBehind) {
-    for (const int sig : {SIGINT, SIGTERM}) {
+    for (const int sig : {SIGINT, SIGTERM, SIGQUIT}) {
         for (const bool jobs : {false, true}) {
             const std::string what =
                 std::string(strsignal(sig)) + (jobs ? ", --jobs 2" : ", one after the other");
