@@ -290,9 +290,10 @@ TEST(VembroJobs, FewerRunAtOnceWhenDescriptorsRunShortAndTheRunIsThatOfOneAfterT
 }
 
 TEST(VembroJobs, FewerRunAtOnceWhenProcessesRunShort) {
-    // A user of its own, whose processes are only the run's: root is held to no such limit.
+    // A user of its own, whose processes are only the run's (root is held to no such limit):
+    // one no account has, and another for each test process, which may run side by side.
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as a user of its own";
-    const int user = 64123;
+    const int user = 200000 + getpid() % 100000;
     const auto fill = [&](const Workspace& ws) {
         for (int i = 0; i < 40; ++i) {
             char name[16];

@@ -201,10 +201,9 @@ TEST(VembroRunControl, ASignalReachesEveryProcessOfEveryA86RunAndLeavesNoneBehin
 // it got, then holds as wrapper_a86 does.
 static const char reading_a86[] = R"(#!/bin/sh
 for last in "$@"; do :; done
+echo $$ > "$A86_HOLD_DIR/$last.tmp" && mv "$A86_HOLD_DIR/$last.tmp" "$A86_HOLD_DIR/$last.wrapper"
 if read -r line; then echo "A86 read $line"; else echo "A86 read nothing"; fi
-)"
-                                  R"(printf 'module\n' > "$last"
-echo $$ > "$A86_HOLD_DIR/$last.wrapper"
+printf 'module\n' > "$last"
 sh -c 'd=$A86_HOLD_DIR; echo $$ > "$d/$1.tmp" && mv "$d/$1.tmp" "$d/$1.child"
        n=0; while [ ! -e "$d/go" ] && [ $n -lt 1000 ]; do sleep 0.01; n=$((n + 1)); done
        : > "$d/$1.slept"' child "$last"
@@ -231,7 +230,7 @@ TEST(VembroRunControl, CtrlCAtTheTerminalStopsEveryA86RunWhichTheTerminalNeverSt
         const std::string hold = ws.root + "/hold";
         std::filesystem::create_directory(hold);
         ws.write("A.A86", "");
-        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         ASSERT_GE(master, 0);
         ASSERT_EQ(grantpt(master), 0);
         ASSERT_EQ(unlockpt(master), 0);
@@ -242,9 +241,15 @@ TEST(VembroRunControl, CtrlCAtTheTerminalStopsEveryA86RunWhichTheTerminalNeverSt
         const Workspace::Running run = ws.start(args, {"A86_HOLD_DIR=" + hold}, launch);
         // A86 is out of the terminal's foreground group: its read fails instead of
         // stopping it, and it goes on.
-        const pid_t child = pid_in(hold + "/A.COM.child");
         const pid_t wrapper = pid_in(hold + "/A.COM.wrapper");
-        ASSERT_GT(child, 0) << what << ": A86 stopped at its read: " << drain(master);
+        ASSERT_GT(wrapper, 0) << what << ": A86 did not start";
+        const pid_t child = pid_in(hold + "/A.COM.child");
+        if (child <= 0) {
+            kill(-wrapper, SIGKILL); // stopped, it would stay for ever
+            kill(run.pid, SIGKILL);
+            ws.finish(run);
+            FAIL() << what << ": A86 stopped at its read: " << drain(master);
+        }
         ASSERT_EQ(write(master, "\x03", 1), 1); // Ctrl-C, which the terminal turns into SIGINT
         int status = 0;
         ws.finish(run, &status);
