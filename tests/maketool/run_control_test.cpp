@@ -222,7 +222,19 @@ static std::string drain(int master) {
     }
 }
 
-TEST(VembroRunControl, CtrlCAtTheTerminalStopsEveryA86RunWhichTheTerminalNeverStops) {
+// Whether the process is stopped (or not, when stopped is false), waiting a little for it.
+static bool comes_to(pid_t pid, bool stopped) {
+    for (int tries = 0; tries < 300; ++tries) {
+        const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+        const size_t paren = stat.rfind(')');
+        if (paren != std::string::npos && (stat.compare(paren + 1, 3, " T ") == 0) == stopped)
+            return true;
+        usleep(10000);
+    }
+    return false;
+}
+
+TEST(VembroRunControl, CtrlZAndCtrlCAtTheTerminalReachEveryA86RunWhichTheTerminalNeverStops) {
     for (const bool jobs : {false, true}) {
         const std::string what = jobs ? "--jobs 2" : "one after the other";
         Workspace ws;
@@ -246,10 +258,19 @@ TEST(VembroRunControl, CtrlCAtTheTerminalStopsEveryA86RunWhichTheTerminalNeverSt
         const pid_t child = pid_in(hold + "/A.COM.child");
         if (child <= 0) {
             kill(-wrapper, SIGKILL); // stopped, it would stay for ever
-            kill(run.pid, SIGKILL);
+            kill(run.program, SIGKILL);
             ws.finish(run);
             FAIL() << what << ": A86 stopped at its read: " << drain(master);
         }
+        // Ctrl-Z stops the whole run, A86 and its child too, and fg (SIGCONT to VEMBRO's
+        // group) goes on with all of it.
+        ASSERT_EQ(write(master, "\x1a", 1), 1);
+        ASSERT_GT(run.program, 0);
+        for (const pid_t p : {run.program, wrapper, child})
+            EXPECT_TRUE(comes_to(p, true)) << what << ": " << p << " did not stop";
+        kill(-run.program, SIGCONT);
+        for (const pid_t p : {run.program, wrapper, child})
+            EXPECT_TRUE(comes_to(p, false)) << what << ": " << p << " was not continued";
         ASSERT_EQ(write(master, "\x03", 1), 1); // Ctrl-C, which the terminal turns into SIGINT
         int status = 0;
         ws.finish(run, &status);
