@@ -2,6 +2,7 @@
 
 #include "ascii_case.h"
 #include "command_runner.h"
+#include "dir_names.h"
 #include "messages.h"
 #include "run_control.h"
 
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,8 +37,9 @@ struct Parallel {
     bool merged;                // standard output and error are one file: A86 gets one capture
     std::deque<Job> queue = {}; // the oldest match not yet told and those after it, in order
     int running = 0;
-    int interrupt = 0;       // the first interrupting signal, once one came
-    bool short_told = false; // the run has said that it runs fewer A86 at once
+    int interrupt = 0;               // the first interrupting signal, once one came
+    bool short_told = false;         // the run has said that it runs fewer A86 at once
+    bool files_may_run_short = true; // the descriptors' limit is near enough to be watched
 };
 
 // Whether standard output and standard error are one file (a terminal, a log taking both),
@@ -87,6 +90,19 @@ static bool descriptors_spare() {
     for (int i = 0; i < got; ++i) close(spare[i]);
     errno = error;
     return got == job_descriptors;
+}
+
+// Whether the run's descriptors could run out: false when the limit leaves room for the
+// files of every job at once beyond all that is open now, so that nothing need be probed.
+static bool files_may_run_short(int jobs) {
+    rlimit files;
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0) return true;
+    if (files.rlim_cur == RLIM_INFINITY) return false;
+    std::vector<std::string> open;
+    if (!read_dir_names("/proc/self/fd", open)) return true;
+    // The lock, the directory's watch and a few more: room to spare.
+    const rlim_t slack = 8;
+    return open.size() + static_cast<rlim_t>(jobs) * job_descriptors + slack > files.rlim_cur;
 }
 
 // Says once, on standard error and at once rather than in the order of the sources, that
@@ -242,6 +258,7 @@ static void start_job(Parallel& p, const DirMatch& match) {
 // and each module one of them was writing is removed.
 void make_in_parallel(DirSearch& search, DirMatch& match, RunState& run) {
     Parallel p{run, run.jobs, outputs_merged()};
+    p.files_may_run_short = files_may_run_short(p.jobs);
     do {
         if (const int sig = pending_interrupt()) interrupt_all(p, sig);
         const std::string key =
@@ -251,7 +268,7 @@ void make_in_parallel(DirSearch& search, DirMatch& match, RunState& run) {
             wait_for_one(p);
         // Room for the job's files first, so that its check and scan never fail for want of
         // a descriptor that an A86 about to end would give back.
-        while (p.interrupt == 0 && p.running > 0 && !descriptors_spare()) {
+        while (p.interrupt == 0 && p.running > 0 && p.files_may_run_short && !descriptors_spare()) {
             tell_short(p, errno);
             wait_for_one(p);
         }
