@@ -10,6 +10,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -222,13 +223,29 @@ static std::string drain(int master) {
     }
 }
 
+// The state letter of the process (R, S, D, T, Z, ...), or 0 when it is gone.
+static char state_of(pid_t pid) {
+    const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+    const size_t paren = stat.rfind(')');
+    return paren == std::string::npos || paren + 2 >= stat.size() ? 0 : stat[paren + 2];
+}
+
+// Whether the process is stopped: itself, or waiting (D) for a child of vfork that the same
+// stop stopped before its exec, as a shell's may be.
+static bool is_stopped(pid_t pid) {
+    const char state = state_of(pid);
+    if (state != 'D') return state == 'T';
+    const std::string id = std::to_string(pid);
+    std::istringstream children(read_text("/proc/" + id + "/task/" + id + "/children"));
+    for (pid_t child; children >> child;)
+        if (state_of(child) == 'T') return true;
+    return false;
+}
+
 // Whether the process is stopped (or not, when stopped is false), waiting a little for it.
 static bool comes_to(pid_t pid, bool stopped) {
     for (int tries = 0; tries < 300; ++tries) {
-        const std::string stat = read_text("/proc/" + std::to_string(pid) + "/stat");
-        const size_t paren = stat.rfind(')');
-        if (paren != std::string::npos && (stat.compare(paren + 1, 3, " T ") == 0) == stopped)
-            return true;
+        if (is_stopped(pid) == stopped) return true;
         usleep(10000);
     }
     return false;
@@ -266,11 +283,15 @@ TEST(VembroRunControl, CtrlZAndCtrlCAtTheTerminalReachEveryA86RunWhichTheTermina
         // group) goes on with all of it.
         ASSERT_EQ(write(master, "\x1a", 1), 1);
         ASSERT_GT(run.program, 0);
-        for (const pid_t p : {run.program, wrapper, child})
-            EXPECT_TRUE(comes_to(p, true)) << what << ": " << p << " did not stop";
+        const std::pair<const char*, pid_t> processes[] = {
+            {"vembro", run.program}, {"the wrapper", wrapper}, {"its child", child}};
+        for (const auto& [name, p] : processes)
+            EXPECT_TRUE(comes_to(p, true))
+                << what << ": " << name
+                << " did not stop: " << read_text("/proc/" + std::to_string(p) + "/stat");
         kill(-run.program, SIGCONT);
-        for (const pid_t p : {run.program, wrapper, child})
-            EXPECT_TRUE(comes_to(p, false)) << what << ": " << p << " was not continued";
+        for (const auto& [name, p] : processes)
+            EXPECT_TRUE(comes_to(p, false)) << what << ": " << name << " was not continued";
         ASSERT_EQ(write(master, "\x03", 1), 1); // Ctrl-C, which the terminal turns into SIGINT
         int status = 0;
         ws.finish(run, &status);
