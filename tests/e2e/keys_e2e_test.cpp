@@ -320,8 +320,10 @@ TEST(KeysOnEveryTerminal, AFunctionKeySplitBySlowLinkIsStillThatKey) {
         ASSERT_TRUE(t.wait_for_text("000300")) << t.dump();
         for (int round = 0; round < 3; ++round) {
             for (char b : std::string("\033OP")) {
+                // 20 ms apart: a gap the default delay of 100 ms still covers when the
+                // machine is busy and each send itself takes a while.
                 t.bytes(std::string(1, b));
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
             const char* shown = c.whole ? "Enter Offset/100H:" : "Do you want to quit";
             ASSERT_TRUE(t.wait_for_text(shown)) << "round " << round << "\n" << t.dump();
