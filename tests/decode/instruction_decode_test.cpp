@@ -1,0 +1,278 @@
+// The instruction decoding against objdump, instruction by instruction, on a COM program
+// written here and on a slice of /bin/true's code: the same offsets, the same bytes, the
+// same mnemonics. Then the starting mode of a file, the bytes that start no instruction,
+// and the listing's lines.
+
+#include "code_listing.h"
+#include "instruction_decode.h"
+#include "test_files.h"
+#include "test_process.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+// One instruction as a listing line or objdump shows it.
+struct Row {
+    uint64_t offset;
+    std::string bytes;    // lower-case hex, one blank between bytes
+    std::string mnemonic; // the operation's word, its prefixes left out
+};
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The operation's word of an instruction's text: prefixes (rep, lock, a segment, an
+// operand or address size) are written before it by one tool and inside the operands by
+// the other, so they are left out.
+std::string operation(const std::string& text) {
+    static const char* const prefixes[] = {
+        "rep", "repz", "repe", "repnz", "repne", "lock",   "bnd",    "notrack", "cs",
+        "ds",  "es",   "ss",   "fs",    "gs",    "data16", "data32", "addr16",  "addr32"};
+    std::istringstream words(lower(text));
+    std::string word;
+    while (words >> word) {
+        bool prefix = false;
+        for (const char* p : prefixes) prefix = prefix || word == p;
+        if (!prefix) return word;
+    }
+    return word;
+}
+
+// objdump's rows for a file of raw bytes, in machine (i8086, i386, i386:x86-64).
+std::vector<Row> objdump_rows(const std::string& path, const std::string& machine) {
+    std::string text = command_output("objdump -D -b binary -M intel --insn-width=16 -m " +
+                                      machine + " " + shell_quote(path));
+    std::vector<Row> rows;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t colon = line.find(":\t");
+        if (colon == std::string::npos) continue;
+        size_t tab = line.find('\t', colon + 2);
+        Row row;
+        row.offset = std::stoull(line.substr(0, colon), nullptr, 16);
+        std::string bytes =
+            line.substr(colon + 2, tab == std::string::npos ? tab : tab - colon - 2);
+        while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
+        row.bytes = bytes;
+        row.mnemonic = tab == std::string::npos ? "" : operation(line.substr(tab + 1));
+        if (row.mnemonic == ".byte") row.mnemonic = "(bad)"; // cut short by the end of the bytes
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// A listing line "000100h  BA 09 01  mov dx, 0x109" as a row.
+Row listing_row(const std::string& line) {
+    Row row;
+    size_t h = line.find("h  ");
+    row.offset = std::stoull(line.substr(0, h), nullptr, 16);
+    size_t text = line.find("  ", h + 3);
+    row.bytes = lower(line.substr(h + 3, text - h - 3));
+    std::string words = line.substr(text + 2);
+    // objdump calls a byte that starts no instruction "(bad)".
+    row.mnemonic = words.rfind("db ", 0) == 0 ? "(bad)" : operation(words);
+    return row;
+}
+
+// The decoding's rows for the same bytes, one instruction after the other from offset 0.
+std::vector<Row> decoded_rows(const std::vector<uint8_t>& bytes, uint8_t mode) {
+    std::vector<Row> rows;
+    char line[instruction_line_cap];
+    for (size_t at = 0; at < bytes.size();) {
+        Instruction in = decode_instruction(bytes.data() + at, bytes.size() - at, at, mode);
+        instruction_line(in, at, line);
+        rows.push_back(listing_row(line));
+        at += in.length;
+    }
+    return rows;
+}
+
+// Whether two mnemonics name the same operation. The string operations carry their
+// width in the word for Capstone (movsb) and in the operands for objdump (movs BYTE PTR);
+// 66 90 is Capstone's nop and objdump's xchg ax,ax, the same operation.
+bool same_operation(const std::string& ours, const std::string& theirs) {
+    if (ours == theirs) return true;
+    static const char* const strings[] = {"movs", "cmps", "scas", "lods", "stos", "ins", "outs"};
+    for (const char* s : strings)
+        if (theirs == s && ours.size() == theirs.size() + 1 && ours.rfind(theirs, 0) == 0 &&
+            std::string("bwdq").find(ours.back()) != std::string::npos)
+            return true;
+    return ours == "nop" && theirs == "xchg";
+}
+
+// The two tools' rows side by side: offsets and bytes exactly, mnemonics as words.
+void expect_same_rows(const std::vector<Row>& ours, const std::vector<Row>& theirs,
+                      const std::string& what) {
+    ASSERT_FALSE(theirs.empty()) << what << ": objdump listed nothing";
+    size_t n = std::min(ours.size(), theirs.size());
+    for (size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(ours[i].offset, theirs[i].offset) << what << ", instruction " << i;
+        ASSERT_EQ(ours[i].bytes, theirs[i].bytes) << what << " at " << std::hex << ours[i].offset;
+        EXPECT_TRUE(same_operation(ours[i].mnemonic, theirs[i].mnemonic))
+            << what << ": " << ours[i].mnemonic << " against objdump's " << theirs[i].mnemonic
+            << " at " << std::hex << ours[i].offset << ": " << ours[i].bytes;
+    }
+    EXPECT_EQ(ours.size(), theirs.size()) << what;
+}
+
+// A small DOS program, assembled by hand: prints a text with int 21h and ends, with a loop,
+// a call, string moves and memory operands on the way.
+const std::vector<uint8_t> com_program = {
+    0xBA, 0x1E, 0x01,             // mov dx, 0x11e
+    0xB4, 0x09,                   // mov ah, 9
+    0xCD, 0x21,                   // int 0x21
+    0xB9, 0x03, 0x00,             // mov cx, 3
+    0xE8, 0x0A, 0x00,             // call +10
+    0xE2, 0xFB,                   // loop -5
+    0xF3, 0xA4,                   // rep movsb
+    0x8B, 0x40, 0x04,             // mov ax, [bx+si+4]
+    0x26, 0x89, 0x07,             // mov es:[bx], ax
+    0xB8, 0x00, 0x4C,             // mov ax, 0x4c00
+    0xCD, 0x21,                   // int 0x21
+    0x50,                         // push ax
+    0x31, 0xC0,                   // xor ax, ax
+    0x58,                         // pop ax
+    0xC3,                         // ret
+    0x48, 0x65, 0x6C, 0x6C, 0x6F, // "Hello$", which decodes too
+    0x24,
+};
+
+// The file offset and length of /bin/true's code (its .text section), from objdump.
+bool true_code(uint64_t* offset, uint64_t* size) {
+    std::istringstream lines(command_output("objdump -h /bin/true"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string index, name, sz, vma, lma, off;
+        if (words >> index >> name >> sz >> vma >> lma >> off && name == ".text") {
+            *size = std::stoull(sz, nullptr, 16);
+            *offset = std::stoull(off, nullptr, 16);
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* const machines[code_mode_count] = {"i8086", "i386", "i386:x86-64"};
+
+TEST(InstructionDecode, AgreesWithObjdumpOnAComProgram) {
+    TempDir dir;
+    std::string path = dir.file("hello.com", com_program);
+    // Not as x86-64: its text's "He" is a REX prefix before a segment prefix there, which
+    // objdump lists as an instruction of its own and Capstone as part of the next.
+    for (uint8_t mode : {code_x86_16, code_x86_32})
+        expect_same_rows(decoded_rows(com_program, mode), objdump_rows(path, machines[mode]),
+                         std::string("the COM as ") + code_mode_name(mode));
+}
+
+TEST(InstructionDecode, AgreesWithObjdumpOnTheCodeOfBinTrue) {
+    uint64_t offset = 0, size = 0;
+    ASSERT_TRUE(true_code(&offset, &size)) << "objdump found no .text in /bin/true";
+    std::vector<uint8_t> all = read_file("/bin/true");
+    ASSERT_GE(all.size(), offset + size);
+    std::vector<uint8_t> slice(all.begin() + static_cast<long>(offset),
+                               all.begin() +
+                                   static_cast<long>(offset + std::min<uint64_t>(size, 4096)));
+    TempDir dir;
+    std::string path = dir.file("true-code.bin", slice);
+    // Not as x86-16: there the two part at the first endbr64 (f3 0f 1e fa), which objdump
+    // reads as one instruction and Capstone's x86-16 as a lone rep prefix.
+    for (uint8_t mode : {code_x86_64, code_x86_32})
+        expect_same_rows(decoded_rows(slice, mode), objdump_rows(path, machines[mode]),
+                         std::string("/bin/true's code as ") + code_mode_name(mode));
+}
+
+TEST(InstructionDecode, StartingModeFromTheFilesFirstBytes) {
+    struct Case {
+        std::vector<uint8_t> head;
+        uint8_t mode;
+    } cases[] = {
+        {{0x7F, 'E', 'L', 'F', 2, 1, 1, 0}, code_x86_64},
+        {{0x7F, 'E', 'L', 'F', 1, 1, 1, 0}, code_x86_32},
+        {{0x7F, 'E', 'L', 'F', 3, 1, 1, 0}, code_x86_16}, // no class this knows
+        {{0x7F, 'E', 'L', 'F'}, code_x86_16},             // ends before its class
+        {{'M', 'Z', 0x90, 0x00}, code_x86_16},
+        {{0xBA, 0x09, 0x01, 0xB4}, code_x86_16}, // a COM program
+        {{}, code_x86_16},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(starting_code_mode(c.head.data(), c.head.size()), c.mode)
+            << "a file of " << c.head.size() << " bytes";
+    uint8_t mode = code_x86_16;
+    std::string steps;
+    for (int i = 0; i < 4; ++i, mode = next_code_mode(mode))
+        steps += std::string(code_mode_name(mode)) + " ";
+    EXPECT_EQ(steps, "x86-16 x86-32 x86-64 x86-16 ");
+}
+
+TEST(InstructionDecode, ABytesThatStartsNoInstructionIsADataByte) {
+    struct Case {
+        std::vector<uint8_t> bytes;
+        uint8_t mode;
+        const char* line; // at offset 100h
+    } cases[] = {
+        {{0xBA, 0x09, 0x01, 0xB4, 0x09}, code_x86_16, "000100h  BA 09 01  mov dx, 0x109"},
+        {{0xBA, 0x09}, code_x86_16, "000100h  BA  db BAh"}, // cut short by the end
+        {{0x06}, code_x86_64, "000100h  06  db 06h"},       // push es is gone in x86-64
+        {{0x06}, code_x86_32, "000100h  06  push es"},
+        {{0xEB, 0xFE}, code_x86_32, "000100h  EB FE  jmp 0x100"}, // a jump to itself
+    };
+    char line[instruction_line_cap];
+    for (const Case& c : cases) {
+        Instruction in = decode_instruction(c.bytes.data(), c.bytes.size(), 0x100, c.mode);
+        instruction_line(in, 0x100, line);
+        EXPECT_STREQ(line, c.line);
+    }
+}
+
+// What list_code writes on standard output, caught in a file.
+std::string listing_of(const std::string& path, uint64_t start, uint64_t length, bool has_length,
+                       uint8_t mode, ListingEnd* end) {
+    int fd = open(path.c_str(), O_RDONLY);
+    std::string out_path = path + ".listing";
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    fflush(stdout);
+    int saved = dup(1);
+    dup2(out, 1);
+    *end = list_code(fd, start, length, has_length, mode);
+    dup2(saved, 1);
+    close(saved);
+    close(out);
+    close(fd);
+    return read_text(out_path);
+}
+
+TEST(CodeListing, ListsARangeAcrossItsLargeReadsAsTheDecodingDoes) {
+    TempDir dir;
+    std::vector<uint8_t> bytes = pattern_bytes(200 << 10, 38);
+    std::string path = dir.file("code.bin", bytes);
+    struct Case {
+        uint64_t start, length;
+        bool has_length;
+    } cases[] = {{0, 0, false}, {0x11, 0x20003, true}, {0x30000, 0x1000000, true}, {7, 0, true}};
+    for (const Case& c : cases) {
+        ListingEnd end{};
+        std::string listing = listing_of(path, c.start, c.length, c.has_length, code_x86_64, &end);
+        EXPECT_EQ(end.read_errno, 0);
+        EXPECT_EQ(end.write_errno, 0);
+        uint64_t stop =
+            c.has_length ? std::min<uint64_t>(c.start + c.length, bytes.size()) : bytes.size();
+        std::string expected;
+        char line[instruction_line_cap];
+        for (uint64_t at = c.start; at < stop;) {
+            Instruction in = decode_instruction(bytes.data() + at, stop - at, at, code_x86_64);
+            expected += std::string(line, instruction_line(in, at, line)) + "\n";
+            at += in.length;
+        }
+        EXPECT_EQ(listing, expected) << "from " << std::hex << c.start;
+    }
+}
+
+} // namespace
