@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <openssl/evp.h>
@@ -20,6 +21,8 @@
 namespace {
 
 constexpr size_t ring_slots = 4; // blocks the reader may run ahead of the slowest digester
+constexpr size_t page_size = 4096;
+constexpr size_t digest_piece_size = 128 << 10; // a read the reading thread digests itself
 
 // One kind's running digest.
 struct Digester {
@@ -70,7 +73,9 @@ void digester_end(Digester& d, char* hex) {
 struct DigestWork {
     int fd = -1;
     std::vector<Digester> digesters;
-    std::unique_ptr<uint8_t[]> ring; // ring_slots blocks, or one when nothing runs alongside
+    // ring_slots blocks, or one when nothing runs alongside; page-aligned, for the system's
+    // copy into a buffer that is not runs at half its speed.
+    std::unique_ptr<uint8_t, decltype(&free)> ring{nullptr, &free};
     size_t slots = 1;
     size_t sizes[ring_slots] = {};  // the bytes each slot holds
     DataStretch stretch{0, 0};      // where the file's data lie, as last asked
@@ -158,7 +163,8 @@ DigestRun start_digests(int fd, uint64_t first, uint64_t len, unsigned kinds) {
     // Threads only where two or more digesters have more than one block to share.
     bool alongside = w.digesters.size() > 1 && len > digest_block_size;
     w.slots = alongside ? ring_slots : 1;
-    w.ring.reset(new uint8_t[w.slots * digest_block_size]);
+    w.ring.reset(static_cast<uint8_t*>(aligned_alloc(page_size, w.slots * digest_block_size)));
+    if (!w.ring) run.error = ENOMEM;
     w.taken.assign(w.digesters.size(), 0);
     if (alongside && run.error == 0)
         for (size_t i = 0; i < w.digesters.size(); ++i)
@@ -207,11 +213,18 @@ bool digest_step(DigestRun& run) {
         slot = w.posted % w.slots;
     }
     uint8_t* buf = w.ring.get() + slot * digest_block_size;
-    run.error = read_block(w, run.first + run.done, buf, n);
-    if (run.error != 0) return false;
     if (w.threads.empty()) {
-        for (Digester& d : w.digesters) digester_update(d, buf, n);
+        // Digested piece by piece, each while the read has left it in the processor's cache.
+        for (size_t at = 0; at < n && run.error == 0; at += digest_piece_size) {
+            size_t piece = n - at < digest_piece_size ? n - at : digest_piece_size;
+            run.error = read_block(w, run.first + run.done + at, buf, piece);
+            if (run.error == 0)
+                for (Digester& d : w.digesters) digester_update(d, buf, piece);
+        }
+        if (run.error != 0) return false;
     } else {
+        run.error = read_block(w, run.first + run.done, buf, n);
+        if (run.error != 0) return false;
         {
             std::lock_guard<std::mutex> held(w.lock);
             w.sizes[slot] = n;
