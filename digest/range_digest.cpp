@@ -147,6 +147,13 @@ uint8_t digest_by_name(const char* name) {
     return digest_kind_count;
 }
 
+std::string digest_lines(const Digests& d, unsigned kinds) {
+    std::string lines;
+    for (uint8_t k = 0; k < digest_kind_count; ++k)
+        if (kinds & (1u << k)) lines += std::string(digest_name(k)) + " " + d.hex[k] + "\n";
+    return lines;
+}
+
 DigestRun start_digests(int fd, uint64_t first, uint64_t len, unsigned kinds) {
     DigestRun run;
     run.first = first;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // The digests, in the order they are shown and printed.
 enum DigestKind : uint8_t {
@@ -36,6 +37,10 @@ constexpr size_t digest_hex_cap = 65;
 struct Digests {
     char hex[digest_kind_count][digest_hex_cap];
 };
+
+// The lines "NAME DIGEST", one for each kind in the set kinds, in the order above: what
+// quillmor d --sum prints and what the editor hands the terminal's clipboard.
+std::string digest_lines(const Digests& d, unsigned kinds);
 
 // The bytes one step reads and hands on.
 constexpr size_t digest_block_size = 1 << 20;

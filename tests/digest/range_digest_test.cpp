@@ -3,6 +3,7 @@
 // Ranges that cross the editor's 256-byte windows and the digests' own blocks, the whole
 // file, an empty range and a sparse file, each kind alone and all four at once.
 
+#include "base64_text.h"
 #include "range_digest.h"
 #include "test_files.h"
 #include "test_process.h"
@@ -124,6 +125,18 @@ TEST(RangeDigest, NamesAsTheCommandLineTakesThem) {
     for (uint8_t k = 0; k < digest_kind_count; ++k) EXPECT_EQ(digest_by_name(digest_name(k)), k);
     EXPECT_EQ(digest_by_name("sha512"), digest_kind_count);
     EXPECT_EQ(digest_by_name(""), digest_kind_count);
+}
+
+TEST(RangeDigest, LinesAndBase64AsTheirReferencesGiveThem) {
+    Digests d{};
+    snprintf(d.hex[digest_crc32], digest_hex_cap, "8d167606");
+    snprintf(d.hex[digest_sha1], digest_hex_cap, "c70439d946d7b64855b7458c54504165d8a46f40");
+    EXPECT_EQ(digest_lines(d, (1u << digest_crc32) | (1u << digest_sha1)),
+              "crc32 8d167606\nsha1 c70439d946d7b64855b7458c54504165d8a46f40\n");
+    for (const std::string text : {"", "f", "fo", "foo", "crc32 8d167606\nmd5 x\n"})
+        EXPECT_EQ(base64_text(text.data(), text.size()),
+                  first_word(command_output("printf %s " + shell_quote(text) + " | base64 -w0")))
+            << text;
 }
 
 } // namespace
