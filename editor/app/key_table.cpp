@@ -5,10 +5,12 @@
 #include "key_table.h"
 
 #include "byte_edit.h"
+#include "checksums.h"
 #include "compare.h"
 #include "cursor_moves.h"
 #include "fill.h"
 #include "find.h"
+#include "follow_offset.h"
 #include "goto_offset.h"
 #include "inspector.h"
 #include "key_input.h"
@@ -66,6 +68,9 @@ static const KeyRow extended_keys[] = {
     {scan_alt_c, copy_range, "Alt-C"},
     {scan_alt_v, paste_copied, "Alt-V"},
     {scan_alt_w, write_out_prompt, "Alt-W"},
+    {scan_alt_d, step_code_mode, "Alt-D"},
+    {scan_alt_h, checksum_range, "Alt-H"},
+    {scan_alt_g, follow_offset, "Alt-G"},
 };
 
 static bool run_row(const KeyRow* rows, size_t n, uint8_t code) {

@@ -2,11 +2,15 @@
 
 #include "editor_state.h"
 #include "file_io.h"
+#include "instruction_decode.h"
+#include "instruction_text.h"
 #include "pane_geometry.h"
 #include "screen_draw.h"
+#include "text_screen.h"
 #include "value_text.h"
 
 #include <algorithm>
+#include <cstdio>
 
 // Whether the inspector row is blank or the inspector's own: a question's or a
 // message's text stays.
@@ -24,19 +28,19 @@ static void put_row(const char* text) {
     ed.text_attr = attr;
 }
 
-// The bytes from the cursor's on, up to 8, as far as they are the file's: the window's
+// The bytes from the cursor's on, up to want, as far as they are the file's: the window's
 // own (edited) bytes, then the file's past the window.
-static size_t bytes_at_cursor(uint64_t pos, int index, uint8_t out[8]) {
+static size_t bytes_from(uint64_t pos, int index, uint8_t* out, size_t want) {
     size_t n = 0;
-    for (; n < 8 && pos + n < ed.file_size; ++n) {
+    for (; n < want && pos + n < ed.file_size; ++n) {
         size_t at = static_cast<size_t>(index) + n;
         if (at >= sector_size) break;
         if (at >= ed.sector_len) return n; // the file ends inside the window, or it was not read
         out[n] = ed.sector_buf[at];
     }
-    if (n < 8 && pos + n < ed.file_size && ed.cur_file >= 0) {
-        size_t want = static_cast<size_t>(std::min<uint64_t>(8 - n, ed.file_size - (pos + n)));
-        n += read_at(ed.cur_file, pos + n, out + n, want);
+    if (n < want && pos + n < ed.file_size && ed.cur_file >= 0) {
+        size_t more = static_cast<size_t>(std::min<uint64_t>(want - n, ed.file_size - (pos + n)));
+        n += read_at(ed.cur_file, pos + n, out + n, more);
     }
     return n;
 }
@@ -54,10 +58,41 @@ void show_inspector() {
     }
     int index = cursor_place().index;
     uint64_t pos = ed.sector_offset + static_cast<uint64_t>(index);
-    uint8_t bytes[8];
-    size_t n = bytes_at_cursor(pos, index, bytes);
-    format_inspector(ed.inspector_view, pos, bytes, n, ed.inspector_text);
+    uint8_t bytes[max_instruction_len];
+    if (ed.inspector_view == inspector_code) {
+        size_t n = bytes_from(pos, index, bytes, max_instruction_len);
+        format_instruction_row(pos, bytes, n, code_mode(), ed.inspector_text);
+    } else {
+        size_t n = bytes_from(pos, index, bytes, 8);
+        format_inspector(ed.inspector_view, pos, bytes, n, ed.inspector_text);
+    }
     put_row(ed.inspector_text);
+}
+
+size_t bytes_at_cursor(uint8_t* out, size_t want) {
+    int index = cursor_place().index;
+    return bytes_from(ed.sector_offset + static_cast<uint64_t>(index), index, out, want);
+}
+
+uint8_t code_mode() {
+    if (!ed.code_mode_chosen || ed.code_mode_device != ed.file_device ||
+        ed.code_mode_inode != ed.file_inode) {
+        uint8_t head[8];
+        size_t n = ed.cur_file >= 0 ? read_at(ed.cur_file, 0, head, sizeof head) : 0;
+        ed.code_mode = starting_code_mode(head, n);
+        ed.code_mode_chosen = 1;
+        ed.code_mode_device = ed.file_device;
+        ed.code_mode_inode = ed.file_inode;
+    }
+    return ed.code_mode;
+}
+
+void step_code_mode() {
+    ed.code_mode = next_code_mode(code_mode());
+    if (ed.inspector_view == inspector_code) return; // the row shows the new mode
+    char text[48];
+    snprintf(text, sizeof text, "Instructions in %s (F4 shows them)", code_mode_name(ed.code_mode));
+    put_message(text);
 }
 
 void step_inspector() {

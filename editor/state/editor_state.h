@@ -115,6 +115,15 @@ struct EditorState {
     // Value inspector.
     uint8_t inspector_view;  // the view F4 stepped to last; 0 (off) at start
     char inspector_text[81]; // what the inspector row shows, as it was written last
+    uint8_t code_mode; // the x86 mode the instruction view decodes in (CodeMode); Alt-D steps it
+    uint8_t code_mode_chosen; // 1 once code_mode was chosen for the file open, from its first bytes
+    uint64_t code_mode_device, code_mode_inode; // that file's device and inode
+
+    // Checksums (Alt-H): the last run's digests, as rows 22 and 23 show them.
+    char sums_hex[4][65];          // CRC-32, MD5, SHA-1 and SHA-256 as hex (range_digest.h)
+    uint64_t sums_first, sums_len; // the range they are of
+    uint8_t sums_page;             // the part shown: 0 the first three, 1 the SHA-256
+    char sums_rows[2][81];         // rows 22 and 23 as they were written
 
     // Text screen layer.
     uint16_t video_segment;                // 0xB000 monochrome, 0xB800 colour; chosen once

@@ -35,9 +35,13 @@ enum ScanCode : uint8_t {
     scan_click = 0xFC,      // the left button pressed
     scan_wheel_up = 0xFD,   // the wheel turned away from the user
     scan_wheel_down = 0xFE, // and towards
-    // Alt and a letter, as the PC's keyboard gives them: the range commands.
+    // Alt and a letter, as the PC's keyboard gives them: the range commands, and the
+    // commands that read what the bytes mean.
     scan_alt_w = 0x11,
+    scan_alt_d = 0x20,
     scan_alt_f = 0x21,
+    scan_alt_g = 0x22,
+    scan_alt_h = 0x23,
     scan_alt_c = 0x2E,
     scan_alt_v = 0x2F,
     // Not a PC key: the scan byte of a character that arrived inside a paste. It is

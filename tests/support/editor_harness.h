@@ -72,6 +72,8 @@ void set_key_source(std::function<uint16_t()> source);
 const std::vector<ShownScreen>& shown_screens();
 const std::vector<ShownScreen>& refreshed_screens(); // shown without waiting for a key
 const ShownScreen& last_shown();
+// The texts the editor handed the terminal's clipboard, oldest first.
+const std::vector<std::string>& clipboard_copies();
 int shell_runs();                   // how often the terminal was handed to an interpreter
 const std::string& shell_message(); // what the terminal showed above it
 

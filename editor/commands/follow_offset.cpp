@@ -1,0 +1,38 @@
+// Following an offset stored in the file. State: reads inspector (the view on show), file,
+// window; changes the window and the cursor through go_to_offset and cursor_to_byte.
+
+#include "follow_offset.h"
+
+#include "cursor_moves.h"
+#include "inspector.h"
+
+#include "editor_state.h"
+#include "pane_geometry.h"
+#include "text_screen.h"
+#include "value_text.h"
+
+#include <cstdio>
+
+void follow_offset() {
+    OffsetReading reading = offset_reading(ed.inspector_view);
+    uint8_t bytes[8];
+    char text[81];
+    if (bytes_at_cursor(bytes, reading.width) < reading.width) {
+        snprintf(text, sizeof text, "No %s at the cursor: the file ends first", reading.name);
+        return put_message(text);
+    }
+    uint64_t target = read_value(bytes, reading.width, reading.big_endian);
+    if (target >= ed.file_size) {
+        snprintf(text, sizeof text, "Offset %llXh (%s) is past the end (size %llXh)",
+                 static_cast<unsigned long long>(target), reading.name,
+                 static_cast<unsigned long long>(ed.file_size));
+        return put_message(text);
+    }
+    jump_to_byte(target);
+}
+
+void jump_to_byte(uint64_t offset) {
+    uint64_t sector = offset & ~static_cast<uint64_t>(sector_size - 1);
+    if (sector == ed.sector_offset) return cursor_to_byte(static_cast<int>(offset % sector_size));
+    go_to_offset(offset, true);
+}
