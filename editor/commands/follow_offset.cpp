@@ -34,5 +34,6 @@ void follow_offset() {
 void jump_to_byte(uint64_t offset) {
     uint64_t sector = offset & ~static_cast<uint64_t>(sector_size - 1);
     if (sector == ed.sector_offset) return cursor_to_byte(static_cast<int>(offset % sector_size));
+    begin_prompt(); // the save question's, from the editing cell
     go_to_offset(offset, true);
 }

@@ -5,6 +5,7 @@
 
 #include "code_listing.h"
 #include "instruction_decode.h"
+#include "objdump_listing.h"
 #include "test_files.h"
 #include "test_process.h"
 
@@ -15,57 +16,11 @@
 
 namespace {
 
-// One instruction as a listing line or objdump shows it.
-struct Row {
-    uint64_t offset;
-    std::string bytes;    // lower-case hex, one blank between bytes
-    std::string mnemonic; // the operation's word, its prefixes left out
-};
+using Row = CodeRow;
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-// The operation's word of an instruction's text: prefixes (rep, lock, a segment, an
-// operand or address size) are written before it by one tool and inside the operands by
-// the other, so they are left out.
-std::string operation(const std::string& text) {
-    static const char* const prefixes[] = {
-        "rep", "repz", "repe", "repnz", "repne", "lock",   "bnd",    "notrack", "cs",
-        "ds",  "es",   "ss",   "fs",    "gs",    "data16", "data32", "addr16",  "addr32"};
-    std::istringstream words(lower(text));
-    std::string word;
-    while (words >> word) {
-        bool prefix = false;
-        for (const char* p : prefixes) prefix = prefix || word == p;
-        if (!prefix) return word;
-    }
-    return word;
-}
-
-// objdump's rows for a file of raw bytes, in machine (i8086, i386, i386:x86-64).
-std::vector<Row> objdump_rows(const std::string& path, const std::string& machine) {
-    std::string text = command_output("objdump -D -b binary -M intel --insn-width=16 -m " +
-                                      machine + " " + shell_quote(path));
-    std::vector<Row> rows;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        size_t colon = line.find(":\t");
-        if (colon == std::string::npos) continue;
-        size_t tab = line.find('\t', colon + 2);
-        Row row;
-        row.offset = std::stoull(line.substr(0, colon), nullptr, 16);
-        std::string bytes =
-            line.substr(colon + 2, tab == std::string::npos ? tab : tab - colon - 2);
-        while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
-        row.bytes = bytes;
-        row.mnemonic = tab == std::string::npos ? "" : operation(line.substr(tab + 1));
-        if (row.mnemonic == ".byte") row.mnemonic = "(bad)"; // cut short by the end of the bytes
-        rows.push_back(row);
-    }
-    return rows;
 }
 
 // A listing line "000100h  BA 09 01  mov dx, 0x109" as a row.
@@ -77,7 +32,7 @@ Row listing_row(const std::string& line) {
     row.bytes = lower(line.substr(h + 3, text - h - 3));
     std::string words = line.substr(text + 2);
     // objdump calls a byte that starts no instruction "(bad)".
-    row.mnemonic = words.rfind("db ", 0) == 0 ? "(bad)" : operation(words);
+    row.mnemonic = words.rfind("db ", 0) == 0 ? "(bad)" : operation_word(words);
     return row;
 }
 
@@ -94,19 +49,6 @@ std::vector<Row> decoded_rows(const std::vector<uint8_t>& bytes, uint8_t mode) {
     return rows;
 }
 
-// Whether two mnemonics name the same operation. The string operations carry their
-// width in the word for Capstone (movsb) and in the operands for objdump (movs BYTE PTR);
-// 66 90 is Capstone's nop and objdump's xchg ax,ax, the same operation.
-bool same_operation(const std::string& ours, const std::string& theirs) {
-    if (ours == theirs) return true;
-    static const char* const strings[] = {"movs", "cmps", "scas", "lods", "stos", "ins", "outs"};
-    for (const char* s : strings)
-        if (theirs == s && ours.size() == theirs.size() + 1 && ours.rfind(theirs, 0) == 0 &&
-            std::string("bwdq").find(ours.back()) != std::string::npos)
-            return true;
-    return ours == "nop" && theirs == "xchg";
-}
-
 // The two tools' rows side by side: offsets and bytes exactly, mnemonics as words.
 void expect_same_rows(const std::vector<Row>& ours, const std::vector<Row>& theirs,
                       const std::string& what) {
@@ -121,28 +63,6 @@ void expect_same_rows(const std::vector<Row>& ours, const std::vector<Row>& thei
     }
     EXPECT_EQ(ours.size(), theirs.size()) << what;
 }
-
-// A small DOS program, assembled by hand: prints a text with int 21h and ends, with a loop,
-// a call, string moves and memory operands on the way.
-const std::vector<uint8_t> com_program = {
-    0xBA, 0x1E, 0x01,             // mov dx, 0x11e
-    0xB4, 0x09,                   // mov ah, 9
-    0xCD, 0x21,                   // int 0x21
-    0xB9, 0x03, 0x00,             // mov cx, 3
-    0xE8, 0x0A, 0x00,             // call +10
-    0xE2, 0xFB,                   // loop -5
-    0xF3, 0xA4,                   // rep movsb
-    0x8B, 0x40, 0x04,             // mov ax, [bx+si+4]
-    0x26, 0x89, 0x07,             // mov es:[bx], ax
-    0xB8, 0x00, 0x4C,             // mov ax, 0x4c00
-    0xCD, 0x21,                   // int 0x21
-    0x50,                         // push ax
-    0x31, 0xC0,                   // xor ax, ax
-    0x58,                         // pop ax
-    0xC3,                         // ret
-    0x48, 0x65, 0x6C, 0x6C, 0x6F, // "Hello$", which decodes too
-    0x24,
-};
 
 // The file offset and length of /bin/true's code (its .text section), from objdump.
 bool true_code(uint64_t* offset, uint64_t* size) {
@@ -164,11 +84,11 @@ const char* const machines[code_mode_count] = {"i8086", "i386", "i386:x86-64"};
 
 TEST(InstructionDecode, AgreesWithObjdumpOnAComProgram) {
     TempDir dir;
-    std::string path = dir.file("hello.com", com_program);
+    std::string path = dir.file("hello.com", sample_com_program);
     // Not as x86-64: its text's "He" is a REX prefix before a segment prefix there, which
     // objdump lists as an instruction of its own and Capstone as part of the next.
     for (uint8_t mode : {code_x86_16, code_x86_32})
-        expect_same_rows(decoded_rows(com_program, mode), objdump_rows(path, machines[mode]),
+        expect_same_rows(decoded_rows(sample_com_program, mode), objdump_rows(path, machines[mode]),
                          std::string("the COM as ") + code_mode_name(mode));
 }
 
