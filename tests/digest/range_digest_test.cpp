@@ -4,6 +4,7 @@
 // file, an empty range and a sparse file, each kind alone and all four at once.
 
 #include "base64_text.h"
+#include "digest_references.h"
 #include "range_digest.h"
 #include "test_files.h"
 #include "test_process.h"
@@ -19,20 +20,6 @@ std::string first_word(const std::string& text) {
     return text.substr(0, text.find_first_of(" \n"));
 }
 
-// The reference digest of len bytes from first of the file at path.
-std::string reference(uint8_t kind, const std::string& path, uint64_t first, uint64_t len) {
-    if (kind == digest_crc32)
-        return first_word(command_output(
-            "python3 -c 'import sys, zlib; f = open(sys.argv[1], \"rb\"); "
-            "f.seek(int(sys.argv[2])); "
-            "print(\"%08x\" % zlib.crc32(f.read(int(sys.argv[3]))))' " +
-            shell_quote(path) + " " + std::to_string(first) + " " + std::to_string(len)));
-    static const char* const tools[digest_kind_count] = {"", "md5sum", "sha1sum", "sha256sum"};
-    return first_word(command_output("tail -c +" + std::to_string(first + 1) + " " +
-                                     shell_quote(path) + " | head -c " + std::to_string(len) +
-                                     " | " + tools[kind]));
-}
-
 // Our digests of the range, the kinds given, or false with the run's errno in *error.
 bool ours(const std::string& path, uint64_t first, uint64_t len, unsigned kinds, Digests* out,
           int* error = nullptr) {
@@ -46,8 +33,9 @@ bool ours(const std::string& path, uint64_t first, uint64_t len, unsigned kinds,
 void expect_references(const std::string& path, uint64_t first, uint64_t len) {
     Digests all{};
     ASSERT_TRUE(ours(path, first, len, all_digests, &all));
+    std::vector<std::string> references = reference_digests(path, first, len);
     for (uint8_t k = 0; k < digest_kind_count; ++k) {
-        std::string expected = reference(k, path, first, len);
+        const std::string& expected = references[k];
         ASSERT_FALSE(expected.empty()) << digest_name(k) << "'s reference gave nothing";
         EXPECT_EQ(all.hex[k], expected)
             << digest_name(k) << " among all four, " << len << " bytes from " << first;
@@ -117,7 +105,7 @@ TEST(RangeDigest, ARunDroppedMidwayStopsAndAStepAfterTheEndDoesNothing) {
     EXPECT_EQ(run.done, 10u);
     Digests out{};
     EXPECT_TRUE(finish_digests(run, &out));
-    EXPECT_EQ(out.hex[digest_md5], reference(digest_md5, path, 0, 10));
+    EXPECT_EQ(out.hex[digest_md5], reference_digests(path, 0, 10)[digest_md5]);
     close(fd);
 }
 

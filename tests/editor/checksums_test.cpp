@@ -3,10 +3,10 @@
 // with holes, the window's unsaved change asked about first, the further Alt-H that shows
 // the SHA-256, what goes to the clipboard, and Esc stopping a long run.
 
+#include "digest_references.h"
 #include "editor_harness.h"
 #include "editor_state.h"
 #include "scan_progress.h"
-#include "test_process.h"
 
 #include <cstdio>
 #include <fcntl.h>
@@ -17,25 +17,6 @@ namespace {
 
 constexpr uint16_t K_ALT_H = extended_key(scan_alt_h);
 
-std::string first_word(const std::string& text) {
-    return text.substr(0, text.find_first_of(" \n"));
-}
-
-// The references' digests of len bytes from first of the file at path, in the order
-// crc32, md5, sha1, sha256.
-std::vector<std::string> references(const std::string& path, uint64_t first, uint64_t len) {
-    std::string cut = "tail -c +" + std::to_string(first + 1) + " " + shell_quote(path) +
-                      " | head -c " + std::to_string(len);
-    std::vector<std::string> sums;
-    sums.push_back(first_word(command_output(
-        "python3 -c 'import sys, zlib; f = open(sys.argv[1], \"rb\"); f.seek(int(sys.argv[2])); "
-        "print(\"%08x\" % zlib.crc32(f.read(int(sys.argv[3]))))' " +
-        shell_quote(path) + " " + std::to_string(first) + " " + std::to_string(len))));
-    for (const char* tool : {"md5sum", "sha1sum", "sha256sum"})
-        sums.push_back(first_word(command_output(cut + " | " + tool)));
-    return sums;
-}
-
 std::string trimmed(std::string row) {
     while (!row.empty() && row.back() == ' ') row.pop_back();
     return row;
@@ -43,18 +24,11 @@ std::string trimmed(std::string row) {
 
 class Checksums : public EditorTest {
   protected:
-    static void go_to(uint64_t offset) {
-        char reply[24];
-        snprintf(reply, sizeof reply, "@%llX", static_cast<unsigned long long>(offset));
-        press({K_F1});
-        press_text(reply);
-        run_keys({K_ENTER});
-    }
     static std::string row(int r) { return trimmed(last_shown().row_text(r)); }
 
     // Both pages of Alt-H's rows against the references for the range, and the clipboard.
     void expect_sums(uint64_t first, uint64_t len, const std::string& at) {
-        std::vector<std::string> want = references(path, first, len);
+        std::vector<std::string> want = reference_digests(path, first, len);
         EXPECT_EQ(row(22), "crc32 " + want[0] + "  md5 " + want[1] + "  " + at);
         EXPECT_EQ(row(23), "sha1 " + want[2] + "  (Alt-H: sha256)");
         ASSERT_FALSE(clipboard_copies().empty());
@@ -74,9 +48,9 @@ class Checksums : public EditorTest {
 
 TEST_F(Checksums, OfAMarkedRangeAcrossWindowsAgreeWithTheReferences) {
     open_file(pattern_bytes(0x1000, 38));
-    go_to(0x1F0);
+    go_to_byte(0x1F0);
     run_keys({K_F10});
-    go_to(0x5A3);
+    go_to_byte(0x5A3);
     run_keys({K_ALT_H});
     expect_sums(0x1F0, 0x5A3 - 0x1F0 + 1, "at 0001F0h-0005A3h");
     EXPECT_EQ(ed.mark_set, 1); // the mark stands: nothing was written

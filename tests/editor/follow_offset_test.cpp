@@ -16,13 +16,6 @@ constexpr uint16_t K_ALT_G = extended_key(scan_alt_g);
 
 class FollowOffset : public EditorTest {
   protected:
-    static void go_to(uint64_t offset) {
-        char reply[24];
-        snprintf(reply, sizeof reply, "@%llX", static_cast<unsigned long long>(offset));
-        press({K_F1});
-        press_text(reply);
-        run_keys({K_ENTER});
-    }
     static uint64_t cursor_offset() {
         return ed.sector_offset + static_cast<uint64_t>(cursor_place().index);
     }
@@ -51,7 +44,7 @@ TEST_F(FollowOffset, LandsOnTheByteTheValueNamesInEachWidthAndOrder) {
         reset_harness();
         open_with(0x20, c.value);
         for (int i = 0; i < c.f4_presses; ++i) run_keys({K_F4});
-        go_to(0x20);
+        go_to_byte(0x20);
         run_keys({K_ALT_G});
         EXPECT_EQ(cursor_offset(), c.lands_on) << "after " << c.f4_presses << " F4";
         EXPECT_EQ(ed.sector_offset, c.lands_on & ~uint64_t{0xFF});
@@ -60,12 +53,12 @@ TEST_F(FollowOffset, LandsOnTheByteTheValueNamesInEachWidthAndOrder) {
 
 TEST_F(FollowOffset, AsksTheSaveQuestionOnlyWhenTheWindowChanges) {
     open_with(0x20, {0x40, 0x00, 0x00, 0x00, 0x00, 0x11, 0x00, 0x00});
-    go_to(0x23);
+    go_to_byte(0x23);
     run_keys({'0', '0'});       // a change in the window, and the cursor on 0x24
     run_keys({K_ALT_G, K_ESC}); // to 0x1100: another window, after the question
     EXPECT_EQ(times_asked(save_question), 1);
     EXPECT_EQ(cursor_offset(), 0x1100u);
-    go_to(0x1F);
+    go_to_byte(0x1F);
     run_keys({'4', '0'}); // a change, and the cursor on 0x20
     run_keys({K_ALT_G});  // to 0x40: the same window, no question, the change kept
     EXPECT_EQ(cursor_offset(), 0x40u);
@@ -84,7 +77,7 @@ TEST_F(FollowOffset, AnOffsetPastTheEndIsRefusedWithTheOffsetNamedAndNothingMove
         {0x1FFE, "No u32 LE at the cursor: the file ends first"},
     };
     for (const Case& c : cases) {
-        go_to(c.at);
+        go_to_byte(c.at);
         run_keys({K_ALT_G});
         EXPECT_EQ(last_shown().row_text(22).substr(0, strlen(c.message)), c.message);
         EXPECT_EQ(cursor_offset(), c.at);

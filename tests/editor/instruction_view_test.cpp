@@ -17,13 +17,6 @@ constexpr uint16_t K_ALT_D = extended_key(scan_alt_d);
 
 class InstructionView : public EditorTest {
   protected:
-    static void go_to(uint64_t offset) {
-        char reply[24];
-        snprintf(reply, sizeof reply, "@%llX", static_cast<unsigned long long>(offset));
-        press({K_F1});
-        press_text(reply);
-        run_keys({K_ENTER});
-    }
     static void show_view() {
         for (int i = inspector_off; i < inspector_code; ++i) run_keys({K_F4});
     }
@@ -54,7 +47,7 @@ TEST_F(InstructionView, ShowsWhatObjdumpListsForAComProgramInstructionByInstruct
     open_in_editor(path);
     show_view();
     for (const CodeRow& theirs : objdump_rows(path, "i8086")) {
-        go_to(theirs.offset);
+        go_to_byte(theirs.offset);
         std::string mode;
         CodeRow ours = view_row(row23(), &mode);
         EXPECT_EQ(ours.offset, theirs.offset);
@@ -63,7 +56,7 @@ TEST_F(InstructionView, ShowsWhatObjdumpListsForAComProgramInstructionByInstruct
             << ours.mnemonic << " against objdump's " << theirs.mnemonic;
         EXPECT_EQ(mode, "x86-16");
     }
-    go_to(0);
+    go_to_byte(0);
     EXPECT_EQ(row23(), "@000000h BA 1E 01  mov dx, 0x11e  x86-16");
 }
 
@@ -98,7 +91,7 @@ TEST_F(InstructionView, AnElfFileStartsInTheModeOfItsClass) {
     elf64.insert(elf64.end(), {0x48, 0x89, 0xE5}); // mov rbp, rsp
     open_file(elf64);
     show_view();
-    go_to(0x40);
+    go_to_byte(0x40);
     EXPECT_EQ(row23(), "@000040h 48 89 E5  mov rbp, rsp  x86-64");
 }
 

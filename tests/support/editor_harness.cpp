@@ -129,6 +129,14 @@ void reset_harness(bool monochrome) {
     cp437_utf8_locale = true;
 }
 
+void go_to_byte(uint64_t offset) {
+    char reply[24];
+    snprintf(reply, sizeof reply, "@%llX", static_cast<unsigned long long>(offset));
+    press({K_F1});
+    press_text(reply);
+    run_keys({K_ENTER});
+}
+
 void press(std::initializer_list<uint16_t> keys) {
     script.insert(script.end(), keys);
 }

@@ -86,6 +86,10 @@ bool run_keys(std::initializer_list<uint16_t> keys);
 // window. Fails the test when the file cannot be opened.
 void open_in_editor(const std::string& path);
 
+// F1 and "@offset": the window that holds the byte, the cursor on it (after the save
+// question, which the keys before it must answer).
+void go_to_byte(uint64_t offset);
+
 // Types value over byte i of the window, as the keys would: the byte changed and marked.
 void type_over(int i, uint8_t value);
 
