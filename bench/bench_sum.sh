@@ -2,8 +2,9 @@
 # The checksums' digests of 1 GiB against the coreutils' sums of the same file, in the same
 # run, the median and range of BENCH_RUNS (default 5) rounds taking turns, the file in
 # memory (/dev/shm where the machine has it): SHA-256 alone against sha256sum, MD5 alone
-# against md5sum, and all four digests in one read against sha256sum alone. Then the same
-# rounds on two processors (taskset -c 0,1), where the four digests' threads share them.
+# against md5sum, and all four digests in one read against sha256sum alone; beside them the
+# library's own speed, openssl dgst on the same file. Then the same rounds on two
+# processors (taskset -c 0,1), where the four digests' threads share them.
 set -euo pipefail
 : "${BENCH_BUILD:?}" "${BENCH_WORK:?}"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -19,6 +20,8 @@ trap 'rm -rf "$work"' EXIT
 file=$work/sum.bin
 head -c "$bytes" /dev/urandom > "$file"
 ours() { "$BENCH_BUILD/quillmor_digest_bench" "$file" "$@"; }
+have_openssl=0
+command -v openssl > /dev/null && have_openssl=1
 
 # Ours must give what the coreutils give, before any figure counts.
 for kind in md5 sha1 sha256; do
@@ -32,13 +35,17 @@ want=$(ours all | sed -n 's/^sha256 //p')
 # rounds PREFIX: the five timings of each round, taking turns, under the command prefix.
 rounds() {
     local pre=$1 q="'$BENCH_BUILD/quillmor_digest_bench' '$file'"
-    ours_sha=() their_sha=() ours_all=() ours_md5=() their_md5=()
+    ours_sha=() their_sha=() ours_all=() ours_md5=() their_md5=() ssl_sha=() ssl_md5=()
     for ((r = 0; r < runs; r++)); do
         ours_sha+=("$(wall_ns "$pre $q sha256 > /dev/null")")
         their_sha+=("$(wall_ns "$pre sha256sum '$file' > /dev/null")")
         ours_all+=("$(wall_ns "$pre $q all > /dev/null")")
         their_md5+=("$(wall_ns "$pre md5sum '$file' > /dev/null")")
         ours_md5+=("$(wall_ns "$pre $q md5 > /dev/null")")
+        if [ "$have_openssl" = 1 ]; then
+            ssl_sha+=("$(wall_ns "$pre openssl dgst -sha256 '$file' > /dev/null")")
+            ssl_md5+=("$(wall_ns "$pre openssl dgst -md5 '$file' > /dev/null")")
+        fi
     done
 }
 
@@ -52,6 +59,10 @@ table() { # title
     row "quillmor md5" "$(ratio_figure "${ours_md5[@]}" -- "${their_md5[@]}") of md5sum" "${ours_md5[@]}"
     row "md5sum" "1" "${their_md5[@]}"
     row "quillmor crc32+md5+sha1+sha256" "$(ratio_figure "${ours_all[@]}" -- "${their_sha[@]}") of sha256sum" "${ours_all[@]}"
+    if [ "$have_openssl" = 1 ]; then
+        row "openssl dgst -sha256 (the library)" "ours $(ratio_figure "${ours_sha[@]}" -- "${ssl_sha[@]}") of it" "${ssl_sha[@]}"
+        row "openssl dgst -md5 (the library)" "ours $(ratio_figure "${ours_md5[@]}" -- "${ssl_md5[@]}") of it" "${ssl_md5[@]}"
+    fi
 }
 
 cat "$file" > /dev/null
