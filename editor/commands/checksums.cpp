@@ -20,8 +20,9 @@
 #include <cstring>
 #include <string>
 
-static_assert(sizeof EditorState::sums_hex / sizeof EditorState::sums_hex[0] == digest_kind_count);
-static_assert(sizeof EditorState::sums_hex[0] == digest_hex_cap);
+static_assert(sizeof EditorState::Sums::hex / sizeof EditorState::Sums::hex[0] ==
+              digest_kind_count);
+static_assert(sizeof EditorState::Sums::hex[0] == digest_hex_cap);
 
 static constexpr char doing[] = "Checksums...";
 
@@ -61,24 +62,24 @@ static bool row_shows(int row, const char* text) {
 }
 
 static void show_page(int page) {
-    ed.sums_page = static_cast<uint8_t>(page);
-    checksum_rows(ed.sums_hex, ed.sums_first, ed.sums_len, page, ed.sums_rows);
-    put_message(ed.sums_rows[0]);
+    ed.sums.page = static_cast<uint8_t>(page);
+    checksum_rows(ed.sums.hex, ed.sums.first, ed.sums.len, page, ed.sums.rows);
+    put_message(ed.sums.rows[0]);
     fill_rows(prompt_row + 1, prompt_row + 1, attr_prompt);
-    put_text_at(0, prompt_row + 1, ed.sums_rows[1]);
+    put_text_at(0, prompt_row + 1, ed.sums.rows[1]);
 }
 
 // Whether the last checksums of this range still stand on rows 22 and 23, so that Alt-H
 // turns their page instead of reading the range again.
 static bool sums_on_screen(uint64_t first, uint64_t len) {
-    return ed.sums_first == first && ed.sums_len == len && row_shows(prompt_row, ed.sums_rows[0]) &&
-           row_shows(prompt_row + 1, ed.sums_rows[1]);
+    return ed.sums.first == first && ed.sums.len == len && row_shows(prompt_row, ed.sums.rows[0]) &&
+           row_shows(prompt_row + 1, ed.sums.rows[1]);
 }
 
 // The digests of the range, step by step; false when Esc stopped them (*stopped) or a
 // read failed.
 static bool run_digests(uint64_t first, uint64_t len, Digests* out, bool* stopped) {
-    DigestRun run = start_digests(ed.cur_file, first, len, all_digests);
+    DigestRun run = start_digests(ed.file.fd, first, len, all_digests);
     uint64_t begun = now_ns(), shown_at = 0;
     *stopped = false;
     while (digest_step(run))
@@ -90,9 +91,9 @@ static bool run_digests(uint64_t first, uint64_t len, Digests* out, bool* stoppe
 }
 
 void checksum_range() {
-    uint64_t first = 0, len = ed.file_size;
-    if (ed.mark_set && !range_for_command(&first, &len)) return;
-    if (sums_on_screen(first, len)) return show_page(1 - ed.sums_page);
+    uint64_t first = 0, len = ed.file.size;
+    if (ed.mark.set && !range_for_command(&first, &len)) return;
+    if (sums_on_screen(first, len)) return show_page(1 - ed.sums.page);
     begin_prompt();
     save_sector_prompt();
     restart_prompt();
@@ -103,12 +104,12 @@ void checksum_range() {
     bool done = run_digests(first, len, &d, &stopped);
     end_prompt();
     if (!done) {
-        ed.sums_rows[0][0] = 0;
+        ed.sums.rows[0][0] = 0;
         return put_message(stopped ? "Checksums stopped." : read_error_message);
     }
-    memcpy(ed.sums_hex, d.hex, sizeof ed.sums_hex);
-    ed.sums_first = first;
-    ed.sums_len = len;
+    memcpy(ed.sums.hex, d.hex, sizeof ed.sums.hex);
+    ed.sums.first = first;
+    ed.sums.len = len;
     show_page(0);
     std::string lines = digest_lines(d, all_digests);
     term_copy_to_clipboard(lines.data(), lines.size());

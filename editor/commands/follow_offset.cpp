@@ -4,8 +4,8 @@
 #include "follow_offset.h"
 
 #include "cursor_moves.h"
-#include "inspector.h"
 
+#include "bytes_at.h"
 #include "editor_state.h"
 #include "pane_geometry.h"
 #include "text_screen.h"
@@ -14,7 +14,7 @@
 #include <cstdio>
 
 void follow_offset() {
-    OffsetReading reading = offset_reading(ed.inspector_view);
+    OffsetReading reading = offset_reading(ed.inspector.view);
     uint8_t bytes[8];
     char text[81];
     if (bytes_at_cursor(bytes, reading.width) < reading.width) {
@@ -22,10 +22,10 @@ void follow_offset() {
         return put_message(text);
     }
     uint64_t target = read_value(bytes, reading.width, reading.big_endian);
-    if (target >= ed.file_size) {
+    if (target >= ed.file.size) {
         snprintf(text, sizeof text, "Offset %llXh (%s) is past the end (size %llXh)",
                  static_cast<unsigned long long>(target), reading.name,
-                 static_cast<unsigned long long>(ed.file_size));
+                 static_cast<unsigned long long>(ed.file.size));
         return put_message(text);
     }
     jump_to_byte(target);
@@ -33,7 +33,7 @@ void follow_offset() {
 
 void jump_to_byte(uint64_t offset) {
     uint64_t sector = offset & ~static_cast<uint64_t>(sector_size - 1);
-    if (sector == ed.sector_offset) return cursor_to_byte(static_cast<int>(offset % sector_size));
+    if (sector == ed.window.offset) return cursor_to_byte(static_cast<int>(offset % sector_size));
     begin_prompt(); // the save question's, from the editing cell
     go_to_offset(offset, true);
 }

@@ -1,5 +1,9 @@
+// State: reads window and file (bytes_at), mark, cursor; changes inspector, text's pen, and
+// row 22 for Alt-D's word.
+
 #include "inspector.h"
 
+#include "bytes_at.h"
 #include "editor_state.h"
 #include "file_io.h"
 #include "instruction_decode.h"
@@ -9,7 +13,6 @@
 #include "text_screen.h"
 #include "value_text.h"
 
-#include <algorithm>
 #include <cstdio>
 
 // Whether the inspector row is blank or the inspector's own: a question's or a
@@ -19,85 +22,63 @@ static bool row_is_free() {
 }
 
 static void put_row(const char* text) {
-    uint16_t attr = ed.text_attr;
-    ed.text_attr = attr_prompt;
+    uint16_t attr = ed.text.attr;
+    ed.text.attr = attr_prompt;
     fill_rows(inspector_row, inspector_row, attr_prompt);
     goto_cell(0, inspector_row);
     put_string(text);
     give_row(inspector_row, text[0] != 0 ? held_by_inspector : held_by_nobody);
-    ed.text_attr = attr;
-}
-
-// The bytes from the cursor's on, up to want, as far as they are the file's: the window's
-// own (edited) bytes, then the file's past the window.
-static size_t bytes_from(uint64_t pos, int index, uint8_t* out, size_t want) {
-    size_t n = 0;
-    for (; n < want && pos + n < ed.file_size; ++n) {
-        size_t at = static_cast<size_t>(index) + n;
-        if (at >= sector_size) break;
-        if (at >= ed.sector_len) return n; // the file ends inside the window, or it was not read
-        out[n] = ed.sector_buf[at];
-    }
-    if (n < want && pos + n < ed.file_size && ed.cur_file >= 0) {
-        size_t more = static_cast<size_t>(std::min<uint64_t>(want - n, ed.file_size - (pos + n)));
-        n += read_at(ed.cur_file, pos + n, out + n, more);
-    }
-    return n;
+    ed.text.attr = attr;
 }
 
 void show_inspector() {
     if (!row_is_free()) return;
-    if (ed.mark_set) { // the marked range has the row while it stands
+    if (ed.mark.set) { // the marked range has the row while it stands
         char text[inspector_width + 1];
         range_row_text(text, sizeof text);
         return put_row(text);
     }
-    if (ed.inspector_view == inspector_off) {
+    if (ed.inspector.view == inspector_off) {
         if (row_holder(inspector_row) == held_by_inspector) put_row(""); // a dropped mark's
         return;
     }
-    int index = cursor_place().index;
-    uint64_t pos = ed.sector_offset + static_cast<uint64_t>(index);
+    uint64_t pos = ed.window.offset + static_cast<uint64_t>(cursor_place().index);
     uint8_t bytes[max_instruction_len];
-    if (ed.inspector_view == inspector_code) {
-        size_t n = bytes_from(pos, index, bytes, max_instruction_len);
-        format_instruction_row(pos, bytes, n, code_mode(), ed.inspector_text);
+    if (ed.inspector.view == inspector_code) {
+        size_t n = bytes_at(pos, bytes, max_instruction_len);
+        format_instruction_row(pos, bytes, n, code_mode(), ed.inspector.text);
     } else {
-        size_t n = bytes_from(pos, index, bytes, 8);
-        format_inspector(ed.inspector_view, pos, bytes, n, ed.inspector_text);
+        size_t n = bytes_at(pos, bytes, 8);
+        format_inspector(ed.inspector.view, pos, bytes, n, ed.inspector.text);
     }
-    put_row(ed.inspector_text);
-}
-
-size_t bytes_at_cursor(uint8_t* out, size_t want) {
-    int index = cursor_place().index;
-    return bytes_from(ed.sector_offset + static_cast<uint64_t>(index), index, out, want);
+    put_row(ed.inspector.text);
 }
 
 uint8_t code_mode() {
-    if (!ed.code_mode_chosen || ed.code_mode_device != ed.file_device ||
-        ed.code_mode_inode != ed.file_inode) {
+    EditorState::Inspector& in = ed.inspector;
+    if (!in.code_chosen || in.code_device != ed.file.device || in.code_inode != ed.file.inode) {
         uint8_t head[8];
-        size_t n = ed.cur_file >= 0 ? read_at(ed.cur_file, 0, head, sizeof head) : 0;
-        ed.code_mode = starting_code_mode(head, n);
-        ed.code_mode_chosen = 1;
-        ed.code_mode_device = ed.file_device;
-        ed.code_mode_inode = ed.file_inode;
+        size_t n = ed.file.fd >= 0 ? read_at(ed.file.fd, 0, head, sizeof head) : 0;
+        in.code_mode = starting_code_mode(head, n);
+        in.code_chosen = 1;
+        in.code_device = ed.file.device;
+        in.code_inode = ed.file.inode;
     }
-    return ed.code_mode;
+    return in.code_mode;
 }
 
 void step_code_mode() {
-    ed.code_mode = next_code_mode(code_mode());
-    if (ed.inspector_view == inspector_code) return; // the row shows the new mode
+    ed.inspector.code_mode = next_code_mode(code_mode());
+    if (ed.inspector.view == inspector_code) return; // the row shows the new mode
     char text[48];
-    snprintf(text, sizeof text, "Instructions in %s (F4 shows them)", code_mode_name(ed.code_mode));
+    snprintf(text, sizeof text, "Instructions in %s (F4 shows them)",
+             code_mode_name(ed.inspector.code_mode));
     put_message(text);
 }
 
 void step_inspector() {
     bool mine = row_is_free();
-    ed.inspector_view = static_cast<uint8_t>((ed.inspector_view + 1) % inspector_view_count);
-    if (ed.inspector_view == inspector_off && mine) put_row("");
-    if (ed.inspector_view == inspector_off) ed.inspector_text[0] = 0;
+    ed.inspector.view = static_cast<uint8_t>((ed.inspector.view + 1) % inspector_view_count);
+    if (ed.inspector.view == inspector_off && mine) put_row("");
+    if (ed.inspector.view == inspector_off) ed.inspector.text[0] = 0;
 }

@@ -17,10 +17,6 @@ constexpr int inspector_row = prompt_row + 1;
 void step_inspector(); // F4: the next view, or off after the last
 void show_inspector(); // the row for the cursor's byte, unless something else stands there
 
-// Up to want bytes from the cursor's on, as the editor shows them; returns how many are
-// the file's.
-size_t bytes_at_cursor(uint8_t* out, size_t want);
-
 // The x86 mode the instruction view decodes in: for each file opened, the mode its first
 // bytes start in (starting_code_mode), until Alt-D steps it.
 uint8_t code_mode();

@@ -53,7 +53,7 @@ TEST_F(Checksums, OfAMarkedRangeAcrossWindowsAgreeWithTheReferences) {
     go_to_byte(0x5A3);
     run_keys({K_ALT_H});
     expect_sums(0x1F0, 0x5A3 - 0x1F0 + 1, "at 0001F0h-0005A3h");
-    EXPECT_EQ(ed.mark_set, 1); // the mark stands: nothing was written
+    EXPECT_EQ(ed.mark.set, 1); // the mark stands: nothing was written
 }
 
 TEST_F(Checksums, WithoutAMarkAreOfTheWholeFileAsItHoldsItsBytes) {
@@ -105,7 +105,7 @@ TEST_F(LongChecksums, ShowTheirProgressAndEscStopsThem) {
     EXPECT_TRUE(progress_shown);
     EXPECT_EQ(row(22), "Checksums stopped.");
     EXPECT_TRUE(clipboard_copies().empty());
-    EXPECT_EQ(ed.sector_dirty, 0); // the x never reached the window
+    EXPECT_EQ(ed.window.dirty, 0); // the x never reached the window
     EXPECT_EQ(keys_left(), 0u);
 }
 

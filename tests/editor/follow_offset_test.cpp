@@ -17,7 +17,7 @@ constexpr uint16_t K_ALT_G = extended_key(scan_alt_g);
 class FollowOffset : public EditorTest {
   protected:
     static uint64_t cursor_offset() {
-        return ed.sector_offset + static_cast<uint64_t>(cursor_place().index);
+        return ed.window.offset + static_cast<uint64_t>(cursor_place().index);
     }
     // A file of 0x2000 bytes with the bytes given at offset.
     void open_with(uint64_t offset, std::vector<uint8_t> value) {
@@ -47,7 +47,7 @@ TEST_F(FollowOffset, LandsOnTheByteTheValueNamesInEachWidthAndOrder) {
         go_to_byte(0x20);
         run_keys({K_ALT_G});
         EXPECT_EQ(cursor_offset(), c.lands_on) << "after " << c.f4_presses << " F4";
-        EXPECT_EQ(ed.sector_offset, c.lands_on & ~uint64_t{0xFF});
+        EXPECT_EQ(ed.window.offset, c.lands_on & ~uint64_t{0xFF});
     }
 }
 
@@ -63,7 +63,7 @@ TEST_F(FollowOffset, AsksTheSaveQuestionOnlyWhenTheWindowChanges) {
     run_keys({K_ALT_G});  // to 0x40: the same window, no question, the change kept
     EXPECT_EQ(cursor_offset(), 0x40u);
     EXPECT_EQ(times_asked(save_question), 1);
-    EXPECT_EQ(ed.sector_dirty, 1);
+    EXPECT_EQ(ed.window.dirty, 1);
 }
 
 TEST_F(FollowOffset, AnOffsetPastTheEndIsRefusedWithTheOffsetNamedAndNothingMoves) {
