@@ -18,24 +18,6 @@ namespace {
 
 using Row = CodeRow;
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// A listing line "000100h  BA 09 01  mov dx, 0x109" as a row.
-Row listing_row(const std::string& line) {
-    Row row;
-    size_t h = line.find("h  ");
-    row.offset = std::stoull(line.substr(0, h), nullptr, 16);
-    size_t text = line.find("  ", h + 3);
-    row.bytes = lower(line.substr(h + 3, text - h - 3));
-    std::string words = line.substr(text + 2);
-    // objdump calls a byte that starts no instruction "(bad)".
-    row.mnemonic = words.rfind("db ", 0) == 0 ? "(bad)" : operation_word(words);
-    return row;
-}
-
 // The decoding's rows for the same bytes, one instruction after the other from offset 0.
 std::vector<Row> decoded_rows(const std::vector<uint8_t>& bytes, uint8_t mode) {
     std::vector<Row> rows;
@@ -49,38 +31,12 @@ std::vector<Row> decoded_rows(const std::vector<uint8_t>& bytes, uint8_t mode) {
     return rows;
 }
 
-// The two tools' rows side by side: offsets and bytes exactly, mnemonics as words.
+const char* const machines[code_mode_count] = {"i8086", "i386", "i386:x86-64"};
+
 void expect_same_rows(const std::vector<Row>& ours, const std::vector<Row>& theirs,
                       const std::string& what) {
-    ASSERT_FALSE(theirs.empty()) << what << ": objdump listed nothing";
-    size_t n = std::min(ours.size(), theirs.size());
-    for (size_t i = 0; i < n; ++i) {
-        ASSERT_EQ(ours[i].offset, theirs[i].offset) << what << ", instruction " << i;
-        ASSERT_EQ(ours[i].bytes, theirs[i].bytes) << what << " at " << std::hex << ours[i].offset;
-        EXPECT_TRUE(same_operation(ours[i].mnemonic, theirs[i].mnemonic))
-            << what << ": " << ours[i].mnemonic << " against objdump's " << theirs[i].mnemonic
-            << " at " << std::hex << ours[i].offset << ": " << ours[i].bytes;
-    }
-    EXPECT_EQ(ours.size(), theirs.size()) << what;
+    EXPECT_EQ(first_disagreement(ours, theirs), "") << what;
 }
-
-// The file offset and length of /bin/true's code (its .text section), from objdump.
-bool true_code(uint64_t* offset, uint64_t* size) {
-    std::istringstream lines(command_output("objdump -h /bin/true"));
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line);
-        std::string index, name, sz, vma, lma, off;
-        if (words >> index >> name >> sz >> vma >> lma >> off && name == ".text") {
-            *size = std::stoull(sz, nullptr, 16);
-            *offset = std::stoull(off, nullptr, 16);
-            return true;
-        }
-    }
-    return false;
-}
-
-const char* const machines[code_mode_count] = {"i8086", "i386", "i386:x86-64"};
 
 TEST(InstructionDecode, AgreesWithObjdumpOnAComProgram) {
     TempDir dir;
@@ -94,7 +50,7 @@ TEST(InstructionDecode, AgreesWithObjdumpOnAComProgram) {
 
 TEST(InstructionDecode, AgreesWithObjdumpOnTheCodeOfBinTrue) {
     uint64_t offset = 0, size = 0;
-    ASSERT_TRUE(true_code(&offset, &size)) << "objdump found no .text in /bin/true";
+    ASSERT_TRUE(code_of_bin_true(&offset, &size)) << "objdump found no .text in /bin/true";
     std::vector<uint8_t> all = read_file("/bin/true");
     ASSERT_GE(all.size(), offset + size);
     std::vector<uint8_t> slice(all.begin() + static_cast<long>(offset),

@@ -2,7 +2,9 @@
 
 #include "test_process.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <sstream>
 
 static std::string lower(std::string s) {
@@ -22,6 +24,17 @@ std::string operation_word(const std::string& text) {
         if (!prefix) return word;
     }
     return word;
+}
+
+CodeRow listing_row(const std::string& line) {
+    CodeRow row;
+    size_t h = line.find("h  ");
+    row.offset = std::stoull(line.substr(0, h), nullptr, 16);
+    size_t text = line.find("  ", h + 3);
+    row.bytes = lower(line.substr(h + 3, text - h - 3));
+    std::string words = line.substr(text + 2);
+    row.mnemonic = words.rfind("db ", 0) == 0 ? "(bad)" : operation_word(words);
+    return row;
 }
 
 std::vector<CodeRow> objdump_rows(const std::string& path, const std::string& machine) {
@@ -57,6 +70,44 @@ bool same_operation(const std::string& ours, const std::string& theirs) {
             std::string("bwdq").find(ours.back()) != std::string::npos)
             return true;
     return ours == "nop" && theirs == "xchg";
+}
+
+std::string first_disagreement(const std::vector<CodeRow>& ours,
+                               const std::vector<CodeRow>& theirs) {
+    if (theirs.empty()) return "objdump listed nothing";
+    auto at = [](const CodeRow& r) {
+        char text[32];
+        snprintf(text, sizeof text, "at %llxh", static_cast<unsigned long long>(r.offset));
+        return std::string(text);
+    };
+    size_t n = std::min(ours.size(), theirs.size());
+    for (size_t i = 0; i < n; ++i) {
+        const CodeRow &o = ours[i], &t = theirs[i];
+        if (o.offset != t.offset)
+            return "instruction " + std::to_string(i) + " " + at(o) + ", objdump's " + at(t);
+        if (o.bytes != t.bytes) return at(o) + ": bytes " + o.bytes + ", objdump's " + t.bytes;
+        if (!same_operation(o.mnemonic, t.mnemonic))
+            return at(o) + " (" + o.bytes + "): " + o.mnemonic + ", objdump's " + t.mnemonic;
+    }
+    if (ours.size() != theirs.size())
+        return std::to_string(ours.size()) + " instructions, objdump's " +
+               std::to_string(theirs.size());
+    return "";
+}
+
+bool code_of_bin_true(uint64_t* offset, uint64_t* size) {
+    std::istringstream lines(command_output("objdump -h /bin/true"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string index, name, sz, vma, lma, off;
+        if (words >> index >> name >> sz >> vma >> lma >> off && name == ".text") {
+            *size = std::stoull(sz, nullptr, 16);
+            *offset = std::stoull(off, nullptr, 16);
+            return true;
+        }
+    }
+    return false;
 }
 
 // A small DOS program, assembled by hand: prints a text with int 21h and ends, with a loop,

@@ -18,6 +18,10 @@ struct CodeRow {
 // objdump's rows for a file of raw bytes, in machine (i8086, i386, i386:x86-64).
 std::vector<CodeRow> objdump_rows(const std::string& path, const std::string& machine);
 
+// A line of quillmor's listing, "000100h  BA 09 01  mov dx, 0x109", as a row; a data byte
+// ("db XXh") as objdump's "(bad)".
+CodeRow listing_row(const std::string& line);
+
 // The operation's word of an instruction's text, its prefixes (rep, lock, a segment, an
 // operand or address size) left out: one tool writes them before it, the other among the
 // operands.
@@ -25,6 +29,15 @@ std::string operation_word(const std::string& text);
 
 // Whether Capstone's word ours and objdump's theirs name the same operation.
 bool same_operation(const std::string& ours, const std::string& theirs);
+
+// The first row where our listing and objdump's part (offsets and bytes exactly, the
+// operations by same_operation), as a sentence; empty when they agree row by row and end
+// together.
+std::string first_disagreement(const std::vector<CodeRow>& ours,
+                               const std::vector<CodeRow>& theirs);
+
+// The file offset and length of /bin/true's code (its .text section), from objdump -h.
+bool code_of_bin_true(uint64_t* offset, uint64_t* size);
 
 // A small DOS program, assembled by hand: prints a text with int 21h and ends, with a loop,
 // a call, string moves and memory operands on the way, and its text behind.
