@@ -1,5 +1,5 @@
 // Following an offset stored in the file. State: reads inspector (the view on show), file,
-// window; changes the window and the cursor through go_to_offset and cursor_to_byte.
+// window; changes the window and the cursor (go_to_place), jumps (note_jump).
 
 #include "follow_offset.h"
 
@@ -7,6 +7,7 @@
 
 #include "bytes_at.h"
 #include "editor_state.h"
+#include "jump_history.h"
 #include "pane_geometry.h"
 #include "text_screen.h"
 #include "value_text.h"
@@ -32,8 +33,6 @@ void follow_offset() {
 }
 
 void jump_to_byte(uint64_t offset) {
-    uint64_t sector = offset & ~static_cast<uint64_t>(sector_size - 1);
-    if (sector == ed.window.offset) return cursor_to_byte(static_cast<int>(offset % sector_size));
-    begin_prompt(); // the save question's, from the editing cell
-    go_to_offset(offset, true);
+    note_jump(); // Alt-O comes back here
+    go_to_place(offset, ed.cursor.pane);
 }

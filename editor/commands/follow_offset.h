@@ -9,6 +9,7 @@
 
 void follow_offset(); // Alt-G
 
-// The jump Alt-G makes: the cursor onto the byte at offset (below the file's size), the
-// window moved (after its save question) only when the byte lies in another one.
+// The jump Alt-G makes: the cursor's place noted for the way back (Alt-O), then the cursor
+// onto the byte at offset (below the file's size) in its pane, the window moved (after its
+// save question) only when the byte lies in another one.
 void jump_to_byte(uint64_t offset);

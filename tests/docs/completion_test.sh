@@ -25,26 +25,27 @@ cases=$(
     cat <<EOF
 d r $files <- quillmor ''
 d data.bin <- quillmor d
-$files <- quillmor d ''
-$files <- quillmor D ''
+- $files <- quillmor d ''
+- $files <- quillmor D ''
 $files <- quillmor r ''
 <- quillmor d data.bin ''
+<- quillmor d - ''
 <- quillmor notes.txt ''
 src/m.a86 src/n.txt <- quillmor src/
 --help -h --version -V --compare -- <- quillmor -
 --help --version --compare -- <- quillmor --
 --compare -- <- quillmor notes.txt -
--s -l -a --color= --disasm --sum -- <- quillmor d -
---compare -s -l -a --color= --disasm --sum -- <- quillmor data.bin -
+-s -l -a --color= --disasm --sum - -- <- quillmor d -
+--compare -s -l -a --color= --disasm --sum - -- <- quillmor data.bin -
 <- quillmor -- -x.bin --c
 -s -l -a --color= --disasm --sum <- quillmor d data.bin -
 --color= <- quillmor d data.bin --c
 <- quillmor r data.bin -
--l -a --color= --disasm --sum -- <- quillmor d -s 100 -
--s -a --disasm --sum -- <- quillmor d -l 20 --color = never -
--l -a --color= --disasm --sum -- <- quillmor d --start 100 -
--s -l --disasm --sum -- <- quillmor d --autoskip --color=never -
--s -l -a --disasm --sum -- <- quillmor d --color = always -
+-l -a --color= --disasm --sum - -- <- quillmor d -s 100 -
+-s -a --disasm --sum - -- <- quillmor d -l 20 --color = never -
+-l -a --color= --disasm --sum - -- <- quillmor d --start 100 -
+-s -l --disasm --sum - -- <- quillmor d --autoskip --color=never -
+-s -l -a --disasm --sum - -- <- quillmor d --color = always -
 <- quillmor d -s ''
 <- quillmor d -l ''
 <- quillmor d -s1
@@ -55,9 +56,9 @@ auto always never <- quillmor d --color ''
 --sum <- quillmor d data.bin --s
 16 32 64 <- quillmor d --disasm = ''
 sha1 sha256 <- quillmor d --sum = sh
--s -l -a --color= -- <- quillmor d --disasm -
--l -a --color= -- <- quillmor d --sum = md5 -s 0 -
-$files <- quillmor d --disasm ''
+-s -l -a --color= - -- <- quillmor d --disasm -
+-l -a --color= - -- <- quillmor d --sum = md5 -s 0 -
+- $files <- quillmor d --disasm ''
 -x.bin $files <- quillmor notes.txt --compare ''
 notes.txt <- quillmor notes.txt --compare = n
 <- quillmor --help ''
@@ -152,6 +153,19 @@ out=$(
     run_cases 2>&1
 )
 [ -z "$out" ] || fail "completion without '=' breaking words:
+$out"
+
+# A name with a line feed in it is one offer, not two.
+mkdir "$work/lines" && touch "$work/lines/"$'line\nbreak.bin' "$work/lines/other.bin"
+out=$(
+    cd "$work/lines"
+    . "$source/completion/quillmor"
+    cases="\$'line\\nbreak.bin' <- quillmor li
+d r \$'line\\nbreak.bin' other.bin <- quillmor ''
+- \$'line\\nbreak.bin' other.bin <- quillmor d ''"
+    run_cases 2>&1
+)
+[ -z "$out" ] || fail "completion of a name with a line feed:
 $out"
 
 # Typed into an interactive bash: the line as it stands after Tab.

@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr uint16_t K_ALT_G = extended_key(scan_alt_g);
+constexpr uint16_t K_ALT_G = extended_key(scan_alt_g), K_ALT_O = extended_key(scan_alt_o),
+                   K_ALT_I = extended_key(scan_alt_i);
 
 class FollowOffset : public EditorTest {
   protected:
@@ -82,6 +83,17 @@ TEST_F(FollowOffset, AnOffsetPastTheEndIsRefusedWithTheOffsetNamedAndNothingMove
         EXPECT_EQ(last_shown().row_text(22).substr(0, strlen(c.message)), c.message);
         EXPECT_EQ(cursor_offset(), c.at);
     }
+}
+
+TEST_F(FollowOffset, IsAJumpTheWayBackKnows) {
+    open_with(0x20, {0x34, 0x12, 0x00, 0x00});
+    go_to_byte(0x20);
+    run_keys({K_ALT_G});
+    EXPECT_EQ(cursor_offset(), 0x1234u);
+    run_keys({K_ALT_O}); // back to the number followed
+    EXPECT_EQ(cursor_offset(), 0x20u);
+    run_keys({K_ALT_I});
+    EXPECT_EQ(cursor_offset(), 0x1234u);
 }
 
 } // namespace
