@@ -11,6 +11,8 @@
 
 #include "dump_colour.h"
 #include "dump_mode.h"
+#include "instruction_decode.h"
+#include "range_digest.h"
 
 #include <string>
 
@@ -24,13 +26,20 @@ enum class RunMode {
     refused, // words that name nothing: CommandLine::refusal says why
 };
 
+// What d writes of the file: its blocks in hex (the dump), its instructions (--disasm), or
+// its digests (--sum).
+enum class DumpReading { blocks, code, sums };
+
 struct CommandLine {
     RunMode mode = RunMode::ask;
     const char* path = nullptr;    // the file word of edit, dump and patch
     const char* compare = nullptr; // --compare OTHER: the file to compare with, else null
     DumpOptions dump; // -s, -l, -a: the dump's range and form (its colour comes from colour)
     ColourChoice colour = ColourChoice::automatic; // --color: when the dump is coloured
-    std::string refusal; // refused: the lines for standard error, each ending "\n"
+    DumpReading reading = DumpReading::blocks;     // --disasm, --sum: another reading than hex
+    uint8_t code_mode = code_mode_count; // --disasm=16|32|64; code_mode_count: the file's own
+    unsigned sum_kinds = all_digests;    // --sum=NAME: the one digest; all four without it
+    std::string refusal;                 // refused: the lines for standard error, each ending "\n"
 };
 
 // Reads the words after the program's name.

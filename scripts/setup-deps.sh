@@ -32,6 +32,14 @@ have_cmd xmllint || need+=(libxml2-utils)
 have_cmd python3 || need+=(python3)
 have_pkg libncurses-dev || need+=(libncurses-dev)
 have_pkg libgtest-dev || need+=(libgtest-dev)
+# Instructions are decoded by Capstone, digests come from OpenSSL's libcrypto and zlib.
+have_pkg libcapstone-dev || need+=(libcapstone-dev)
+have_pkg libssl-dev || need+=(libssl-dev)
+have_pkg zlib1g-dev || need+=(zlib1g-dev)
+# The decoding's and the digests' tests check them against objdump, the coreutils'
+# sums and Python's zlib.
+have_cmd objdump || need+=(binutils)
+have_cmd python3 || need+=(python3)
 # The completion's test loads it as bash-completion does.
 have_pkg bash-completion || need+=(bash-completion)
 # CI checks the sources' formatting.

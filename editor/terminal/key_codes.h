@@ -36,9 +36,12 @@ enum ScanCode : uint8_t {
     scan_wheel_up = 0xFD,   // the wheel turned away from the user
     scan_wheel_down = 0xFE, // and towards
     // Alt and a letter, as the PC's keyboard gives them: the range commands, the way back
-    // through the jumps, the bookmarks.
+    // through the jumps, the bookmarks, and the commands that read what the bytes mean.
     scan_alt_w = 0x11,
+    scan_alt_d = 0x20,
     scan_alt_f = 0x21,
+    scan_alt_g = 0x22,
+    scan_alt_h = 0x23,
     scan_alt_c = 0x2E,
     scan_alt_v = 0x2F,
     scan_alt_o = 0x18,

@@ -35,17 +35,17 @@ src/m.a86 src/n.txt <- quillmor src/
 --help -h --version -V --compare -- <- quillmor -
 --help --version --compare -- <- quillmor --
 --compare -- <- quillmor notes.txt -
--s -l -a --color= - -- <- quillmor d -
---compare -s -l -a --color= - -- <- quillmor data.bin -
+-s -l -a --color= --disasm --sum - -- <- quillmor d -
+--compare -s -l -a --color= --disasm --sum - -- <- quillmor data.bin -
 <- quillmor -- -x.bin --c
--s -l -a --color= <- quillmor d data.bin -
+-s -l -a --color= --disasm --sum <- quillmor d data.bin -
 --color= <- quillmor d data.bin --c
 <- quillmor r data.bin -
--l -a --color= - -- <- quillmor d -s 100 -
--s -a - -- <- quillmor d -l 20 --color = never -
--l -a --color= - -- <- quillmor d --start 100 -
--s -l - -- <- quillmor d --autoskip --color=never -
--s -l -a - -- <- quillmor d --color = always -
+-l -a --color= --disasm --sum - -- <- quillmor d -s 100 -
+-s -a --disasm --sum - -- <- quillmor d -l 20 --color = never -
+-l -a --color= --disasm --sum - -- <- quillmor d --start 100 -
+-s -l --disasm --sum - -- <- quillmor d --autoskip --color=never -
+-s -l -a --disasm --sum - -- <- quillmor d --color = always -
 <- quillmor d -s ''
 <- quillmor d -l ''
 <- quillmor d -s1
@@ -53,6 +53,12 @@ auto always never <- quillmor d --color = ''
 always <- quillmor d --color = al
 never <- quillmor d data.bin --color = n
 auto always never <- quillmor d --color ''
+--sum <- quillmor d data.bin --s
+16 32 64 <- quillmor d --disasm = ''
+sha1 sha256 <- quillmor d --sum = sh
+-s -l -a --color= - -- <- quillmor d --disasm -
+-l -a --color= - -- <- quillmor d --sum = md5 -s 0 -
+- $files <- quillmor d --disasm ''
 -x.bin $files <- quillmor notes.txt --compare ''
 notes.txt <- quillmor notes.txt --compare = n
 <- quillmor --help ''
