@@ -28,6 +28,13 @@ have_cmd xmllint || need+=(libxml2-utils)
 [ -x /sbin/losetup ] || [ -x /usr/sbin/losetup ] || have_cmd losetup || need+=(mount)
 have_pkg libncurses-dev || need+=(libncurses-dev)
 have_pkg libgtest-dev || need+=(libgtest-dev)
+# The templates' .ksy files are YAML.
+have_pkg libyaml-cpp-dev || need+=(libyaml-cpp-dev)
+# The templates' tests read disk images and executables made by these, and by Python.
+have_cmd sfdisk || need+=(fdisk)
+have_cmd mkfs.fat || need+=(dosfstools)
+have_cmd readelf || need+=(binutils)
+have_cmd python3 || need+=(python3)
 # The completion's test loads it as bash-completion does.
 have_pkg bash-completion || need+=(bash-completion)
 # CI checks the sources' formatting.
