@@ -98,6 +98,8 @@ struct StructureNodes {
     std::unique_ptr<Node> root;
     uint64_t made = 0; // nodes made since the root
     uint64_t work = 0; // steps taken by the current question
+    uint64_t listed = 0;               // fields listed by the current listing
+    uint64_t list_max = UINT64_MAX;    // and how many it may list
 };
 
 namespace {
@@ -794,6 +796,16 @@ struct Eval {
         return std::nullopt;
     }
 
+    // Hands one field to the listing. A field of bytes gives back some of the budget, so
+    // that a listing may be as long as the file makes it, while work that lists nothing
+    // stays bounded.
+    void emit(const FieldEntry& e, const std::function<void(const FieldEntry&)>& each) {
+        if (++st.listed > st.list_max)
+            throw Stop{"too many fields (more than " + std::to_string(st.list_max) + " listed)", e.offset};
+        each(e);
+        if (e.size > 0) st.work = st.work > 256 ? st.work - 256 : 0;
+    }
+
     // Lists the fields of n; false when reading stopped (end says where).
     bool walk(Node& n, const std::string& path, const std::function<void(const FieldEntry&)>& each,
               StructureEnd& end) {
@@ -814,7 +826,7 @@ struct Eval {
                 return false;
             }
             if (d.value) {
-                if (sl->error.empty()) each(value_entry(n, *sl, path));
+                if (sl->error.empty()) emit(value_entry(n, *sl, path), each);
                 continue;
             }
             if (!walk_slot(n, -1 - static_cast<int64_t>(i), path, each, end)) return false;
@@ -832,7 +844,7 @@ struct Eval {
         if (!sl.present) return true;
         for (uint64_t k = 0; k < sl.count; ++k) {
             if (sl.def->kind != FieldKind::user) {
-                each(leaf_entry(n, sl, k, path));
+                emit(leaf_entry(n, sl, k, path), each);
                 continue;
             }
             // Elements are made for the walk and let go, so that a long list costs no memory.
@@ -845,7 +857,6 @@ struct Eval {
                 own = element_node(n, sl, k);
                 c = own.get();
             }
-            st.work = 0;
             if (!walk(*c, path_of(path, sl, k), each, end)) return false;
         }
         return true;
@@ -898,8 +909,12 @@ std::optional<uint64_t> previous_field_start(Structure& s, uint64_t offset) {
     return ask(s, [&](Eval& ev) { return ev.last_before(ev.root(), y); });
 }
 
-StructureEnd list_fields(Structure& s, const std::function<void(const FieldEntry&)>& each) {
+StructureEnd list_fields(Structure& s, const std::function<void(const FieldEntry&)>& each,
+                         uint64_t max_fields) {
     StructureEnd end;
+    if (!s.nodes) s.nodes = std::make_shared<StructureNodes>();
+    s.nodes->listed = 0;
+    s.nodes->list_max = max_fields;
     const bool ok = ask(s, [&](Eval& ev) { return ev.walk(ev.root(), s.tmpl->id, each, end); });
     if (!ok && end.why.empty()) end = {false, s.base, s.problem};
     return end;

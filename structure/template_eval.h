@@ -69,8 +69,10 @@ std::optional<uint64_t> next_field_start(Structure& s, uint64_t offset);
 std::optional<uint64_t> previous_field_start(Structure& s, uint64_t offset);
 
 // Hands every field to each, in the template's order (seq, then instances, depth
-// first), and tells how it ended.
-StructureEnd list_fields(Structure& s, const std::function<void(const FieldEntry&)>& each);
+// first), and tells how it ended; stops after max_fields. The work between two fields
+// of bytes is bounded, so a listing never stalls, but it may be as long as the file.
+StructureEnd list_fields(Structure& s, const std::function<void(const FieldEntry&)>& each,
+                         uint64_t max_fields = UINT64_MAX);
 
 // The bytes changed: what was decoded is read again when next asked.
 void forget_bytes(Structure& s);
