@@ -123,26 +123,29 @@ int main(int argc, char** argv) {
         for (auto& a : at) a = next_offset();
         uint64_t start = now_ns();
         for (uint64_t a : at) checksum += field_at(s, a)->offset;
-        const double lookup_us = static_cast<double>(now_ns() - start) / 1000.0 / static_cast<double>(lookups);
+        const double lookup_us =
+            static_cast<double>(now_ns() - start) / 1000.0 / static_cast<double>(lookups);
         start = now_ns();
         uint8_t buf[record_size];
         for (uint64_t a : at) {
             const uint64_t record = 4 + (a - 4) / record_size * record_size;
-            checksum += static_cast<uint64_t>(pread(fd, buf, sizeof buf, static_cast<off_t>(record)));
+            checksum +=
+                static_cast<uint64_t>(pread(fd, buf, sizeof buf, static_cast<off_t>(record)));
         }
-        const double read_us = static_cast<double>(now_ns() - start) / 1000.0 / static_cast<double>(lookups);
+        const double read_us =
+            static_cast<double>(now_ns() - start) / 1000.0 / static_cast<double>(lookups);
         ours.push_back(lookup_us);
         reads.push_back(read_us);
         ratio.push_back(lookup_us / read_us);
     }
-    printf("first lookup (reads the table's head): %.1f us; e.g. %s %s\n", static_cast<double>(first_ns) / 1000.0,
-           first->path.c_str(), first->type.c_str());
+    printf("first lookup (reads the table's head): %.1f us; e.g. %s %s\n",
+           static_cast<double>(first_ns) / 1000.0, first->path.c_str(), first->type.c_str());
     printf("lookup at a random byte   %s us\n", spread(ours, "%.2f").c_str());
     printf("pread of its record       %s us\n", spread(reads, "%.2f").c_str());
     printf("ratio lookup / pread      %s\n", spread(ratio, "%.1f").c_str());
     std::sort(ours.begin(), ours.end());
-    printf("aim: under 1000 us a lookup: %s (checksum %llu)\n", ours.back() < 1000 ? "met" : "MISSED",
-           static_cast<unsigned long long>(checksum % 1000));
+    printf("aim: under 1000 us a lookup: %s (checksum %llu)\n",
+           ours.back() < 1000 ? "met" : "MISSED", static_cast<unsigned long long>(checksum % 1000));
     close(fd);
     return 0;
 }

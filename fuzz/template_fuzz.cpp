@@ -17,7 +17,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzInput in{data, size};
-    const size_t text_len = std::min<size_t>(static_cast<size_t>(in.byte()) << 8 | in.byte(), in.size);
+    const size_t text_len =
+        std::min<size_t>(static_cast<size_t>(in.byte()) << 8 | in.byte(), in.size);
     const std::string text(reinterpret_cast<const char*>(in.data), text_len);
     in.data += text_len;
     in.size -= text_len;
@@ -49,9 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         },
         20000);
     for (uint64_t x : probes) {
-        if (const auto f = field_at(s, x)) fuzz_check(f->offset <= x && x - f->offset < f->size, "the field holds the byte");
-        if (const auto n = next_field_start(s, x)) fuzz_check(*n > x, "the next field starts after");
-        if (const auto p = previous_field_start(s, x)) fuzz_check(*p < x, "the previous field starts before");
+        if (const auto f = field_at(s, x))
+            fuzz_check(f->offset <= x && x - f->offset < f->size, "the field holds the byte");
+        if (const auto n = next_field_start(s, x))
+            fuzz_check(*n > x, "the next field starts after");
+        if (const auto p = previous_field_start(s, x))
+            fuzz_check(*p < x, "the previous field starts before");
     }
     return 0;
 }

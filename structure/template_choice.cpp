@@ -76,17 +76,17 @@ bool is_mz(const uint8_t* h, size_t n) {
 
 } // namespace
 
-std::vector<TemplatePlace> choose_templates(const TemplateLibrary& lib, const ByteSource& source) {
+std::vector<TemplatePlace> choose_templates(const TemplateLibrary& lib, const ByteSource& source,
+                                            uint64_t offset) {
     uint8_t h[head_size] = {};
     size_t n = 0;
-    if (source.read) {
-        const size_t want =
-            source.length < head_size ? static_cast<size_t>(source.length) : head_size;
-        n = source.read(0, h, want);
+    if (source.read && offset < source.length) {
+        const uint64_t left = source.length - offset;
+        n = source.read(offset, h, left < head_size ? static_cast<size_t>(left) : head_size);
     }
     std::vector<TemplatePlace> out;
     auto take = [&](const char* id, uint64_t base) {
-        if (const Template* t = find_template(lib, id)) out.push_back({t, base});
+        if (const Template* t = find_template(lib, id)) out.push_back({t, offset + base});
     };
     if (is_mbr(h, n)) {
         take("mbr", 0);

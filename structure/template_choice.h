@@ -1,5 +1,5 @@
 // Which built-in templates apply to a file, by their signatures and sanity checks at
-// the file's start, tried in this order:
+// a byte of it (the file's start, when it is opened), tried in this order:
 //   mbr  55 AA at 1FEh, and a partition table that makes sense: every status 00h or
 //        80h, at least one entry in use, each in use starting past sector 0 with a
 //        length, none overlapping another; with a protective entry (type EEh) and
@@ -23,5 +23,6 @@ struct TemplatePlace {
     uint64_t base; // where its root starts
 };
 
-// The templates of lib that apply, with where; empty when none does.
-std::vector<TemplatePlace> choose_templates(const TemplateLibrary& lib, const ByteSource& source);
+// The templates of lib that apply at offset, with where; empty when none does.
+std::vector<TemplatePlace> choose_templates(const TemplateLibrary& lib, const ByteSource& source,
+                                            uint64_t offset = 0);

@@ -96,10 +96,10 @@ struct Scope {
 
 struct StructureNodes {
     std::unique_ptr<Node> root;
-    uint64_t made = 0; // nodes made since the root
-    uint64_t work = 0; // steps taken by the current question
-    uint64_t listed = 0;               // fields listed by the current listing
-    uint64_t list_max = UINT64_MAX;    // and how many it may list
+    uint64_t made = 0;              // nodes made since the root
+    uint64_t work = 0;              // steps taken by the current question
+    uint64_t listed = 0;            // fields listed by the current listing
+    uint64_t list_max = UINT64_MAX; // and how many it may list
 };
 
 namespace {
@@ -801,7 +801,8 @@ struct Eval {
     // stays bounded.
     void emit(const FieldEntry& e, const std::function<void(const FieldEntry&)>& each) {
         if (++st.listed > st.list_max)
-            throw Stop{"too many fields (more than " + std::to_string(st.list_max) + " listed)", e.offset};
+            throw Stop{"too many fields (more than " + std::to_string(st.list_max) + " listed)",
+                       e.offset};
         each(e);
         if (e.size > 0) st.work = st.work > 256 ? st.work - 256 : 0;
     }
