@@ -7,6 +7,7 @@
 #include "byte_edit.h"
 #include "compare.h"
 #include "cursor_moves.h"
+#include "field_view.h"
 #include "fill.h"
 #include "find.h"
 #include "goto_offset.h"
@@ -66,6 +67,9 @@ static const KeyRow extended_keys[] = {
     {scan_alt_c, copy_range, "Alt-C"},
     {scan_alt_v, paste_copied, "Alt-V"},
     {scan_alt_w, write_out_prompt, "Alt-W"},
+    {scan_alt_t, apply_template_prompt, "Alt-T"},
+    {scan_alt_n, next_field, "Alt-N"},
+    {scan_alt_m, previous_field, "Alt-M"},
 };
 
 static bool run_row(const KeyRow* rows, size_t n, uint8_t code) {

@@ -4,6 +4,7 @@
 #include "main_loop.h"
 
 #include "editor_state.h"
+#include "field_view.h"
 #include "file_io.h"
 #include "inspector.h"
 #include "key_input.h"
@@ -24,6 +25,7 @@ void init_screen() {
     clear_to_editor_colours();
     place_cursor({'h', 0, 0});
     block_cursor();
+    tell_refused_templates();
 }
 
 // A window that could not be read whole says so on row 22 whenever no other message
@@ -36,6 +38,7 @@ static void show_read_error() {
 void main_loop() {
     while (!ed.quit_requested) {
         ed.prompt_depth = 0; // between keys no prompt is open
+        update_field_view(ed.inspector_view == inspector_field_view && !ed.mark_set);
         draw_screen();
         show_read_error();
         show_inspector();

@@ -1,6 +1,7 @@
 #include "inspector.h"
 
 #include "editor_state.h"
+#include "field_state.h"
 #include "file_io.h"
 #include "pane_geometry.h"
 #include "screen_draw.h"
@@ -52,6 +53,7 @@ void show_inspector() {
         if (row_holder(inspector_row) == held_by_inspector) put_row(""); // a dropped mark's
         return;
     }
+    if (ed.inspector_view == inspector_field_view) return put_row(fields.row);
     int index = cursor_place().index;
     uint64_t pos = ed.sector_offset + static_cast<uint64_t>(index);
     uint8_t bytes[8];
@@ -62,7 +64,7 @@ void show_inspector() {
 
 void step_inspector() {
     bool mine = row_is_free();
-    ed.inspector_view = static_cast<uint8_t>((ed.inspector_view + 1) % inspector_view_count);
+    ed.inspector_view = static_cast<uint8_t>((ed.inspector_view + 1) % (inspector_field_view + 1));
     if (ed.inspector_view == inspector_off && mine) put_row("");
     if (ed.inspector_view == inspector_off) ed.inspector_text[0] = 0;
 }

@@ -7,8 +7,12 @@
 #pragma once
 
 #include "text_screen.h"
+#include "value_text.h"
 
 constexpr int inspector_row = prompt_row + 1;
+
+// The field view, which F4 shows after the number views.
+constexpr uint8_t inspector_field_view = inspector_view_count;
 
 void step_inspector(); // F4: the next view, or off after the last
 void show_inspector(); // the row for the cursor's byte, unless something else stands there

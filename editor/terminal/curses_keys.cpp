@@ -105,6 +105,8 @@ static const TerminalKey alt_letter_keys[] = {
     {'b', extended_key(scan_shift_f3)}, {'p', extended_key(scan_shift_f9)},
     {'c', extended_key(scan_alt_c)},    {'f', extended_key(scan_alt_f)},
     {'v', extended_key(scan_alt_v)},    {'w', extended_key(scan_alt_w)},
+    {'t', extended_key(scan_alt_t)},    {'n', extended_key(scan_alt_n)},
+    {'m', extended_key(scan_alt_m)},
 };
 
 static uint16_t alt_key(wint_t key) {

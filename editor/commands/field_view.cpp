@@ -1,0 +1,190 @@
+#include "field_view.h"
+
+#include "cursor_moves.h"
+#include "editor_state.h"
+#include "field_state.h"
+#include "file_io.h"
+#include "key_input.h"
+#include "pane_geometry.h"
+#include "sector_window.h"
+#include "template_choice.h"
+#include "text_screen.h"
+
+#include <algorithm>
+#include <cstring>
+
+FieldState fields;
+
+// The bytes as edited: the window's own where it has them, the file's elsewhere.
+static size_t read_as_edited(uint64_t offset, uint8_t* to, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        const uint64_t at = offset + got;
+        if (at >= ed.file_size) break;
+        if (at >= ed.sector_offset && at - ed.sector_offset < ed.sector_len) {
+            const size_t i = static_cast<size_t>(at - ed.sector_offset);
+            const size_t take = std::min<size_t>(n - got, ed.sector_len - i);
+            memcpy(to + got, ed.sector_buf + i, take);
+            got += take;
+            continue;
+        }
+        // From the file, up to the window's start when it lies ahead.
+        size_t take = static_cast<size_t>(std::min<uint64_t>(n - got, ed.file_size - at));
+        if (ed.sector_offset > at)
+            take = static_cast<size_t>(std::min<uint64_t>(take, ed.sector_offset - at));
+        if (ed.cur_file < 0) break;
+        const size_t r = read_at(ed.cur_file, at, to + got, take);
+        got += r;
+        if (r < take) break;
+    }
+    return got;
+}
+
+static ByteSource edited_bytes() {
+    ByteSource s;
+    s.length = ed.file_size;
+    s.read = read_as_edited;
+    return s;
+}
+
+void load_templates(const std::vector<std::string>& files) {
+    fields.library = builtin_library();
+    fields.refused.clear();
+    for (const std::string& f : files) {
+        std::string r = add_template_file(fields.library, f);
+        if (!r.empty()) fields.refused.push_back(std::move(r));
+    }
+    for (std::string& r : add_template_folder(fields.library, user_template_folder()))
+        fields.refused.push_back(std::move(r));
+}
+
+static void apply(const Template& t, uint64_t base) {
+    fields.applied.push_back(make_structure(t, edited_bytes(), base));
+}
+
+void tell_refused_templates() {
+    if (fields.refused.empty()) return;
+    std::string text = fields.refused[0];
+    if (fields.refused.size() > 1)
+        text += " (and " + std::to_string(fields.refused.size() - 1) + " more)";
+    if (text.size() > 80) text = text.substr(0, 77) + "...";
+    put_message(text.c_str());
+    fields.refused.clear();
+}
+
+void choose_templates_at_open() {
+    if (fields.library.templates.empty()) fields.library = builtin_library();
+    fields.applied.clear();
+    fields.read_offset = UINT64_MAX;
+    for (const TemplatePlace& p : choose_templates(fields.library, edited_bytes()))
+        apply(*p.tmpl, p.base);
+}
+
+// Drops what the structures decoded when the bytes they read may have changed: the
+// window moved, a byte of it was typed over, or the file's size is another.
+static void notice_changed_bytes() {
+    if (fields.read_offset == ed.sector_offset && fields.read_len == ed.sector_len &&
+        fields.read_size == ed.file_size &&
+        memcmp(fields.read_bytes, ed.sector_buf, sector_size) == 0)
+        return;
+    for (Structure& s : fields.applied) {
+        s.source = edited_bytes();
+        forget_bytes(s);
+    }
+    fields.read_offset = ed.sector_offset;
+    fields.read_len = ed.sector_len;
+    fields.read_size = ed.file_size;
+    memcpy(fields.read_bytes, ed.sector_buf, sector_size);
+}
+
+static uint64_t cursor_offset() {
+    return ed.sector_offset + static_cast<uint64_t>(cursor_place().index);
+}
+
+// The automatic choice, made again whenever another file is being edited.
+static void follow_the_file() {
+    if (fields.chosen_fd == ed.cur_file && fields.chosen_device == ed.file_device &&
+        fields.chosen_inode == ed.file_inode)
+        return;
+    fields.chosen_fd = ed.cur_file;
+    fields.chosen_device = ed.file_device;
+    fields.chosen_inode = ed.file_inode;
+    choose_templates_at_open();
+}
+
+void update_field_view(bool view_on) {
+    char* out = fields.row;
+    fields.shown_len = 0;
+    out[0] = 0;
+    follow_the_file();
+    if (!view_on) return;
+    notice_changed_bytes();
+    const uint64_t at = cursor_offset();
+    if (fields.applied.empty()) {
+        format_field_row(FieldRowCase::no_template, at, nullptr, nullptr, out);
+        return;
+    }
+    std::string problem;
+    for (Structure& s : fields.applied) {
+        if (const auto f = field_at(s, at)) {
+            fields.shown_first = f->offset;
+            fields.shown_len = f->size;
+            format_field_row(FieldRowCase::field, at, &*f, nullptr, out);
+            return;
+        }
+        if (!s.problem.empty() && problem.empty()) problem = s.tmpl->id + ": " + s.problem;
+    }
+    if (!problem.empty())
+        format_field_row(FieldRowCase::refused, at, nullptr, problem.c_str(), out);
+    else
+        format_field_row(FieldRowCase::no_field, at, nullptr, nullptr, out);
+}
+
+void apply_template_prompt() {
+    follow_the_file();
+    begin_prompt();
+    const std::string question = "Template (" + template_names(fields.library) + ", none): ";
+    con_puts(question.c_str());
+    char reply[128];
+    if (input_cancelled() || read_token(reply, sizeof reply) == 0) return end_prompt();
+    end_prompt();
+    if (strcmp(reply, "none") == 0) {
+        fields.applied.clear();
+        return;
+    }
+    const Template* t = find_template(fields.library, reply);
+    if (!t) {
+        const std::string refusal = std::string("No template ") + reply;
+        return put_message(refusal.c_str());
+    }
+    fields.applied.clear();
+    fields.read_offset = UINT64_MAX;
+    apply(*t, cursor_offset());
+}
+
+void move_to_field_start(uint64_t offset) {
+    if (offset >= ed.file_size) return;
+    const uint64_t sector = offset & ~static_cast<uint64_t>(sector_size - 1);
+    if (sector != ed.sector_offset) move_window(sector);
+    if (ed.sector_offset == sector) cursor_to_byte(static_cast<int>(offset % sector_size));
+}
+
+void next_field() {
+    follow_the_file();
+    notice_changed_bytes();
+    const uint64_t at = cursor_offset();
+    std::optional<uint64_t> best;
+    for (Structure& s : fields.applied)
+        if (const auto n = next_field_start(s, at); n && (!best || *n < *best)) best = n;
+    if (best) move_to_field_start(*best);
+}
+
+void previous_field() {
+    follow_the_file();
+    notice_changed_bytes();
+    const uint64_t at = cursor_offset();
+    std::optional<uint64_t> best;
+    for (Structure& s : fields.applied)
+        if (const auto p = previous_field_start(s, at); p && (!best || *p > *best)) best = p;
+    if (best) move_to_field_start(*best);
+}
