@@ -45,7 +45,8 @@ TEST_F(Inspector, IsOffAtStartAndF4StepsThroughEveryViewAndOffAgain) {
         EXPECT_EQ(attr_at(79, 23), attr_prompt);
     }
     run_keys({K_F4}); // the field view, after the numbers
-    EXPECT_EQ(last_shown().row_text(23), row_of("@000002h no template applies (Alt-T applies one)"));
+    EXPECT_EQ(last_shown().row_text(23),
+              row_of("@000002h no template applies (Alt-T applies one)"));
     run_keys({K_F4});
     EXPECT_EQ(last_shown().cells, before.cells); // off: the screen as it was
     EXPECT_EQ(last_shown().col, before.col);
@@ -76,7 +77,8 @@ TEST_F(Inspector, ReadsPastTheWindowButNotPastTheFile) {
     for (int i = 0; i < 15; ++i) run_keys({K_DOWN, K_RIGHT}); // the window's last byte, 0xFF
     EXPECT_EQ(last_shown().row_text(23),
               row_of("@0000FFh = 255  LE  u64 433757350076154111  s64 433757350076154111"));
-    run_keys({K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4}); // around to the 32-bit integers
+    run_keys(
+        {K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4}); // around to the 32-bit integers
     EXPECT_EQ(last_shown().row_text(23), row_of("@0000FFh = 255  LE  u32 33620223  s32 33620223"));
     run_keys({K_PGDN}); // the same cell of the last window: past the end
     EXPECT_EQ(last_shown().row_text(23), row_of("@0001FFh = 511  LE"));
@@ -105,7 +107,8 @@ TEST_F(Inspector, GivesItsRowToQuestionsAndMessagesAndComesBack) {
     set_cursor(hex_first_col, first_pane_row);
     run_keys({K_RIGHT, K_RIGHT});
     EXPECT_EQ(last_shown().cells_text(23, 0, 21), "a message of two rows");
-    run_keys({K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4}); // around to off, then on
+    run_keys(
+        {K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4}); // around to off, then on
     EXPECT_EQ(last_shown().cells_text(23, 0, 21), "a message of two rows");
     fill_rows(23, 23, attr_prompt);
     run_keys({K_LEFT});

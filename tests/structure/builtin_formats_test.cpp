@@ -408,7 +408,7 @@ TEST(BuiltinZip, LocalHeaderReadsAsZipfileWroteIt) {
 // An EXE made here: a header of two paragraphs with three relocations, then its code.
 TEST(BuiltinMz, HeaderAndRelocationsReadAsWritten) {
     std::vector<uint8_t> exe = {
-        'M',  'Z',  0x50, 0x00, 0x01, 0x00, 0x03, 0x00, // last page 50h bytes, 1 page, 3
+        'M', 'Z', 0x50, 0x00, 0x01, 0x00, 0x03, 0x00,   // last page 50h bytes, 1 page, 3
                                                         // relocations
         0x02, 0x00, 0x10, 0x00, 0xFF, 0xFF, 0x01, 0x00, // 2 paragraphs, min 10h, max FFFFh, ss 1
         0x00, 0x01, 0x34, 0x12, 0x00, 0x00, 0xF0, 0xFF, // sp 100h, checksum 1234h, ip 0, cs FFF0h
