@@ -38,8 +38,11 @@ static void show_read_error() {
 void main_loop() {
     while (!ed.quit_requested) {
         ed.prompt_depth = 0; // between keys no prompt is open
-        update_field_view(ed.inspector_view == inspector_field_view && !ed.mark_set);
         draw_screen();
+        // The field under the cursor, where the drawing put the cursor; its bytes are
+        // drawn marked, once more when they are others than those just drawn.
+        if (update_field_view(ed.inspector_view == inspector_field_view && !ed.mark_set))
+            draw_screen();
         show_read_error();
         show_inspector();
         ed.last_key = read_key();

@@ -112,7 +112,8 @@ static void follow_the_file() {
     choose_templates_at_open();
 }
 
-void update_field_view(bool view_on) {
+// The field under the cursor and its row's text.
+static void find_shown_field(bool view_on) {
     char* out = fields.row;
     fields.shown_len = 0;
     out[0] = 0;
@@ -138,6 +139,12 @@ void update_field_view(bool view_on) {
         format_field_row(FieldRowCase::refused, at, nullptr, problem.c_str(), out);
     else
         format_field_row(FieldRowCase::no_field, at, nullptr, nullptr, out);
+}
+
+bool update_field_view(bool view_on) {
+    const uint64_t first = fields.shown_first, len = fields.shown_len;
+    find_shown_field(view_on);
+    return fields.shown_len != len || (len != 0 && fields.shown_first != first);
 }
 
 void apply_template_prompt() {

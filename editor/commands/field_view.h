@@ -22,8 +22,9 @@ void choose_templates_at_open();
 
 // Finds the field under the cursor, when the field view is on: its row's text and its
 // bytes for the panes (none when the view is off). Makes the automatic choice again when
-// another file is being edited. Run before each redraw.
-void update_field_view(bool view_on);
+// another file is being edited. Run after each redraw; true when the bytes to mark are
+// others than before, so the panes must be drawn again.
+bool update_field_view(bool view_on);
 
 // The first of the user's templates that were refused at start, on the message row.
 void tell_refused_templates();
