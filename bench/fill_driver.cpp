@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     reset_editor_state();
-    snprintf(ed.file_path, sizeof ed.file_path, "%s", argv[1]);
+    snprintf(ed.file.path, sizeof ed.file.path, "%s", argv[1]);
     const char* reason = nullptr;
     if (!open_edited_file(&reason)) {
         fprintf(stderr, "%s: %s\n", argv[1], reason);
@@ -45,6 +45,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     puts("filled");
-    close_file(ed.cur_file);
+    close_file(ed.file.fd);
     return 0;
 }

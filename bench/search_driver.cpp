@@ -20,17 +20,18 @@ int main(int argc, char** argv) {
     }
     reset_editor_state();
     const char* reason = nullptr;
-    ed.cur_file = open_read_file(argv[1], &reason);
-    if (ed.cur_file < 0) {
+    ed.file.fd = open_read_file(argv[1], &reason);
+    if (ed.file.fd < 0) {
         fprintf(stderr, "%s: %s\n", argv[1], reason);
         return 1;
     }
-    ed.file_size = file_length(ed.cur_file);
-    ed.pattern_len = static_cast<uint16_t>(parse_byte_list(argv[2], ed.pattern, sizeof ed.pattern));
-    ed.pattern_fold = way == "nocase";
+    ed.file.size = file_length(ed.file.fd);
+    ed.search.len = static_cast<uint16_t>(
+        parse_byte_list(argv[2], ed.search.pattern, sizeof ed.search.pattern));
+    ed.search.fold = way == "nocase";
     uint64_t hit = 0;
     bool back = way == "back";
-    if (search_file(back ? ed.file_size : 1, &hit, nullptr, back))
+    if (search_file(back ? ed.file.size : 1, &hit, nullptr, back))
         printf("%" PRIu64 "\n", hit);
     else
         puts("not found");

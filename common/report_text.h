@@ -1,6 +1,6 @@
 // Texts the program writes outside its screen, on standard output and error, that
 // carry a file's name: the name made harmless for a terminal, and the report of
-// write-backs that failed. Pure functions; the entry point writes them.
+// write-backs that failed. Pure functions; their callers write them.
 #pragma once
 
 #include <cstdint>

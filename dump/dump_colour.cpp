@@ -4,7 +4,7 @@
 
 #include "dump_layout.h"
 #include "no_colour.h"
-#include "terminal_colours.h"
+#include "terminal_description.h"
 
 #include <cstring>
 #include <unistd.h>

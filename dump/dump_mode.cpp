@@ -4,8 +4,8 @@
 // is coloured) several threads that make its text while one writes it.
 #include "dump_mode.h"
 
-#include "cp437_terminal.h"
 #include "dump_colour.h"
+#include "dump_layout.h"
 #include "dump_output.h"
 #include "dump_text.h"
 #include "report_text.h"
@@ -24,39 +24,90 @@ namespace {
 
 // One dump on its way from the file to standard output.
 struct DumpRun {
-    int fd;                // the file, open for reading
-    bool utf8;             // character column as UTF-8 glyphs, else raw bytes
-    bool colour;           // each byte in its class's colour
-    DumpSpan span;         // the blocks asked for
-    HoleMap holes;         // where the file's data lie
-    TextOut out;           // the text on its way out
-    DumpProgress progress; // the line on standard error
-    PageBuffer in;         // the last read, read_size bytes
-    PageBuffer plain;      // in colour, a block's plain text before its colours go in
-    uint64_t reached;      // where reading stopped
-    bool ended_short;      // it stopped at the file's end, just past bytes it read
-    int read_errno;        // the error that stopped reading, 0 at the end of the file
-    uint64_t failed_at;    // the file offset where reading failed
+    int fd{};                // the file, open for reading
+    DumpFormat format{};     // how its blocks are written
+    DumpSpan span{};         // the blocks asked for
+    HoleMap holes{};         // where the file's data lie
+    TextOut out{};           // the text on its way out
+    DumpProgress progress{}; // the line on standard error
+    PageBuffer in{};         // the last read, read_size bytes
+    uint64_t reached{};      // where reading stopped
+    bool ended_short{};      // it stopped at the file's end, just past bytes it read
+    int read_errno{};        // the error that stopped reading, 0 at the end of the file
+    uint64_t failed_at{};    // the file offset where reading failed
 };
 
-// The text of one block of a chunk at text_end: a block in a hole from the rows of
-// zeros, made once; in colour, the plain text with the colours put in.
-size_t block_text(const ChunkRead& r, const uint8_t* block, uint64_t offset, bool utf8, char* out) {
-    return r.hole ? dump_zero_sector(offset, out) : dump_sector(block, offset, utf8, out);
+// One block of a chunk read: its 256 bytes, the file offset of the first, whether they
+// all lie in a hole, and whether they all are the file's (a short last block is not).
+struct Block {
+    const uint8_t* bytes;
+    uint64_t offset;
+    bool hole;
+    bool whole;
+};
+
+// What makes block text for one thread: the format, the offset of the dump's first block,
+// and in colour the room where a block's plain text is made before its colours go in.
+struct BlockMaker {
+    DumpFormat format;
+    uint64_t first;
+    PageBuffer plain;
+};
+
+BlockMaker block_maker(const DumpFormat& format, uint64_t first) {
+    return {.format = format,
+            .first = first,
+            .plain = format.colour ? page_buffer(dump_block_text_max) : nullptr};
 }
 
-void put_chunk(DumpRun& run, const ChunkRead& r, uint64_t offset) {
+bool all_zero(const uint8_t* bytes) {
+    uint64_t any = 0;
+    for (size_t i = 0; i < dump_block_size; i += sizeof any) {
+        uint64_t w;
+        memcpy(&w, bytes + i, sizeof w);
+        any |= w;
+    }
+    return any == 0;
+}
+
+// Whether b is written as the line "*": after the dump's first block, which gives the
+// offset the stars count on from, a whole block of zeros.
+bool skipped(const BlockMaker& m, const Block& b) {
+    return m.format.autoskip && b.whole && b.offset != m.first && (b.hole || all_zero(b.bytes));
+}
+
+// The one function that makes a block's text, for every path (one thread, the workers,
+// the holes), into out (room for block_text_max(format)); returns its length. A block in
+// a hole comes from the rows of zeros, made once; in colour, the plain text gets the
+// colours put in.
+size_t block_text(const BlockMaker& m, const Block& b, char* out) {
+    const DumpFormat& f = m.format;
+    if (skipped(m, b)) {
+        memcpy(out, dump_zero_block_line.data(), dump_zero_block_line.size());
+        out[dump_zero_block_line.size()] = '\n';
+        return dump_zero_block_line.size() + 1;
+    }
+    if (f.colour) {
+        const size_t len = dump_sector(b.bytes, b.offset, f.utf8, m.plain.get());
+        return colour_block_text(b.bytes, m.plain.get(), len, f.utf8, out);
+    }
+    return b.hole ? dump_zero_sector(b.offset, out) : dump_sector(b.bytes, b.offset, f.utf8, out);
+}
+
+// The most text block_text makes of one block.
+size_t block_text_max(const DumpFormat& format) {
+    return format.colour ? colour_block_text_max : dump_block_text_max;
+}
+
+// The blocks of a chunk read at offset, each sent out as soon as it is made.
+void put_chunk(DumpRun& run, const BlockMaker& m, const ChunkRead& r, uint64_t offset) {
     const uint8_t* in = reinterpret_cast<const uint8_t*>(run.in.get());
     for (size_t i = 0; i < r.shown && run.out.write_errno == 0; i += dump_block_size) {
-        char* p = text_end(run.out);
-        size_t n;
-        if (run.colour) {
-            const size_t len = dump_sector(in + i, offset + i, run.utf8, run.plain.get());
-            n = colour_block_text(in + i, run.plain.get(), len, run.utf8, p);
-        } else {
-            n = block_text(r, in + i, offset + i, run.utf8, p);
-        }
-        text_added(run.out, n);
+        const Block b{.bytes = in + i,
+                      .offset = offset + i,
+                      .hole = r.hole,
+                      .whole = i + dump_block_size <= r.got};
+        text_added(run.out, block_text(m, b, text_end(run.out)));
     }
 }
 
@@ -64,6 +115,7 @@ void put_chunk(DumpRun& run, const ChunkRead& r, uint64_t offset) {
 // chunk from the span's start until its end, the file's end or a failed read or write.
 void dump_in_one(DumpRun& run) {
     uint8_t* in = reinterpret_cast<uint8_t*>(run.in.get());
+    const BlockMaker maker = block_maker(run.format, run.span.from);
     DataStretch data{0, 0};
     uint64_t offset = run.span.from;
     while (run.out.write_errno == 0 && offset < run.span.to) {
@@ -74,7 +126,7 @@ void dump_in_one(DumpRun& run) {
             run.read_errno = r.error;
             run.failed_at = offset + r.got;
         }
-        put_chunk(run, r, offset);
+        put_chunk(run, maker, r, offset);
         offset += r.got;
         if (r.got < want) {
             run.ended_short = r.error == 0 && r.got != 0;
@@ -119,7 +171,7 @@ struct alignas(64) DumpSlice {
 struct SlicedDump {
     HoleMap* holes;     // the file and where its data lie
     DumpSpan span;      // the blocks asked for
-    bool utf8;          // character column as UTF-8 glyphs, else raw bytes
+    DumpFormat format;  // how its blocks are written
     size_t handed_size; // with fresh pages for each slice, their bytes, else 0
     Signal workers;     // 0 until all workers have started
     std::unique_ptr<DumpSlice[]> slots;
@@ -130,9 +182,23 @@ DumpSlice& slice_slot(SlicedDump& d, unsigned workers, uint64_t k) {
     return d.slots[(k % workers) * slots_per_worker + round % slots_per_worker];
 }
 
+// What a maker of slices keeps from one slice to the next: the room it reads into, the
+// stretch of data it last asked for, and what makes its block text.
+struct SliceMaker {
+    PageBuffer in;
+    DataStretch data;
+    BlockMaker blocks;
+};
+
+SliceMaker slice_maker(const SlicedDump& d) {
+    return {
+        .in = page_buffer(read_size), .data = {0, 0}, .blocks = block_maker(d.format, d.span.from)};
+}
+
 // Reads slice k into s and makes its text, read_size bytes at a time as one thread
 // reads them, stopping where the file, the span or a read ends short.
-void make_slice(const SlicedDump& d, uint64_t k, uint8_t* in, DataStretch& data, DumpSlice& s) {
+void make_slice(const SlicedDump& d, uint64_t k, SliceMaker& m, DumpSlice& s) {
+    uint8_t* in = reinterpret_cast<uint8_t*>(m.in.get());
     const uint64_t start = d.span.from + k * slice_size;
     const uint64_t end = std::min<uint64_t>(d.span.to, start + slice_size);
     s.used = 0;
@@ -141,9 +207,14 @@ void make_slice(const SlicedDump& d, uint64_t k, uint8_t* in, DataStretch& data,
     s.ended_short = false;
     for (uint64_t at = start; at < end;) {
         const size_t want = static_cast<size_t>(std::min<uint64_t>(read_size, end - at));
-        ChunkRead r = read_chunk(*d.holes, data, at, end, in);
-        for (size_t i = 0; i < r.shown; i += dump_block_size)
-            s.used += block_text(r, in + i, at + i, d.utf8, s.text + s.used);
+        ChunkRead r = read_chunk(*d.holes, m.data, at, end, in);
+        for (size_t i = 0; i < r.shown; i += dump_block_size) {
+            const Block b{.bytes = in + i,
+                          .offset = at + i,
+                          .hole = r.hole,
+                          .whole = i + dump_block_size <= r.got};
+            s.used += block_text(m.blocks, b, s.text + s.used);
+        }
         s.got += r.got;
         if (r.error != 0) {
             s.read_errno = r.error;
@@ -160,20 +231,19 @@ void make_slice(const SlicedDump& d, uint64_t k, uint8_t* in, DataStretch& data,
 }
 
 // Fills slot s with slice k: its text in fresh pages when they are handed to the pipe.
-void fill_slot(const SlicedDump& d, uint64_t k, uint8_t* in, DataStretch& data, DumpSlice& s) {
+void fill_slot(const SlicedDump& d, uint64_t k, SliceMaker& m, DumpSlice& s) {
     if (d.handed_size != 0) {
         s.text = huge_page_memory(d.handed_size);
         if (s.text != nullptr) madvise(s.text, d.handed_size, MADV_POPULATE_WRITE);
     }
     s.last = s.text == nullptr; // no slice after it is written
-    if (s.text != nullptr) make_slice(d, k, in, data, s);
+    if (s.text != nullptr) make_slice(d, k, m, s);
 }
 
 void slice_worker(SlicedDump& d, unsigned w) {
     wait_while(d.workers, 0);
     const unsigned makers = d.workers.value.load(std::memory_order_acquire);
-    PageBuffer in = page_buffer(read_size);
-    DataStretch data{0, 0};
+    SliceMaker m = slice_maker(d);
     for (uint64_t round = 0;; ++round) {
         uint64_t k = w + round * makers;
         DumpSlice& s = slice_slot(d, makers, k);
@@ -182,7 +252,7 @@ void slice_worker(SlicedDump& d, unsigned w) {
             if (t == slot_abandoned) return;
             wait_while(s.taken, t);
         }
-        fill_slot(d, k, reinterpret_cast<uint8_t*>(in.get()), data, s);
+        fill_slot(d, k, m, s);
         const bool last = s.last;
         set_signal(s.made, use + 1);
         if (last) return;
@@ -193,8 +263,7 @@ void slice_worker(SlicedDump& d, unsigned w) {
 // fails. With own, the writer is one of the makers: it makes the last slice of each
 // round itself, before it writes the round.
 void write_slices(DumpRun& run, SlicedDump& d, unsigned makers, bool own) {
-    PageBuffer in = own ? page_buffer(read_size) : nullptr;
-    DataStretch data{0, 0};
+    SliceMaker m = own ? slice_maker(d) : SliceMaker{};
     uint64_t offset = run.span.from;
     for (uint64_t k = 0;; ++k) {
         DumpSlice& s = slice_slot(d, makers, k);
@@ -207,8 +276,7 @@ void write_slices(DumpRun& run, SlicedDump& d, unsigned makers, bool own) {
         if (k % makers == 0) {
             DumpSlice& last_of_round = slice_slot(d, makers, k + makers - 1);
             if (own) {
-                fill_slot(d, k + makers - 1, reinterpret_cast<uint8_t*>(in.get()), data,
-                          last_of_round);
+                fill_slot(d, k + makers - 1, m, last_of_round);
                 set_signal(last_of_round.made, use + 1);
             }
             wait_while(last_of_round.made, use);
@@ -254,7 +322,7 @@ unsigned usable_cpus() {
 // the slices of other threads. Coloured text, for a terminal, is made by one.
 unsigned slice_workers(const DumpRun& run, uint64_t bytes) {
     struct stat st;
-    if (run.colour || bytes < sliced_from || fstat(run.fd, &st) != 0 ||
+    if (run.format.colour || bytes < sliced_from || fstat(run.fd, &st) != 0 ||
         !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)))
         return 0;
     if (run.out.output == Output::socket) return 0;
@@ -270,8 +338,12 @@ bool dump_in_slices(DumpRun& run, unsigned wanted) {
     const size_t handed = run.out.mapped != nullptr && slice_text_max <= run.out.mapped_size
                               ? run.out.mapped_size
                               : 0;
-    SlicedDump d{&run.holes, run.span,   run.utf8,
-                 handed,     {{0}, {0}}, std::make_unique<DumpSlice[]>(wanted * slots_per_worker)};
+    SlicedDump d{.holes = &run.holes,
+                 .span = run.span,
+                 .format = run.format,
+                 .handed_size = handed,
+                 .workers = {},
+                 .slots = std::make_unique<DumpSlice[]>(wanted * slots_per_worker)};
     for (unsigned i = 0; i < wanted * slots_per_worker && handed == 0; ++i) {
         d.slots[i].own = huge_page_buffer(slice_text_max);
         d.slots[i].text = d.slots[i].own.get();
@@ -313,22 +385,22 @@ void dump_span_text(DumpRun& run, uint64_t size) {
 
 DumpEnd dump_file(int fd, const char* name, const DumpOptions& options) {
     fflush(stdout); // the dump itself bypasses stdio
-    DumpRun run{};
-    run.fd = fd;
-    run.utf8 = cp437_utf8_locale;
-    run.colour = options.colour;
-    run.span = dump_span(options.start, options.length, options.has_length);
+    DumpRun run{.fd = fd,
+                .format = options.format,
+                .span = dump_span(options.start, options.length, options.has_length)};
     open_hole_map(run.holes, fd);
-    open_text_out(run.out, options.colour ? colour_block_text_max : dump_block_text_max);
+    open_text_out(run.out, block_text_max(run.format));
     run.in = page_buffer(read_size);
-    if (options.colour) run.plain = page_buffer(dump_block_text_max);
     const uint64_t size = file_length(fd);
     // A start past the file's last byte asks for no byte, though its block holds some.
     if (options.start != 0 && options.start >= size) run.span.to = run.span.from;
-    const std::string header = dump_header(shown_name(name, run.utf8).c_str(), size);
+    const std::string header = dump_header(shown_name(name, run.format.utf8).c_str(), size);
     write_out(run.out, header.data(), header.size());
     if (run.out.write_errno == 0) dump_span_text(run, size);
     close_text_out(run.out);
-    return {run.out.write_errno, run.read_errno, run.failed_at, size,
-            length_at_end(fd, run.span, run.reached, run.ended_short)};
+    return {.write_errno = run.out.write_errno,
+            .read_errno = run.read_errno,
+            .failed_at = run.failed_at,
+            .size = size,
+            .size_now = length_at_end(fd, run.span, run.reached, run.ended_short)};
 }

@@ -35,6 +35,7 @@ size_t dump_zero_sector(uint64_t offset, char* out) {
     return static_cast<size_t>(p - out);
 }
 
+// For the tests and the fuzzers only.
 std::string dump_blocks(const uint8_t* data, size_t len, uint64_t start, bool utf8) {
     std::string text;
     char out[dump_block_text_max];

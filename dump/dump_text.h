@@ -31,6 +31,8 @@ size_t dump_sector(const uint8_t* block, uint64_t offset, bool utf8, char* out);
 // dump_sector for 256 zero bytes, from rows made once: the same text in both columns.
 size_t dump_zero_sector(uint64_t offset, char* out);
 
-// The blocks for len bytes of data whose first byte lies at offset start (a multiple of
-// 256); a short last block is filled up with zeros. No header.
+// For the tests and the fuzzers only, which compare the dump with it: the program never
+// calls it (its blocks come from dump_mode's one block function). The plain blocks for
+// len bytes of data whose first byte lies at offset start (a multiple of 256); a short
+// last block is filled up with zeros. No header.
 std::string dump_blocks(const uint8_t* data, size_t len, uint64_t start, bool utf8);

@@ -1,6 +1,6 @@
-// How patching a file ends: why it stopped, and the lines, offsets and reasons that the
-// program's entry puts into its message. Plain records, shared by the patch mode's parts
-// and its caller; nothing here reads or writes.
+// How patching a file ends: why it stopped, and the lines, offsets and reasons that
+// patch mode's run (dump_report) puts into its message. Plain records, shared by the
+// patch mode's parts and its caller; nothing here reads or writes.
 #pragma once
 
 #include <cstddef>

@@ -8,6 +8,7 @@
 // writes the file.
 #include "patch_input.h"
 
+#include "dump_text.h"
 #include "file_io.h"
 #include "patch_line_reader.h"
 
@@ -238,6 +239,43 @@ bool check_size(PatchRun& run, uint64_t line, uint64_t size) {
     return fail(run, PatchFailure::other_size);
 }
 
+const char stray_zero_block[] = "a * line stands for a block of zeros only after a whole block";
+
+// Where a "*" line of our own dump (-a) may stand: right after a whole block of its rows
+// (16 rows of ours, in order from a multiple of 256) or after another "*".
+struct ZeroBlocks {
+    uint64_t block; // the offset of the block whose rows came last
+    unsigned rows;  // how many of its rows came in order, 0 when none
+    bool after_one; // the lines so far end with a whole block: a "*" stands for the next
+    uint64_t next;  // with after_one, the offset of that next block
+};
+
+void row_read(ZeroBlocks& z, const DumpLine& d) {
+    const bool in_order = d.ours && d.offset == z.block + 16 * uint64_t{z.rows} && z.rows > 0;
+    if (d.ours && d.offset % dump_block_size == 0) {
+        z.block = d.offset;
+        z.rows = 1;
+    } else {
+        z.rows = in_order ? z.rows + 1 : 0;
+    }
+    z.after_one = z.rows == dump_block_size / 16;
+    z.next = z.block + dump_block_size;
+}
+
+// A "*" line: 256 zeros at the block it stands for, a row like any other.
+bool zero_block(PatchRun& run, ZeroBlocks& z, uint64_t line, DumpLine* d) {
+    if (!z.after_one || z.next == 0) { // 0: the block before ended at 2^64
+        run.end.reason = stray_zero_block;
+        return fail(run, PatchFailure::malformed);
+    }
+    static const uint8_t zeros[dump_block_size] = {};
+    *d = {DumpLineKind::bytes, z.next, 0, dump_block_size, nullptr, false, 0, true};
+    if (!check_place(run, line, *d) || !take_row(run, line, d->offset, zeros, dump_block_size))
+        return false;
+    z.next += dump_block_size;
+    return true;
+}
+
 } // namespace
 
 // Reads every line of the input and gathers its changes; false when it stopped early.
@@ -245,6 +283,7 @@ bool read_dump(PatchRun& run, int input) {
     LineReader in{input, std::vector<char>(input_chunk + dump_line_max + 1), 0, 0, false, 0};
     std::vector<uint8_t> row(dump_line_max / 2);
     std::string_view text;
+    ZeroBlocks zeros{};
     for (uint64_t line = 1;; ++line) {
         LineRead got = next_line(in, &text);
         if (got == LineRead::end) return true;
@@ -263,9 +302,14 @@ bool read_dump(PatchRun& run, int input) {
             return fail(run, PatchFailure::malformed);
         }
         if (d.kind == DumpLineKind::size && !check_size(run, line, d.size)) return false;
-        if (d.kind != DumpLineKind::bytes || d.count == 0) continue;
-        if (!check_place(run, line, d) || !take_row(run, line, d.offset, row.data(), d.count))
-            return false;
+        if (d.kind == DumpLineKind::zero_block) {
+            if (!zero_block(run, zeros, line, &d)) return false;
+        } else {
+            if (d.kind != DumpLineKind::bytes || d.count == 0) continue;
+            row_read(zeros, d);
+            if (!check_place(run, line, d) || !take_row(run, line, d.offset, row.data(), d.count))
+                return false;
+        }
         run.row_line = line;
         run.row = d;
     }

@@ -93,7 +93,7 @@ DumpLine read_our_row(std::string_view hex, uint64_t offset, uint8_t* bytes) {
         bytes[i] = static_cast<uint8_t>(high << 4 | low);
     }
     if (hex.size() > 3 * row_bytes && hex[3 * row_bytes] != ' ') return malformed(long_row);
-    return {DumpLineKind::bytes, offset, 0, row_bytes, nullptr, false, 0};
+    return {DumpLineKind::bytes, offset, 0, row_bytes, nullptr, false, 0, true};
 }
 
 // What xxd shows in its character column for a byte.
@@ -222,6 +222,7 @@ DumpLine read_dump_line(std::string_view line, uint8_t* bytes) {
     if (first == line.size() || line == dump_column_line)
         return {DumpLineKind::ignored, 0, 0, 0, nullptr, false, 0};
     if (line.starts_with(dump_file_lead)) return read_file_line(line);
+    if (line == dump_zero_block_line) return {DumpLineKind::zero_block, 0, 0, 0, nullptr, false, 0};
     uint64_t offset = 0;
     size_t digits = 0;
     if (!read_hex(line, &offset, &digits)) return malformed(offset_too_large);

@@ -1,7 +1,7 @@
 // Patch mode's reader: one line of a hex dump, as quillmor d or xxd writes it, turned
 // into the bytes it gives and the file offset of the first. It knows the two layouts and
 // nothing of files: it neither reads nor writes, and it tells a bad line by a phrase
-// that the program's entry puts into its message.
+// that patch mode's run (dump_report) puts into its message.
 //
 // The layout is told by what follows a line's offset: two blanks for a row of our own
 // dump (exactly 16 bytes as "XX " pairs), a colon for xxd's (groups of an even number of
@@ -22,10 +22,11 @@ constexpr size_t dump_line_max = 8192;
 
 // What one line of a dump says.
 enum class DumpLineKind {
-    ignored,   // empty or blank, or our column header
-    size,      // our File: line, giving the length of the file that was dumped
-    bytes,     // a row: count bytes at offset
-    malformed, // none of these; reason says why
+    ignored,    // empty or blank, or our column header
+    size,       // our File: line, giving the length of the file that was dumped
+    bytes,      // a row: count bytes at offset
+    zero_block, // the line "*" of our own dump (-a): the block after the one before, all zeros
+    malformed,  // none of these; reason says why
 };
 
 struct DumpLine {
@@ -36,6 +37,7 @@ struct DumpLine {
     const char* reason;      // malformed: why, a phrase without a capital or a full stop
     bool decimal;            // bytes: the offset's digits are all decimal ones
     uint64_t decimal_offset; // bytes, with decimal: those digits read as a decimal number
+    bool ours = false;       // bytes: a row in the layout of our own dump, not xxd's
 };
 
 // Reads one line (without its line feed; a carriage return at its end is dropped). The

@@ -4,7 +4,7 @@
 // good. Only the bytes that differ from the file's are changed, those close together in
 // one write with the file's own bytes between them, read right before it; the writes are
 // made durable once and read back. Reading the dump is patch_input's, writing the changes
-// patch_writes'; the program's entry chooses the messages and the exit status.
+// patch_writes'; patch mode's run (dump_report) chooses the messages and the exit status.
 #pragma once
 
 #include "patch_end.h"

@@ -69,13 +69,14 @@ static std::vector<uint16_t> keys_of(FuzzInput& in, bool enter_last) {
 }
 
 static void check_screen_state() {
-    fuzz_check(ed.hw_col < screen_cols && ed.hw_row < screen_rows, "cursor on the screen");
-    fuzz_check(ed.key_count <= key_queue_capacity && ed.key_head < key_queue_capacity,
+    fuzz_check(ed.screen.hw_col < screen_cols && ed.screen.hw_row < screen_rows,
+               "cursor on the screen");
+    fuzz_check(ed.keys.count <= key_queue_capacity && ed.keys.head < key_queue_capacity,
                "keyboard buffer in its bounds");
 }
 
 static void read_word_reply(const std::vector<uint16_t>& keys, size_t cap) {
-    const int col = ed.hw_col, row = ed.hw_row;
+    const int col = ed.screen.hw_col, row = ed.screen.hw_row;
     std::unique_ptr<char[]> buf(new char[cap]); // exactly cap, for the sanitizer
     const size_t n = read_token(buf.get(), cap);
     const std::string want = first_word(typed_line(keys, col, row), cap);
@@ -84,7 +85,7 @@ static void read_word_reply(const std::vector<uint16_t>& keys, size_t cap) {
 }
 
 static void read_number_reply(const std::vector<uint16_t>& keys) {
-    const int col = ed.hw_col, row = ed.hw_row;
+    const int col = ed.screen.hw_col, row = ed.screen.hw_row;
     const uint64_t untouched = 0xA5A5A5A5A5A5A5A5;
     uint64_t value = untouched;
     const bool found = read_hex_long(&value);
@@ -119,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     reset_editor_state();
     set_cursor(col, row);
-    for (uint16_t k : keys) ed.key_queue[ed.key_count++] = k;
+    for (uint16_t k : keys) ed.keys.queue[ed.keys.count++] = k;
     if (how & 1) {
         const uint16_t first = keys.empty() ? key_esc : keys[0];
         const bool cancel = (first & 0xFF) == key_enter || (first & 0xFF) == key_esc;

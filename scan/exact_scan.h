@@ -1,14 +1,12 @@
-// The scan of an open file for a pattern of bytes, as fast as the processor and the file
-// system allow: what the search (F2, F3) runs, step by step, and the benchmarks and the
-// fuzzers drive alone.
+// The scan of an open file for a pattern of bytes in one call, forward and with case:
+// what the benchmarks, the tests and the fuzzers drive alone. The search (F2, F3) runs
+// the same scan in steps (search_run).
 #pragma once
+
+#include "piece_scan.h"
 
 #include <cstddef>
 #include <cstdint>
-
-// The scan reads the file in pieces of this size from its start position on; small
-// enough that a piece is still in the processor's cache when it is searched.
-constexpr size_t search_read_size = 128 << 10;
 
 // The first occurrence of pattern (n bytes) that starts at or after start and ends
 // at or before end in the file fd; false when there is none. Overlapping

@@ -1,7 +1,7 @@
-// The scan behind every search: forward or backward, with the case of letters or
-// without it. The forward scan with case is file_scan's find_in_file; the others are
-// here, with the same large reads, vector compares of two bytes of the pattern and
-// holes left unread. It knows nothing of the screen or the keys.
+// The scan behind every search in one call: forward or backward, with the case of letters
+// or without it, over the whole of a stretch of the file with a buffer of its own. The
+// search (F2, F3) runs the same scan in steps, on several threads for a large file
+// (search_run). It knows nothing of the screen or the keys.
 #pragma once
 
 #include <cstddef>
@@ -23,5 +23,5 @@ bool find_pattern_in_file(int fd, uint64_t start, uint64_t end, SearchPattern pa
                           bool backward, uint64_t* hit, int* error = nullptr);
 
 // Chooses the vector width of the scans here: AVX2 where the processor has it (the
-// default), or none. Both find the same; returns whether AVX2 is in use.
+// default), or the SSE2 every x86-64 has. Both find the same; returns whether AVX2 is in use.
 bool use_search_scan_avx2(bool wanted);

@@ -17,6 +17,8 @@ have_cmd xxd || need+=(xxd)
 have_cmd hexdump || need+=(bsdextrautils)
 have_cmd pgrep || need+=(procps)
 [ -x /usr/bin/time ] || need+=(time)
+# The benchmarks' peers: ripgrep beside the search.
+have_cmd rg || need+=(ripgrep)
 # The manual pages' tests render them, and make deb computes the package's dependencies.
 have_cmd groff || need+=(groff-base)
 have_cmd man || need+=(man-db)

@@ -3,9 +3,10 @@
 
 #include "main_loop.h"
 
+#include "edited_file.h"
 #include "editor_state.h"
 #include "field_view.h"
-#include "file_io.h"
+#include "find.h"
 #include "inspector.h"
 #include "key_input.h"
 #include "key_table.h"
@@ -16,7 +17,7 @@
 
 void start_editing() {
     init_screen();
-    move_window(ed.sector_offset);
+    move_window(ed.window.offset);
 }
 
 void init_screen() {
@@ -31,23 +32,23 @@ void init_screen() {
 // A window that could not be read whole says so on row 22 whenever no other message
 // stands there, so that its missing bytes are never taken for the file's.
 static void show_read_error() {
-    if (ed.sector_unread && row_holder(prompt_row) == held_by_nobody)
+    if (ed.window.unread && row_holder(prompt_row) == held_by_nobody)
         put_message(read_error_message);
 }
 
 void main_loop() {
-    while (!ed.quit_requested) {
-        ed.prompt_depth = 0; // between keys no prompt is open
+    while (!ed.loop.quit) {
+        close_all_prompts(); // between keys no prompt is open
         draw_screen();
         // The field under the cursor, where the drawing put the cursor; its bytes are
         // drawn marked, once more when they are others than those just drawn.
-        if (update_field_view(ed.inspector_view == inspector_field_view && !ed.mark_set))
+        if (update_field_view(ed.inspector.view == inspector_field_view && !ed.mark.set))
             draw_screen();
         show_read_error();
         show_inspector();
-        ed.last_key = read_key();
-        ed.found_len = 0; // a found match is shown until the next key
-        dispatch_key(static_cast<uint8_t>(ed.last_key));
+        uint8_t key = read_command_key();
+        unmark_found_match(); // a found match is shown until the next key
+        dispatch_key(key);
     }
 }
 
@@ -59,6 +60,5 @@ void end_editing() {
 void abandon_editing() {
     line_cursor();
     restore_screen();
-    close_file(ed.cur_file);
-    ed.cur_file = -1;
+    close_edited_file();
 }

@@ -1,10 +1,13 @@
 // A typed key goes into the cell under the cursor first; the byte's new value is
 // then read back from the screen, so that in the hex pane the digit not typed is
 // the one the screen shows.
+// State: reads cursor, window; changes window (type_into_window, take_back_typed_key),
+// file's read-only notice (first_change_of_read_only), screen.
 
 #include "byte_edit.h"
 
 #include "cursor_moves.h"
+#include "edited_file.h"
 #include "editor_state.h"
 #include "hex_digits.h"
 #include "pane_geometry.h"
@@ -12,28 +15,6 @@
 #include "screen_draw.h"
 #include "sector_window.h"
 #include "text_screen.h"
-
-#include <cstring>
-
-// Byte i was typed over: marked, and shown so in both panes at once, for the advance past
-// a window's last byte opens the save question before the screen is drawn again.
-static void mark_typed_over(int i) {
-    ed.sector_changed[i] = 1;
-    ed.sector_dirty = 1;
-    draw_window_byte(i);
-}
-
-// Keeps what the key about to change byte i of the window undoes to; the cursor is on
-// the cell it is typed on.
-static void remember_typed_key(int i) {
-    if (ed.typed_count == undo_capacity) { // the oldest goes
-        memmove(ed.typed_keys, ed.typed_keys + 1, (undo_capacity - 1) * sizeof ed.typed_keys[0]);
-        --ed.typed_count;
-    }
-    ed.typed_keys[ed.typed_count++] = {static_cast<uint8_t>(i), ed.sector_buf[i],
-                                       ed.sector_changed[i],    ed.cursor_col,
-                                       ed.cursor_row,           ed.pane};
-}
 
 // The value of the byte of place p as the screen shows it: in the hex pane its two
 // digit cells, in the character pane its one cell.
@@ -46,13 +27,17 @@ static uint8_t shown_byte(PanePlace p) {
 }
 
 // The key, already written into the cursor's cell, becomes the value of the byte there;
-// returns the byte's index in the window.
+// returns the byte's index in the window. The byte is shown marked in both panes at once,
+// for the advance past a window's last byte opens the save question before the screen is
+// drawn again.
 static int take_typed_cell() {
     PanePlace p = cursor_place();
-    remember_typed_key(p.index);
-    ed.sector_buf[p.index] = shown_byte(p);
-    mark_typed_over(p.index);
-    return p.index;
+    const int i = p.index;
+    TypedKey key = {static_cast<uint8_t>(i), ed.window.bytes[i], ed.window.changed[i],
+                    ed.cursor.col,           ed.cursor.row,      ed.cursor.pane};
+    type_into_window(i, shown_byte(p), key);
+    draw_window_byte(i);
+    return i;
 }
 
 // Each returns the index of the byte the key changed, or -1 when it changed none (a hex
@@ -76,8 +61,7 @@ static int edit_character(uint8_t code) {
 // The first change typed into a file opened read-only says, once, that it stays on the
 // screen only; false when there was nothing to tell.
 static bool tell_read_only() {
-    if (ed.access_mark != '*' || ed.read_only_told) return false;
-    ed.read_only_told = 1;
+    if (!first_change_of_read_only()) return false;
     put_message(read_only_notice);
     return true;
 }
@@ -85,25 +69,18 @@ static bool tell_read_only() {
 // The first byte typed over the zeros past the end of the file, in each window, says
 // that such bytes are never written: the file never grows.
 static void tell_past_end(int typed) {
-    if (typed < ed.sector_len || ed.past_end_told) return;
-    ed.past_end_told = 1;
-    put_message(past_end_message);
+    if (first_typed_past_end(typed)) put_message(past_end_message);
 }
 
 void edit_key(uint8_t code) {
-    int typed = ed.pane == 'h' ? edit_hex_digit(code) : edit_character(code);
+    int typed = ed.cursor.pane == 'h' ? edit_hex_digit(code) : edit_character(code);
     if (typed >= 0 && !tell_read_only()) tell_past_end(typed);
 }
 
 void undo_typed_key() {
-    if (ed.typed_count == 0) return undo_past_write(); // the session's writes, newest first
-    const TypedKey& key = ed.typed_keys[--ed.typed_count];
-    ed.sector_buf[key.index] = key.before;
-    // A byte back at the value the file held when the window was read is no change.
-    ed.sector_changed[key.index] = key.was_changed && key.before != ed.sector_read[key.index];
-    // Nothing marked is nothing to ask about.
-    ed.sector_dirty = memchr(ed.sector_changed, 1, sizeof ed.sector_changed) != nullptr;
-    if (key.pane == ed.pane)
+    TypedKey key;
+    if (!take_back_typed_key(&key)) return undo_past_write(); // the session's writes, newest first
+    if (key.pane == ed.cursor.pane)
         set_cursor(key.col, key.row);
     else
         cursor_to_byte(key.index);

@@ -2,6 +2,8 @@
 // or previous stretch of differing bytes, with its progress, its stop by Esc and its
 // messages. The other file's window is compare_window's; the scan of the two files is
 // diff_scan's.
+// State: reads file, window; changes compared (compare_window), window (move_window, the
+// save question), cursor.
 
 #include "compare.h"
 
@@ -24,7 +26,7 @@ void compare_prompt() {
     if (!ask_file_name("Enter Filename to compare with: ", asked)) return;
     const char* reason = nullptr;
     if (!asked.fits || !open_compare_file(asked.name, &reason)) return refuse_file_name(asked);
-    read_compare_window(ed.sector_offset);
+    read_compare_window(ed.window.offset);
     end_prompt();
 }
 
@@ -49,7 +51,7 @@ static bool scan_steps(DiffScan* s, uint64_t from, uint64_t to, bool equal, bool
         bool last = to - from <= compare_step;
         uint64_t lo = backward && !last ? to - compare_step : from;
         uint64_t hi = !backward && !last ? from + compare_step : to;
-        if (find_in_pair(ed.cur_file, ed.compare_file, lo, hi, equal, backward, at, &s->error))
+        if (find_in_pair(ed.file.fd, ed.compared.fd, lo, hi, equal, backward, at, &s->error))
             return true;
         if (s->error != 0) return false;
         if (backward)
@@ -106,7 +108,7 @@ static uint64_t difference_from(DiffScan* s, uint64_t c, bool backward) {
 
 static const char* difference_message(const DiffScan& s, uint64_t target, bool backward,
                                       uint64_t this_length) {
-    if (s.error != 0 || ed.sector_unread) return read_error_message;
+    if (s.error != 0 || ed.window.unread) return read_error_message;
     if (s.stopped) return "Search stopped.";
     if (target == no_place)
         return backward ? "No difference before this one." : "No more differences.";
@@ -117,7 +119,7 @@ static const char* difference_message(const DiffScan& s, uint64_t target, bool b
 
 static void go_to_difference(bool backward) {
     begin_prompt(); // the editing cell: the search starts from its byte
-    if (ed.compare_file < 0) {
+    if (ed.compared.fd < 0) {
         put_message("No file to compare with: F8 names one.");
         return leave_prompt();
     }
@@ -125,15 +127,15 @@ static void go_to_difference(bool backward) {
     restart_prompt();
     con_puts("Comparing...");
     show_screen_now();
-    uint64_t a = file_length(ed.cur_file), b = file_length(ed.compare_file);
+    uint64_t a = file_length(ed.file.fd), b = file_length(ed.compared.fd);
     DiffScan s{a < b ? a : b, a < b ? b : a, now_ns(), 0, 0, false};
-    uint64_t c = ed.sector_offset + editing_place().index;
+    uint64_t c = ed.window.offset + editing_place().index;
     uint64_t target = difference_from(&s, c, backward);
     // A difference past this file's end is shown on the first cell past it, or on its
     // last byte when that cell would begin a window of its own.
     uint64_t shown = target;
     if (target != no_place && target >= a && a > 0 && target % sector_size == 0) shown = a - 1;
-    go_to_offset(target == no_place ? ed.sector_offset : shown, target != no_place);
+    go_to_offset(target == no_place ? ed.window.offset : shown, target != no_place);
     put_message(difference_message(s, target, backward, a));
 }
 

@@ -2,6 +2,8 @@
 // puts the cursor there; a move that leaves the window loads the neighbouring sector
 // first (with its save question), and one that would leave the file keeps the cursor
 // where it is.
+// State: reads file, window, cursor; changes cursor and screen (place_cursor, set_cursor),
+// window (move_window).
 
 #include "cursor_moves.h"
 
@@ -11,21 +13,21 @@
 #include "text_screen.h"
 
 static bool first_window() {
-    return ed.sector_offset == 0;
+    return ed.window.offset == 0;
 }
 static bool last_window() {
-    return ed.sector_offset + sector_size >= ed.file_size;
+    return ed.window.offset + sector_size >= ed.file.size;
 }
 
 // Puts the cursor on p; a p before the window's first byte is in the previous window,
 // one after its last in the next, unless the file has none there: then the cursor stays.
 static void go_to(PanePlace p) {
     if (p.index < 0) {
-        if (first_window()) return set_cursor(ed.cursor_col, ed.cursor_row);
+        if (first_window()) return set_cursor(ed.cursor.col, ed.cursor.row);
         prev_sector();
         p.index += sector_size;
     } else if (p.index > last_index) {
-        if (last_window()) return set_cursor(ed.cursor_col, ed.cursor_row);
+        if (last_window()) return set_cursor(ed.cursor.col, ed.cursor.row);
         next_sector();
         p.index -= sector_size;
     }
@@ -51,13 +53,11 @@ void cursor_right() {
 }
 
 void toggle_pane() {
-    PanePlace p = other_pane(cursor_place());
-    ed.pane = p.pane;
-    place_cursor(p);
+    place_cursor(other_pane(cursor_place()));
 }
 
 void cursor_to_byte(int index) {
-    place_cursor({ed.pane, index, 0});
+    place_cursor({ed.cursor.pane, index, 0});
 }
 
 void go_to_offset(uint64_t offset, bool to_byte) {
@@ -67,9 +67,9 @@ void go_to_offset(uint64_t offset, bool to_byte) {
 }
 
 void cursor_to_file_edge(bool last) {
-    if (ed.file_size == 0) return; // an empty file has no byte to go to
-    uint64_t offset = last ? ed.file_size - 1 : 0;
+    if (ed.file.size == 0) return; // an empty file has no byte to go to
+    uint64_t offset = last ? ed.file.size - 1 : 0;
     uint64_t sector = offset & ~static_cast<uint64_t>(sector_size - 1);
-    if (sector != ed.sector_offset) move_window(sector);
+    if (sector != ed.window.offset) move_window(sector);
     cursor_to_byte(static_cast<int>(offset % sector_size));
 }

@@ -20,20 +20,20 @@ static size_t read_as_edited(uint64_t offset, uint8_t* to, size_t n) {
     size_t got = 0;
     while (got < n) {
         const uint64_t at = offset + got;
-        if (at >= ed.file_size) break;
-        if (at >= ed.sector_offset && at - ed.sector_offset < ed.sector_len) {
-            const size_t i = static_cast<size_t>(at - ed.sector_offset);
-            const size_t take = std::min<size_t>(n - got, ed.sector_len - i);
-            memcpy(to + got, ed.sector_buf + i, take);
+        if (at >= ed.file.size) break;
+        if (at >= ed.window.offset && at - ed.window.offset < ed.window.len) {
+            const size_t i = static_cast<size_t>(at - ed.window.offset);
+            const size_t take = std::min<size_t>(n - got, ed.window.len - i);
+            memcpy(to + got, ed.window.bytes + i, take);
             got += take;
             continue;
         }
         // From the file, up to the window's start when it lies ahead.
-        size_t take = static_cast<size_t>(std::min<uint64_t>(n - got, ed.file_size - at));
-        if (ed.sector_offset > at)
-            take = static_cast<size_t>(std::min<uint64_t>(take, ed.sector_offset - at));
-        if (ed.cur_file < 0) break;
-        const size_t r = read_at(ed.cur_file, at, to + got, take);
+        size_t take = static_cast<size_t>(std::min<uint64_t>(n - got, ed.file.size - at));
+        if (ed.window.offset > at)
+            take = static_cast<size_t>(std::min<uint64_t>(take, ed.window.offset - at));
+        if (ed.file.fd < 0) break;
+        const size_t r = read_at(ed.file.fd, at, to + got, take);
         got += r;
         if (r < take) break;
     }
@@ -42,7 +42,7 @@ static size_t read_as_edited(uint64_t offset, uint8_t* to, size_t n) {
 
 static ByteSource edited_bytes() {
     ByteSource s;
-    s.length = ed.file_size;
+    s.length = ed.file.size;
     s.read = read_as_edited;
     return s;
 }
@@ -83,32 +83,32 @@ void choose_templates_at_open() {
 // Drops what the structures decoded when the bytes they read may have changed: the
 // window moved, a byte of it was typed over, or the file's size is another.
 static void notice_changed_bytes() {
-    if (fields.read_offset == ed.sector_offset && fields.read_len == ed.sector_len &&
-        fields.read_size == ed.file_size &&
-        memcmp(fields.read_bytes, ed.sector_buf, sector_size) == 0)
+    if (fields.read_offset == ed.window.offset && fields.read_len == ed.window.len &&
+        fields.read_size == ed.file.size &&
+        memcmp(fields.read_bytes, ed.window.bytes, sector_size) == 0)
         return;
     for (Structure& s : fields.applied) {
         s.source = edited_bytes();
         forget_bytes(s);
     }
-    fields.read_offset = ed.sector_offset;
-    fields.read_len = ed.sector_len;
-    fields.read_size = ed.file_size;
-    memcpy(fields.read_bytes, ed.sector_buf, sector_size);
+    fields.read_offset = ed.window.offset;
+    fields.read_len = ed.window.len;
+    fields.read_size = ed.file.size;
+    memcpy(fields.read_bytes, ed.window.bytes, sector_size);
 }
 
 static uint64_t cursor_offset() {
-    return ed.sector_offset + static_cast<uint64_t>(cursor_place().index);
+    return ed.window.offset + static_cast<uint64_t>(cursor_place().index);
 }
 
 // The automatic choice, made again whenever another file is being edited.
 static void follow_the_file() {
-    if (fields.chosen_fd == ed.cur_file && fields.chosen_device == ed.file_device &&
-        fields.chosen_inode == ed.file_inode)
+    if (fields.chosen_fd == ed.file.fd && fields.chosen_device == ed.file.device &&
+        fields.chosen_inode == ed.file.inode)
         return;
-    fields.chosen_fd = ed.cur_file;
-    fields.chosen_device = ed.file_device;
-    fields.chosen_inode = ed.file_inode;
+    fields.chosen_fd = ed.file.fd;
+    fields.chosen_device = ed.file.device;
+    fields.chosen_inode = ed.file.inode;
     choose_templates_at_open();
 }
 
@@ -170,10 +170,10 @@ void apply_template_prompt() {
 }
 
 void move_to_field_start(uint64_t offset) {
-    if (offset >= ed.file_size) return;
+    if (offset >= ed.file.size) return;
     const uint64_t sector = offset & ~static_cast<uint64_t>(sector_size - 1);
-    if (sector != ed.sector_offset) move_window(sector);
-    if (ed.sector_offset == sector) cursor_to_byte(static_cast<int>(offset % sector_size));
+    if (sector != ed.window.offset) move_window(sector);
+    if (ed.window.offset == sector) cursor_to_byte(static_cast<int>(offset % sector_size));
 }
 
 void next_field() {

@@ -1,10 +1,13 @@
 // The fill: the list is read by the rules of the search's hex list, repeated over the
 // range from its first byte, and written after one question through the range write.
+// State: reads mark (marked_range); changes reply, mark (drop_mark), window and the file
+// (the range write).
 
 #include "fill.h"
 
 #include "mark.h"
 #include "range_run.h"
+#include "range_write.h"
 
 #include "editor_state.h"
 #include "key_input.h"
@@ -27,14 +30,14 @@ void fill_prompt() {
     begin_prompt();
     con_puts("Enter Hex Byte Value(s) to fill with; separate them by commas:\n");
     std::string rest; // the words after the first, which the list's rules drop
-    if (input_cancelled() || read_token(ed.input_buf, sizeof ed.input_buf, &rest) == 0)
+    if (input_cancelled() || read_token(ed.reply.word, sizeof ed.reply.word, &rest) == 0)
         return end_prompt();
     uint8_t list[max_pattern_len];
-    size_t n = parse_byte_list(ed.input_buf, list, sizeof list);
+    size_t n = parse_byte_list(ed.reply.word, list, sizeof list);
     if (n == 0) return end_prompt();
     w.pattern = list;
     w.pattern_len = n;
-    std::string notice = list_notice(ed.input_buf, rest.c_str());
+    std::string notice = list_notice(ed.reply.word, rest.c_str());
     if (ask_and_write_range(w, write_fill, "Fill", "Filling...", "Filled", notice.c_str()))
-        ed.mark_set = 0;
+        drop_mark();
 }

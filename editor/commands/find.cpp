@@ -1,6 +1,7 @@
 // The search as the user sees it: the prompt, the typed pattern read, the long search's
 // progress and its stop by Esc, the messages and where the window and the cursor go. The
 // scan of the file itself is file_scan's.
+// State: reads file, window, cursor; changes search, reply, window (move_window), cursor.
 
 #include "find.h"
 
@@ -9,13 +10,13 @@
 
 #include "cursor_moves.h"
 #include "editor_state.h"
-#include "exact_scan.h"
 #include "file_io.h"
 #include "hex_digits.h"
 #include "key_input.h"
 #include "monotonic_clock.h"
 #include "pane_geometry.h"
 #include "pattern_scan.h"
+#include "search_run.h"
 #include "sector_window.h"
 #include "text_screen.h"
 
@@ -47,61 +48,32 @@ void pattern_bytes_text(const uint8_t* pattern, size_t n, char* out, size_t widt
     out[len] = 0;
 }
 
-// After search_quiet_ns a long search goes on in steps of search_step bytes, between which
-// row 22 shows how far it has come and Esc stops it.
-constexpr uint64_t search_step = 16 << 20; // a few hundredths of a second from cache
-static bool search_stopped;                // the last search_file was stopped by Esc
-
-// The stretch of starts [*from, *to) that a step looks at, the first one (first) from
-// start on, or below it going backward, each next one beside the last; false when the
-// scan has come to the file's end (going backward, to its start).
-static bool next_step(bool backward, bool first, uint64_t start, uint64_t end, uint64_t* from,
-                      uint64_t* to) {
-    if (backward) {
-        uint64_t top = first ? start : *from;
-        if (top == 0) return false;
-        *to = top;
-        *from = top > search_step ? top - search_step : 0;
-        return true;
-    }
-    *from = first ? start : *to;
-    if (*from >= end) return false;
-    *to = end - *from > search_step ? *from + search_step : end;
-    return true;
-}
-
 bool search_file(uint64_t start, uint64_t* found_at, int* error, bool backward) {
-    search_stopped = false;
+    ed.search.stopped = false;
     if (error != nullptr) *error = 0;
     // A file that shrank since it was opened ends the scan at its present end, not after
     // one empty read for every step up to the old one.
-    uint64_t now_long = file_length(ed.cur_file);
-    uint64_t end = now_long != 0 && now_long < ed.file_size ? now_long : ed.file_size;
-    size_t n = ed.pattern_len;
+    uint64_t now_long = file_length(ed.file.fd);
+    uint64_t end = now_long != 0 && now_long < ed.file.size ? now_long : ed.file.size;
+    size_t n = ed.search.len;
     if (n == 0) return false;
-    SearchPattern pattern{ed.pattern, n, ed.pattern_fold != 0};
+    // Going backward, the occurrences start before start: they end by its n - 1th byte.
+    uint64_t from = backward ? 0 : start;
+    uint64_t to = backward && end > start && end - start > n - 1 ? start + n - 1 : end;
+    SearchRun run;
+    begin_search(&run, ed.file.fd, from, to,
+                 SearchPattern{ed.search.pattern, n, ed.search.fold != 0}, backward);
     uint64_t begun = now_ns();
     uint64_t shown_at = 0; // when the progress was last shown, 0 before it first is
-    uint64_t from = 0, to = 0;
-    for (bool first = true; next_step(backward, first, start, end, &from, &to); first = false) {
-        // The step's occurrences start in [from, to): it reads n - 1 bytes more.
-        uint64_t last = end > to && end - to > n - 1 ? to + n - 1 : end;
-        int failure = 0;
-        if (find_pattern_in_file(ed.cur_file, from, last, pattern, backward, found_at, &failure))
-            return true;
-        if (failure != 0) {
-            if (error != nullptr) *error = failure;
+    while (search_goes_on(&run))
+        if (!long_scan_goes_on(begun, &shown_at, run.reached)) {
+            ed.search.stopped = true;
             return false;
         }
-        if (!long_scan_goes_on(begun, &shown_at, backward ? from : to)) {
-            search_stopped = true;
-            return false;
-        }
-    }
-    return false;
+    if (run.found) *found_at = run.hit;
+    if (error != nullptr) *error = run.found ? 0 : run.error;
+    return run.found;
 }
-
-static bool outcome_told; // the last run_search ended in "Found." or "Not found."
 
 // After a search for a typed hex list: the rest of row 22 tells the bytes searched for,
 // and row 23 what of the reply the list's rules read otherwise than it may look: a word
@@ -110,7 +82,7 @@ static bool outcome_told; // the last run_search ended in "Found." or "Not found
 static void show_what_was_read(const char* typed, const char* rest) {
     constexpr int after_outcome = 12; // the outcome's text fills columns 0 to 11
     char text[screen_cols + 1];
-    pattern_bytes_text(ed.pattern, ed.pattern_len, text, screen_cols - after_outcome);
+    pattern_bytes_text(ed.search.pattern, ed.search.len, text, screen_cols - after_outcome);
     put_text_at(after_outcome, prompt_row, text);
     std::string notice = not_hex_notice(
         typed, " is not hex: text is searched from the character pane (Tab)", screen_cols);
@@ -123,28 +95,32 @@ static void show_what_was_read(const char* typed, const char* rest) {
 static void search_from_cursor(bool backward) {
     begin_prompt(); // the editing cell: the search starts beside its byte
     save_sector_prompt();
-    ed.search_found = 0;
+    ed.search.found = 0;
     restart_prompt();
     con_puts("Searching...");
     show_screen_now(); // a long scan shows what it is doing
-    uint64_t cursor = ed.sector_offset + editing_place().index;
+    uint64_t cursor = ed.window.offset + editing_place().index;
     int read_error = 0;
     uint64_t hit = 0;
-    ed.search_found = search_file(backward ? cursor : cursor + 1, &hit, &read_error, backward);
+    ed.search.found = search_file(backward ? cursor : cursor + 1, &hit, &read_error, backward);
     // The window is read again also after a miss: it shows the file as it is now.
-    go_to_offset(ed.search_found ? hit : ed.sector_offset, ed.search_found);
+    go_to_offset(ed.search.found ? hit : ed.window.offset, ed.search.found);
     // A read error goes before the outcome: a miss may hide behind it, and a window
     // that could not be read must say so.
-    bool failed = read_error != 0 || ed.sector_unread;
-    put_message(failed            ? read_error_message
-                : search_stopped  ? "Search stopped."
-                : ed.search_found ? "Found.      "
-                                  : "Not found.  ");
-    outcome_told = !failed && !search_stopped;
-    if (ed.search_found) {
-        ed.found_offset = hit; // marked until the next key
-        ed.found_len = ed.pattern_len;
+    bool failed = read_error != 0 || ed.window.unread;
+    put_message(failed              ? read_error_message
+                : ed.search.stopped ? "Search stopped."
+                : ed.search.found   ? "Found.      "
+                                    : "Not found.  ");
+    ed.search.outcome_told = !failed && !ed.search.stopped;
+    if (ed.search.found) {
+        ed.search.found_offset = hit; // marked until the next key
+        ed.search.found_len = ed.search.len;
     }
+}
+
+void unmark_found_match() {
+    ed.search.found_len = 0;
 }
 
 void run_search() {
@@ -157,29 +133,30 @@ void run_search_backward() {
 
 void find_prompt() {
     begin_prompt();
-    if (ed.pane == 'h')
+    if (ed.cursor.pane == 'h')
         con_puts("Enter Hex Byte Value(s) to find; separate them by commas:\n");
     else
         con_puts("Enter ASCII String to find:\n");
     if (input_cancelled()) return end_prompt();
     std::string rest; // what the list's rules drop: the words after the first
-    size_t n = read_token(ed.input_buf, sizeof ed.input_buf, &rest);
+    size_t n = read_token(ed.reply.word, sizeof ed.reply.word, &rest);
     if (n == 0) return end_prompt();
-    if (ed.pane == 'h') {
-        ed.pattern_len =
-            static_cast<uint16_t>(parse_byte_list(ed.input_buf, ed.pattern, sizeof ed.pattern));
-        ed.pattern_fold = 0;
+    if (ed.cursor.pane == 'h') {
+        ed.search.len = static_cast<uint16_t>(
+            parse_byte_list(ed.reply.word, ed.search.pattern, sizeof ed.search.pattern));
+        ed.search.fold = 0;
     } else {
         // Read aside, so that an abandoned reply leaves the last pattern as it was.
-        static_assert(sizeof EditorState::input_buf <= sizeof EditorState::pattern); // it fits
+        static_assert(sizeof EditorState::Reply::word <=
+                      sizeof EditorState::Search::pattern); // it fits
         bool fold = false;
-        ed.pattern_len =
-            static_cast<uint16_t>(parse_text_reply(ed.input_buf, n, ed.pattern, &fold));
-        ed.pattern_fold = fold;
+        ed.search.len =
+            static_cast<uint16_t>(parse_text_reply(ed.reply.word, n, ed.search.pattern, &fold));
+        ed.search.fold = fold;
     }
     end_prompt();
-    char typed[sizeof ed.input_buf]; // the scratch text does not outlive the search
-    memcpy(typed, ed.input_buf, sizeof typed);
+    char typed[sizeof ed.reply.word]; // the scratch text does not outlive the search
+    memcpy(typed, ed.reply.word, sizeof typed);
     run_search();
-    if (ed.pane == 'h' && outcome_told) show_what_was_read(typed, rest.c_str());
+    if (ed.cursor.pane == 'h' && ed.search.outcome_told) show_what_was_read(typed, rest.c_str());
 }

@@ -10,6 +10,7 @@
 void find_prompt();         // F2: asks for the pattern, then searches
 void run_search();          // F3: searches for the pattern entered last
 void run_search_backward(); // Shift-F3: the same, for the last match before the cursor
+void unmark_found_match();  // the match found last no longer shown marked: the next key came
 
 // Looks for the pattern from file position start on (backward: for the last match that
 // starts before start), in steps between which a long search shows its progress and Esc

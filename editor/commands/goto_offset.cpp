@@ -1,4 +1,5 @@
 // F1's question and its reply read into a place of the file.
+// State: reads file; changes window (move_window), cursor.
 
 #include "goto_offset.h"
 
@@ -49,7 +50,7 @@ void goto_offset_prompt() {
     char reply[128];
     std::string rest;
     if (input_cancelled() || read_token(reply, sizeof reply, &rest) == 0) return end_prompt();
-    GotoTarget t = read_goto_reply(reply, ed.file_size, rest.c_str());
+    GotoTarget t = read_goto_reply(reply, ed.file.size, rest.c_str());
     if (!t.accepted) {
         end_prompt();
         put_message(t.refusal);

@@ -1,3 +1,6 @@
+// State: reads file, window, cursor; changes mark (set_mark, drop_mark); Esc without a
+// mark, loop (the quit question).
+
 #include "mark.h"
 
 #include "quit.h"
@@ -8,19 +11,15 @@
 #include "text_screen.h"
 
 void toggle_mark() {
-    if (ed.mark_set) {
-        ed.mark_set = 0;
-        return;
-    }
-    uint64_t at = ed.sector_offset + static_cast<uint64_t>(cursor_place().index);
-    if (at >= ed.file_size) return put_message("Past the end of the File: no mark set.");
-    ed.mark_set = 1;
-    ed.mark_offset = at;
+    if (ed.mark.set) return drop_mark();
+    uint64_t at = ed.window.offset + static_cast<uint64_t>(cursor_place().index);
+    if (at >= ed.file.size) return put_message("Past the end of the File: no mark set.");
+    set_mark(at);
 }
 
 void escape_key() {
-    if (!ed.mark_set) return confirm_quit();
-    ed.mark_set = 0;
+    if (!ed.mark.set) return confirm_quit();
+    drop_mark();
 }
 
 bool range_for_command(uint64_t* first, uint64_t* len) {
@@ -28,7 +27,7 @@ bool range_for_command(uint64_t* first, uint64_t* len) {
         put_message("No Range marked: F10 sets the mark.");
         return false;
     }
-    if (*len > ed.file_size - *first) {
+    if (*len > ed.file.size - *first) {
         put_message("The Range runs past the end of the File.");
         return false;
     }

@@ -1,5 +1,6 @@
 // A click turned into a place of the panes through the pane geometry; the wheel turned
 // into the sector window's paging.
+// State: reads keys (the click's cell); changes cursor (place_cursor), window (paging).
 
 #include "mouse.h"
 
@@ -17,10 +18,9 @@ static char pane_at(int col, int row) {
 }
 
 void click_on_cell() {
-    char pane = pane_at(ed.click_col, ed.click_row);
+    char pane = pane_at(ed.keys.click_col, ed.keys.click_row);
     if (pane == 0) return;
-    ed.pane = pane;
-    place_cursor(cell_place(pane, ed.click_col, ed.click_row));
+    place_cursor(cell_place(pane, ed.keys.click_col, ed.keys.click_row));
 }
 
 void wheel_back() {

@@ -1,5 +1,5 @@
 // The mouse's commands: a click puts the cursor on a byte, the wheel pages. The backend
-// reports a click with the cell it fell on (ed.click_col, ed.click_row).
+// reports a click with the cell it fell on (ed.keys.click_col, ed.keys.click_row).
 #pragma once
 
 // A left click: on a byte's digit in the hex pane or its cell in the character pane,

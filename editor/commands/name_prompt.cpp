@@ -1,4 +1,5 @@
 // The question for a file's name, and its refusal, as F5 and F8 ask it.
+// State: reads nothing of the record but the prompt area; changes nothing.
 
 #include "name_prompt.h"
 

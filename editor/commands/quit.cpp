@@ -1,4 +1,5 @@
 // Esc: the quit question.
+// State: reads nothing; changes loop.
 
 #include "quit.h"
 
@@ -9,6 +10,6 @@
 void confirm_quit() {
     begin_prompt();
     con_puts("Do you want to quit (CR=Yes/ESC=No) ? ");
-    if (read_confirmation()) ed.quit_requested = 1;
+    if (read_confirmation()) ed.loop.quit = 1;
     end_prompt();
 }

@@ -1,3 +1,6 @@
+// State: reads file, window; changes window (move_window, the save question), the file and
+// its write history.
+
 #include "range_run.h"
 
 #include "scan_progress.h"
@@ -14,7 +17,7 @@
 #include <utility>
 
 bool refused_read_only() {
-    if (ed.access_mark == ' ') return false;
+    if (ed.file.access_mark == ' ') return false;
     put_message(read_only_notice);
     return true;
 }
@@ -84,7 +87,7 @@ static bool write_and_tell(RangeWrite& w, const char* name, const char* doing,
     restart_prompt();
     bool stopped = false;
     bool whole = run_blocks(w, doing, &stopped);
-    move_window(ed.sector_offset);
+    move_window(ed.window.offset);
     restart_prompt();
     char text[160];
     if (whole) {

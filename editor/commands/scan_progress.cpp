@@ -1,4 +1,5 @@
 // A long scan's progress on row 22 and its stop by Esc, for the search and the compare.
+// State: reads file, keys (Esc); changes nothing but the prompt area's row.
 
 #include "scan_progress.h"
 
@@ -60,5 +61,5 @@ bool long_work_goes_on(uint64_t begun, uint64_t* shown_at, const char* doing, ui
 }
 
 bool long_scan_goes_on(uint64_t begun, uint64_t* shown_at, uint64_t pos) {
-    return long_work_goes_on(begun, shown_at, "Searching...", pos, 0, ed.file_size);
+    return long_work_goes_on(begun, shown_at, "Searching...", pos, 0, ed.file.size);
 }

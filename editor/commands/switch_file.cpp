@@ -1,4 +1,6 @@
 // F5's question, the new file opened before the old one is closed.
+// State: reads file; changes file (take_edited_file), mark (dropped with the old file),
+// window (move_window).
 
 #include "switch_file.h"
 
@@ -23,7 +25,7 @@ void load_file_prompt() {
     const char* reason = nullptr;
     int fd = asked.fits ? open_edit_file(asked.name, &mark, &reason) : -1;
     if (fd < 0) return refuse_file_name(asked);
-    close_file(ed.cur_file);
+    close_file(ed.file.fd);
     take_edited_file(fd, mark, asked.name);
     go_to_offset(0);
 }

@@ -1,12 +1,14 @@
 // The write-out: the range read from the edited file after the window's save question,
 // written into the new file block by block, made durable and read back, with the long
 // work's progress and its stop by Esc between the blocks.
+// State: reads file, window, mark; changes mark (drop_mark, once all is written).
 
 #include "write_out.h"
 
 #include "mark.h"
 #include "name_prompt.h"
 #include "range_run.h"
+#include "range_write.h"
 #include "scan_progress.h"
 
 #include "editor_state.h"
@@ -25,7 +27,7 @@
 // True when name leads to the file being edited.
 static bool is_edited_file(const char* name) {
     FileIdentity id = path_identity(name);
-    return id.known && id.device == ed.file_device && id.inode == ed.file_inode;
+    return id.known && id.device == ed.file.device && id.inode == ed.file.inode;
 }
 
 // How a write-out went: bytes in the new file, and why it stopped when not all are.
@@ -38,7 +40,7 @@ struct OutWrite {
 static bool copy_block(int out, uint64_t pos, uint64_t at, size_t n, std::vector<uint8_t>& buf,
                        std::vector<uint8_t>& back, OutWrite* w) {
     int error = 0;
-    if (read_at(ed.cur_file, pos, buf.data(), n, &error) != n) {
+    if (read_at(ed.file.fd, pos, buf.data(), n, &error) != n) {
         w->reason = error != 0 ? strerror(error) : "the file is shorter than the range";
         return false;
     }
@@ -111,6 +113,6 @@ void write_out_prompt() {
     else
         text = "Error writing to '" + name + "': " + w.reason + "; " + done + " Bytes in it.";
     con_puts(text.substr(0, screen_cols).c_str());
-    if (whole) ed.mark_set = 0;
+    if (whole) drop_mark();
     leave_prompt();
 }

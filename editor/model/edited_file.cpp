@@ -2,28 +2,40 @@
 
 #include "editor_state.h"
 #include "file_io.h"
+#include "range_write.h"
 #include "write_history.h"
 
 #include <cstring>
 
 bool open_edited_file(const char** reason) {
     char mark = ' ';
-    int fd = open_edit_file(ed.file_path, &mark, reason);
+    int fd = open_edit_file(ed.file.path, &mark, reason);
     if (fd < 0) return false;
-    take_edited_file(fd, mark, ed.file_path);
+    take_edited_file(fd, mark, ed.file.path);
     return true;
 }
 
 void take_edited_file(int fd, char access_mark, const char* path) {
-    ed.cur_file = fd;
-    ed.access_mark = access_mark;
-    ed.read_only_told = 0;
-    if (path != ed.file_path) strcpy(ed.file_path, path); // the caller checked its length
+    ed.file.fd = fd;
+    ed.file.access_mark = access_mark;
+    ed.file.read_only_told = 0;
+    if (path != ed.file.path) strcpy(ed.file.path, path); // the caller checked its length
     make_display_name();
-    ed.file_size = file_length(fd);
+    ed.file.size = file_length(fd);
     FileIdentity id = file_identity(fd);
-    ed.file_device = id.device;
-    ed.file_inode = id.inode;
-    ed.mark_set = 0; // a mark and the writes to undo belong to the file they were made in
+    ed.file.device = id.device;
+    ed.file.inode = id.inode;
+    drop_mark(); // a mark and the writes to undo belong to the file they were made in
     forget_past_writes();
+}
+
+void close_edited_file() {
+    close_file(ed.file.fd);
+    ed.file.fd = -1;
+}
+
+bool first_change_of_read_only() {
+    if (ed.file.access_mark != '*' || ed.file.read_only_told) return false;
+    ed.file.read_only_told = 1;
+    return true;
 }

@@ -33,12 +33,21 @@ alignas(4096) static uint8_t fill_run[range_piece + max_pattern_len];
 alignas(4096) static uint8_t read_back[max_readers][range_piece];
 
 bool marked_range(uint64_t* first, uint64_t* len) {
-    if (!ed.mark_set) return false;
-    PanePlace p = ed.prompt_depth > 0 ? editing_place() : cursor_place();
-    uint64_t cursor = ed.sector_offset + static_cast<uint64_t>(p.index);
-    *first = cursor < ed.mark_offset ? cursor : ed.mark_offset;
-    *len = (cursor < ed.mark_offset ? ed.mark_offset : cursor) - *first + 1;
+    if (!ed.mark.set) return false;
+    PanePlace p = ed.prompt.depth > 0 ? editing_place() : cursor_place();
+    uint64_t cursor = ed.window.offset + static_cast<uint64_t>(p.index);
+    *first = cursor < ed.mark.offset ? cursor : ed.mark.offset;
+    *len = (cursor < ed.mark.offset ? ed.mark.offset : cursor) - *first + 1;
     return true;
+}
+
+void set_mark(uint64_t offset) {
+    ed.mark.set = 1;
+    ed.mark.offset = offset;
+}
+
+void drop_mark() {
+    ed.mark.set = 0;
 }
 
 static bool refused(RangeWrite& w, const char* reason) {
@@ -49,17 +58,17 @@ static bool refused(RangeWrite& w, const char* reason) {
 bool begin_range_write(RangeWrite& w) {
     w.done = w.unsure = w.others = 0;
     w.reason = "";
-    if (ed.access_mark != ' ') return refused(w, "the file is open read-only");
-    if (w.start > ed.file_size || w.len > ed.file_size - w.start)
+    if (ed.file.access_mark != ' ') return refused(w, "the file is open read-only");
+    if (w.start > ed.file.size || w.len > ed.file.size - w.start)
         return refused(w, "the range runs past the end of the file");
-    FileIdentity now = file_identity(ed.cur_file);
+    FileIdentity now = file_identity(ed.file.fd);
     if (!now.known) return refused(w, strerror(errno));
-    if (now.device != ed.file_device || now.inode != ed.file_inode)
+    if (now.device != ed.file.device || now.inode != ed.file.inode)
         return refused(w, "the file is not the one opened");
-    FileIdentity named = path_identity(ed.file_path);
+    FileIdentity named = path_identity(ed.file.path);
     if (!named.known || named.device != now.device || named.inode != now.inode)
         return refused(w, "the file's name leads to another file now");
-    if (now.length != ed.file_size)
+    if (now.length != ed.file.size)
         return refused(w, "the file's length changed since it was opened");
     if (now.locked) return refused(w, "the file is immutable or append-only");
     if (w.pattern != nullptr) {
@@ -101,7 +110,7 @@ static void read_back_pieces(const RangeWrite& w, uint64_t pos, size_t n, const 
     for (size_t at = first * range_piece; at < n; at += step * range_piece) {
         size_t m = piece_at(at, n);
         int error = 0;
-        if (read_stored(ed.cur_file, pos + at, buffer, m, &error) != m) {
+        if (read_stored(ed.file.fd, pos + at, buffer, m, &error) != m) {
             *found = {at, error != 0 ? strerror(error) : read_back_short};
             return;
         }
@@ -123,7 +132,7 @@ static void read_back_pieces(const RangeWrite& w, uint64_t pos, size_t n, const 
 // which bytes were written. The pieces are read back by up to max_readers threads.
 static bool check_block(RangeWrite& w, uint64_t pos, size_t n, const uint8_t* out,
                         const uint8_t* want) {
-    if (!sync_writes(ed.cur_file, &w.reason)) return false;
+    if (!sync_writes(ed.file.fd, &w.reason)) return false;
     size_t pieces = (n + range_piece - 1) / range_piece;
     unsigned cores = std::thread::hardware_concurrency();
     size_t readers = std::min<size_t>({pieces, max_readers, cores > 0 ? cores : 1});
@@ -149,7 +158,7 @@ static bool write_whole_block(RangeWrite& w, uint64_t pos, size_t n) {
         size_t had = before.size();
         before.resize(had + n);
         int error = 0;
-        if (read_at(ed.cur_file, pos, before.data() + had, n, &error) != n) {
+        if (read_at(ed.file.fd, pos, before.data() + had, n, &error) != n) {
             w.reason = error != 0 ? strerror(error) : file_shrank;
             return false;
         }
@@ -160,8 +169,7 @@ static bool write_whole_block(RangeWrite& w, uint64_t pos, size_t n) {
     }
     for (size_t at = 0; at < n; at += piece_at(at, n)) {
         size_t taken = 0;
-        if (!put_at(ed.cur_file, pos + at, piece_bytes(w, at), piece_at(at, n), &w.reason,
-                    &taken)) {
+        if (!put_at(ed.file.fd, pos + at, piece_bytes(w, at), piece_at(at, n), &w.reason, &taken)) {
             w.unsure = at + taken;
             return false;
         }
@@ -179,7 +187,7 @@ static bool write_back_block(RangeWrite& w, uint64_t pos, size_t n) {
     const uint8_t* left = w.expected + w.done;
     std::vector<uint8_t> now(n), want(n, 0);
     int error = 0;
-    if (read_at(ed.cur_file, pos, now.data(), n, &error) != n) {
+    if (read_at(ed.file.fd, pos, now.data(), n, &error) != n) {
         w.reason = error != 0 ? strerror(error) : file_shrank;
         return false;
     }
@@ -200,7 +208,7 @@ static bool write_back_block(RangeWrite& w, uint64_t pos, size_t n) {
         size_t end = i;
         while (end < n && want[end]) ++end;
         size_t taken = 0;
-        if (!put_at(ed.cur_file, pos + i, back + i, end - i, &w.reason, &taken)) {
+        if (!put_at(ed.file.fd, pos + i, back + i, end - i, &w.reason, &taken)) {
             w.unsure = i + taken;
             return false;
         }

@@ -21,6 +21,8 @@ extern uint64_t range_block;
 // The marked range: its first byte's offset and its length, from the mark to the cursor's
 // byte (the editing cell's while a prompt is open), either way round; false with no mark.
 bool marked_range(uint64_t* first, uint64_t* len);
+void set_mark(uint64_t offset); // the mark on the byte at offset
+void drop_mark();               // no mark stands
 
 struct RangeWrite {
     uint64_t start, len;     // the range: len bytes from start

@@ -1,4 +1,4 @@
-// Key codes and line input over the keyboard buffer in ed.key_queue, which the
+// Key codes and line input over the keyboard buffer in ed.keys.queue, which the
 // terminal backend fills.
 
 #include "key_input.h"
@@ -15,20 +15,20 @@
 constexpr size_t line_capacity = 127; // characters one input line holds
 
 static void push_key(uint16_t word) {
-    if (ed.key_count == key_queue_capacity) return; // a full buffer drops the key, as a PC's does
-    ed.key_queue[(ed.key_head + ed.key_count) % key_queue_capacity] = word;
-    ++ed.key_count;
+    if (ed.keys.count == key_queue_capacity) return; // a full buffer drops the key, as a PC's does
+    ed.keys.queue[(ed.keys.head + ed.keys.count) % key_queue_capacity] = word;
+    ++ed.keys.count;
 }
 
 static uint16_t pop_key() {
-    uint16_t word = ed.key_queue[ed.key_head];
-    ed.key_head = static_cast<uint8_t>((ed.key_head + 1) % key_queue_capacity);
-    --ed.key_count;
+    uint16_t word = ed.keys.queue[ed.keys.head];
+    ed.keys.head = static_cast<uint8_t>((ed.keys.head + 1) % key_queue_capacity);
+    --ed.keys.count;
     return word;
 }
 
 void wait_for_key() {
-    while (ed.key_count == 0) push_key(term_wait_key());
+    while (ed.keys.count == 0) push_key(term_wait_key());
 }
 
 static bool pasted(uint16_t word) {
@@ -36,50 +36,55 @@ static bool pasted(uint16_t word) {
 }
 
 uint8_t read_key() {
-    if (ed.scan_waiting) {
-        ed.scan_waiting = 0;
-        return ed.pending_scan;
+    if (ed.keys.scan_waiting) {
+        ed.keys.scan_waiting = 0;
+        return ed.keys.pending_scan;
     }
     wait_for_key();
     uint16_t word = pop_key();
-    ed.key_pasted = pasted(word) ? 1 : 0;
+    ed.keys.pasted = pasted(word) ? 1 : 0;
     if ((word & 0xFF) == 0) {
-        ed.pending_scan = static_cast<uint8_t>(word >> 8);
-        ed.scan_waiting = 1;
+        ed.keys.pending_scan = static_cast<uint8_t>(word >> 8);
+        ed.keys.scan_waiting = 1;
         return 0;
     }
     return static_cast<uint8_t>(word & 0xFF);
 }
 
 uint16_t peek_key() {
-    if (ed.key_count == 0) {
+    if (ed.keys.count == 0) {
         uint16_t word = term_poll_key();
         if (word != 0) push_key(word);
     }
-    return ed.key_count == 0 ? 0 : ed.key_queue[ed.key_head];
+    return ed.keys.count == 0 ? 0 : ed.keys.queue[ed.keys.head];
 }
 
 void discard_key() {
-    if (ed.key_count > 0) pop_key();
+    if (ed.keys.count > 0) pop_key();
 }
 
 void discard_typeahead() {
-    ed.key_count = 0;
-    ed.scan_waiting = 0;
+    ed.keys.count = 0;
+    ed.keys.scan_waiting = 0;
     term_discard_input();
 }
 
 // A line ended by a pasted line end: the rest of the paste goes with it.
 static void drop_rest_of_paste() {
-    while (ed.key_count > 0 && pasted(ed.key_queue[ed.key_head])) pop_key();
+    while (ed.keys.count > 0 && pasted(ed.keys.queue[ed.keys.head])) pop_key();
     term_drop_paste();
+}
+
+uint8_t read_command_key() {
+    ed.keys.last = read_key();
+    return static_cast<uint8_t>(ed.keys.last);
 }
 
 bool input_cancelled() {
     while (peek_key() == 0) wait_for_key();
     uint16_t word = peek_key();
-    ed.last_key = word & 0xFF;
-    if (ed.last_key == key_enter || ed.last_key == key_esc) {
+    ed.keys.last = word & 0xFF;
+    if (ed.keys.last == key_enter || ed.keys.last == key_esc) {
         discard_key();
         if (pasted(word)) drop_rest_of_paste();
         return true;
@@ -90,28 +95,28 @@ bool input_cancelled() {
 bool read_confirmation() {
     discard_typeahead();
     for (;;) {
-        ed.last_key = read_key();
-        if (ed.last_key == 0)
+        ed.keys.last = read_key();
+        if (ed.keys.last == 0)
             read_key();
-        else if (ed.key_pasted)
+        else if (ed.keys.pasted)
             continue;
-        else if (ed.last_key == key_enter || ed.last_key == key_esc)
-            return ed.last_key == key_enter;
+        else if (ed.keys.last == key_enter || ed.keys.last == key_esc)
+            return ed.keys.last == key_enter;
     }
 }
 
 // Moves the cursor back one cell, to the end of the row above at a row's start.
 static void cursor_back() {
-    if (ed.hw_col > 0)
-        --ed.hw_col;
-    else if (ed.hw_row > 0)
-        set_cursor(screen_cols - 1, static_cast<uint8_t>(ed.hw_row - 1));
+    if (ed.screen.hw_col > 0)
+        set_cursor(static_cast<uint8_t>(ed.screen.hw_col - 1), ed.screen.hw_row);
+    else if (ed.screen.hw_row > 0)
+        set_cursor(screen_cols - 1, static_cast<uint8_t>(ed.screen.hw_row - 1));
 }
 
 // Whether one more echoed character keeps the cursor off row 24, which a 24-row
 // terminal does not show: a reply on row 23 ends at its last cell.
 static bool echo_fits() {
-    return !(ed.hw_row == prompt_last_row - 1 && ed.hw_col == screen_cols - 1);
+    return !(ed.screen.hw_row == prompt_last_row - 1 && ed.screen.hw_col == screen_cols - 1);
 }
 
 // The cells from (col, row) up to the last cell before row 24's that an echo may fill.
@@ -127,7 +132,7 @@ static void show_line_end(const std::string& line, int col, int row) {
     size_t from = line.size() > room ? line.size() - room : 0;
     set_cursor(static_cast<uint8_t>(col), static_cast<uint8_t>(row));
     for (size_t i = from; i < line.size(); ++i) con_putc(static_cast<uint8_t>(line[i]));
-    uint8_t end_col = ed.hw_col, end_row = ed.hw_row;
+    uint8_t end_col = ed.screen.hw_col, end_row = ed.screen.hw_row;
     for (int cell = end_row * screen_cols + end_col;
          cell < (prompt_last_row - 1) * screen_cols + screen_cols - 1; ++cell)
         *video_cell(cell % screen_cols, cell / screen_cols) = ' ';
@@ -148,7 +153,7 @@ struct LineRules {
 static bool read_line(std::string& line, LineRules& rules) {
     line.clear();
     rules.overflowed = false;
-    const int col = ed.hw_col, row = ed.hw_row;
+    const int col = ed.screen.hw_col, row = ed.screen.hw_row;
     for (;;) {
         uint8_t k = read_key();
         if (k == 0) {
@@ -156,7 +161,7 @@ static bool read_line(std::string& line, LineRules& rules) {
             continue;
         }
         if (k == key_enter) {
-            if (ed.key_pasted) drop_rest_of_paste();
+            if (ed.keys.pasted) drop_rest_of_paste();
             break;
         }
         if (k == key_esc) {
@@ -171,7 +176,7 @@ static bool read_line(std::string& line, LineRules& rules) {
                     show_line_end(line, col, row);
                 } else {
                     cursor_back();
-                    *video_cell(ed.hw_col, ed.hw_row) = ' ';
+                    *video_cell(ed.screen.hw_col, ed.screen.hw_row) = ' ';
                 }
             }
             continue;

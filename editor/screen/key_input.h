@@ -10,8 +10,11 @@
 #include <string>
 
 // Waits for a key and returns its character code; an extended key gives 0 and the
-// next call its scan code. No echo. ed.key_pasted tells whether it came from a paste.
+// next call its scan code. No echo. ed.keys.pasted tells whether it came from a paste.
 uint8_t read_key();
+
+// read_key for the main loop: the key a command is dispatched for, kept in ed.keys.last.
+uint8_t read_command_key();
 
 // The waiting key's BIOS word (scan code high, character low), or 0 when none
 // waits. The key stays waiting.
@@ -53,12 +56,12 @@ size_t first_word(const char* line, char* buf, size_t cap);
 bool read_hex_long(uint64_t* value);
 
 // The answer to a yes-or-no question: waits for Enter (yes) or Esc (no), keeping it
-// in ed.last_key; every other key, both codes of an extended key included, is ignored.
+// in ed.keys.last; every other key, both codes of an extended key included, is ignored.
 // Only a key pressed after the question is on the screen answers it: keys typed
 // ahead are dropped, and a pasted Enter is no answer.
 bool read_confirmation();
 
 // The cancellable input that opens every dialog: waits for the first key of the
 // reply; Enter or Esc is taken away and returns true (cancelled), any other key
-// stays waiting for the line input. The first key's code is kept in ed.last_key.
+// stays waiting for the line input. The first key's code is kept in ed.keys.last.
 bool input_cancelled();

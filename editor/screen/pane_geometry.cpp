@@ -6,7 +6,7 @@
 #include "text_screen.h"
 
 PanePlace editing_place() {
-    return cell_place(ed.pane, ed.cursor_col, ed.cursor_row);
+    return cell_place(ed.cursor.pane, ed.cursor.col, ed.cursor.row);
 }
 
 PanePlace cursor_place() {
@@ -15,5 +15,6 @@ PanePlace cursor_place() {
 }
 
 void place_cursor(PanePlace p) {
+    ed.cursor.pane = p.pane;
     set_cursor(static_cast<uint8_t>(place_col(p)), static_cast<uint8_t>(place_row(p.index)));
 }

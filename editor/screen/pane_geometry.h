@@ -68,8 +68,8 @@ constexpr PanePlace other_pane(PanePlace p) {
 
 // The place of the cursor in the current pane, read back with get_cursor.
 PanePlace cursor_place();
-// The place of the editing cell as last read back (ed.cursor_col, ed.cursor_row): while a
+// The place of the editing cell as last read back (ed.cursor.col, ed.cursor.row): while a
 // prompt is open, the cell the cursor goes back to.
 PanePlace editing_place();
-// Puts the cursor on p.
+// Puts the cursor on p, in p's pane.
 void place_cursor(PanePlace p);

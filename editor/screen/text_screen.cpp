@@ -1,4 +1,4 @@
-// The text screen layer over ed.video_mem and the hardware cursor.
+// The text screen layer over ed.screen.video_mem and the hardware cursor.
 
 #include "text_screen.h"
 
@@ -8,23 +8,23 @@
 #include <cstring>
 
 uint8_t* video_cell(int col, int row) {
-    return &ed.video_mem[row * row_bytes + col * 2];
+    return &ed.screen.video_mem[row * row_bytes + col * 2];
 }
 
 static bool monochrome() {
-    return ed.video_segment == mono_segment;
+    return ed.text.segment == mono_segment;
 }
 
 void detect_video() {
-    ed.video_segment = term_is_monochrome() ? mono_segment : colour_segment;
+    ed.text.segment = term_is_monochrome() ? mono_segment : colour_segment;
 }
 
 RowHolder row_holder(int row) {
-    return static_cast<RowHolder>(ed.row_holders[row - prompt_row]);
+    return static_cast<RowHolder>(ed.text.row_holders[row - prompt_row]);
 }
 
 void give_row(int row, RowHolder holder) {
-    if (row >= prompt_row && row <= prompt_last_row) ed.row_holders[row - prompt_row] = holder;
+    if (row >= prompt_row && row <= prompt_last_row) ed.text.row_holders[row - prompt_row] = holder;
 }
 
 // The rows of the prompt area move up with the screen; those that come in below are blank.
@@ -37,19 +37,19 @@ void scroll_up(int lines, uint8_t attr) {
     if (lines <= 0 || lines >= screen_rows) lines = screen_rows;
     scroll_holders(lines);
     int keep = (screen_rows - lines) * row_bytes;
-    memmove(ed.video_mem, ed.video_mem + lines * row_bytes, keep);
+    memmove(ed.screen.video_mem, ed.screen.video_mem + lines * row_bytes, keep);
     for (int i = keep; i < video_bytes; i += 2) {
-        ed.video_mem[i] = ' ';
-        ed.video_mem[i + 1] = attr;
+        ed.screen.video_mem[i] = ' ';
+        ed.screen.video_mem[i + 1] = attr;
     }
 }
 
 void clear_screen() {
-    scroll_up(0, static_cast<uint8_t>(ed.text_attr));
+    scroll_up(0, static_cast<uint8_t>(ed.text.attr));
 }
 
 void clear_to_editor_colours() {
-    ed.text_attr = monochrome() ? attr_mono : attr_colour;
+    ed.text.attr = monochrome() ? attr_mono : attr_colour;
     clear_screen();
     clear_prompt_area();
 }
@@ -65,19 +65,23 @@ void fill_rows(int first, int last, uint8_t attr) {
     }
 }
 
+void close_all_prompts() {
+    ed.prompt.depth = 0;
+}
+
 void get_cursor() {
-    ed.cursor_col = ed.hw_col;
-    ed.cursor_row = ed.hw_row;
+    ed.cursor.col = ed.screen.hw_col;
+    ed.cursor.row = ed.screen.hw_row;
 }
 
 void set_cursor(uint8_t col, uint8_t row) {
-    ed.hw_col = col;
-    ed.hw_row = row;
+    ed.screen.hw_col = col;
+    ed.screen.hw_row = row;
 }
 
 void set_cursor_shape(uint8_t start, uint8_t end) {
-    ed.cursor_start = start;
-    ed.cursor_end = end;
+    ed.screen.cursor_start = start;
+    ed.screen.cursor_end = end;
 }
 
 void block_cursor() {
@@ -95,20 +99,20 @@ void line_cursor() {
 }
 
 bool cursor_is_block() {
-    return ed.cursor_start == 0;
+    return ed.screen.cursor_start == 0;
 }
 
 void goto_cell(int col, int row) {
-    ed.video_pos = static_cast<uint16_t>(row * row_bytes + col * 2);
+    ed.text.pos = static_cast<uint16_t>(row * row_bytes + col * 2);
 }
 
 void put_char(uint8_t ch) {
-    give_row(ed.video_pos / row_bytes, held_by_text);
-    ed.video_mem[ed.video_pos++] = ch;
-    ed.video_mem[ed.video_pos++] = static_cast<uint8_t>(ed.text_attr);
-    if (ed.video_pos == video_bytes) {
-        ed.video_pos = (screen_rows - 1) * row_bytes;
-        scroll_up(1, static_cast<uint8_t>(ed.text_attr));
+    give_row(ed.text.pos / row_bytes, held_by_text);
+    ed.screen.video_mem[ed.text.pos++] = ch;
+    ed.screen.video_mem[ed.text.pos++] = static_cast<uint8_t>(ed.text.attr);
+    if (ed.text.pos == video_bytes) {
+        ed.text.pos = (screen_rows - 1) * row_bytes;
+        scroll_up(1, static_cast<uint8_t>(ed.text.attr));
     }
 }
 
@@ -118,29 +122,30 @@ void put_string(const char* text) {
 
 void put_hex(uint32_t value, int8_t digits) {
     if (digits > 8) digits = 8;
+    char text[8]; // lowest digit first
     for (int i = 0; i < digits; ++i) {
-        ed.input_buf[i] = hex_digit_chars[value & 15];
+        text[i] = hex_digit_chars[value & 15];
         value >>= 4;
     }
-    for (int i = digits - 1; i >= 0; --i) put_char(static_cast<uint8_t>(ed.input_buf[i]));
+    for (int i = digits - 1; i >= 0; --i) put_char(static_cast<uint8_t>(text[i]));
 }
 
 void bios_put_char(uint8_t ch) {
-    uint8_t* cell = video_cell(ed.hw_col, ed.hw_row);
-    give_row(ed.hw_row, held_by_text);
+    uint8_t* cell = video_cell(ed.screen.hw_col, ed.screen.hw_row);
+    give_row(ed.screen.hw_row, held_by_text);
     cell[0] = ch;
-    cell[1] = static_cast<uint8_t>(ed.text_attr);
+    cell[1] = static_cast<uint8_t>(ed.text.attr);
 }
 
 void save_screen() {
-    memcpy(ed.saved_screen, ed.video_mem, video_bytes);
-    ed.saved_col = ed.hw_col;
-    ed.saved_row = ed.hw_row;
+    memcpy(ed.text.saved_screen, ed.screen.video_mem, video_bytes);
+    ed.text.saved_col = ed.screen.hw_col;
+    ed.text.saved_row = ed.screen.hw_row;
 }
 
 void restore_screen() {
-    memcpy(ed.video_mem, ed.saved_screen, video_bytes);
-    set_cursor(ed.saved_col, ed.saved_row);
+    memcpy(ed.screen.video_mem, ed.text.saved_screen, video_bytes);
+    set_cursor(ed.text.saved_col, ed.text.saved_row);
 }
 
 void clear_prompt_area() {
@@ -148,7 +153,7 @@ void clear_prompt_area() {
 }
 
 void begin_prompt() {
-    if (ed.prompt_depth++ == 0) get_cursor();
+    if (ed.prompt.depth++ == 0) get_cursor();
     restart_prompt();
 }
 
@@ -164,8 +169,8 @@ void end_prompt() {
 }
 
 void leave_prompt() {
-    if (ed.prompt_depth > 0) --ed.prompt_depth;
-    set_cursor(ed.cursor_col, ed.cursor_row);
+    if (ed.prompt.depth > 0) --ed.prompt.depth;
+    set_cursor(ed.cursor.col, ed.cursor.row);
     block_cursor();
 }
 
@@ -175,7 +180,7 @@ void put_message(const char* text) {
 }
 
 void put_text_at(int col, int row, const char* text) {
-    uint8_t cursor_col = ed.hw_col, cursor_row = ed.hw_row;
+    uint8_t cursor_col = ed.screen.hw_col, cursor_row = ed.screen.hw_row;
     set_cursor(static_cast<uint8_t>(col), static_cast<uint8_t>(row));
     con_puts(text);
     set_cursor(cursor_col, cursor_row);
@@ -191,9 +196,9 @@ void run_shell(const char* message) {
 
 // A console line end: the next row's start, scrolling the screen at the bottom.
 static void con_newline() {
-    ed.hw_col = 0;
-    if (ed.hw_row < screen_rows - 1)
-        ++ed.hw_row;
+    ed.screen.hw_col = 0;
+    if (ed.screen.hw_row < screen_rows - 1)
+        ++ed.screen.hw_row;
     else
         scroll_up(1, attr_prompt);
 }
@@ -204,13 +209,13 @@ void con_putc(uint8_t ch) {
         return;
     }
     if (ch == '\r') {
-        ed.hw_col = 0;
+        ed.screen.hw_col = 0;
         return;
     }
-    *video_cell(ed.hw_col, ed.hw_row) = ch;
-    give_row(ed.hw_row, held_by_text);
-    if (ed.hw_col < screen_cols - 1)
-        ++ed.hw_col;
+    *video_cell(ed.screen.hw_col, ed.screen.hw_row) = ch;
+    give_row(ed.screen.hw_row, held_by_text);
+    if (ed.screen.hw_col < screen_cols - 1)
+        ++ed.screen.hw_col;
     else
         con_newline();
 }

@@ -1,8 +1,8 @@
 // The text screen layer: an 80 x 25 screen of cells (character byte, attribute
-// byte) held in ed.video_mem, the hardware cursor, the prompt area and the console
+// byte) held in ed.screen.video_mem, the hardware cursor, the prompt area and the console
 // output that prompt texts go through. It knows nothing of files or sectors. Of the
 // terminal it knows only what a PC's display adapter would tell: whether it is
-// monochrome; the backend shows ed.video_mem as it stands whenever a key is awaited,
+// monochrome; the backend shows ed.screen.video_mem as it stands whenever a key is awaited,
 // or at once for long work, and is lent to a command interpreter through here.
 // Coordinates are (column, row), 0-based. Drawing never moves the cursor.
 #pragma once
@@ -19,7 +19,7 @@ void clear_to_editor_colours();
 void fill_rows(int first, int last, uint8_t attr); // blank rows first..last in attr
 void scroll_up(int lines, uint8_t attr);           // the whole screen up; 0 blanks it all
 
-void get_cursor(); // the cursor cell into ed.cursor_col, ed.cursor_row
+void get_cursor(); // the cursor cell into ed.cursor.col, ed.cursor.row
 void set_cursor(uint8_t col, uint8_t row);
 void set_cursor_shape(uint8_t start, uint8_t end);
 void block_cursor();    // full cell, while keys are awaited in the panes
@@ -51,12 +51,13 @@ void give_row(int row, RowHolder holder); // the row's text, just written, is ho
 
 // A prompt opens with begin_prompt and closes with end_prompt or leave_prompt. The
 // first prompt of a command remembers the editing cell (the cursor's pane cell, in
-// ed.cursor_col and ed.cursor_row); a question that opens inside it (a save question
+// ed.cursor.col and ed.cursor.row); a question that opens inside it (a save question
 // in a dialog) keeps that cell, and each close puts the block cursor back on it.
-void begin_prompt();   // remember the editing cell, blank the area, line cursor at its start
-void restart_prompt(); // blank the open area again, line cursor at its start: the next text
-void end_prompt();     // blank the area, cursor back on the editing cell
-void leave_prompt();   // the same, but the area's text (a message) stays
+void begin_prompt();      // remember the editing cell, blank the area, line cursor at its start
+void restart_prompt();    // blank the open area again, line cursor at its start: the next text
+void end_prompt();        // blank the area, cursor back on the editing cell
+void leave_prompt();      // the same, but the area's text (a message) stays
+void close_all_prompts(); // none open any more, between two keys of the main loop
 
 // text on row 22 in place of what stood there; the cursor stays where it is.
 void put_message(const char* text);

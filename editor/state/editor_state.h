@@ -1,7 +1,23 @@
-// The one record of QUILLMOR's global state. Every part of the editor reads and
-// writes its fields directly; there is exactly one instance, `ed`, for the whole run.
-// All buffers have fixed sizes. Outside the record only the search's and the dump's
-// read buffers live longer than one operation; they belong to those two alone.
+// QUILLMOR's editor state: one record, `ed`, for the whole run, in named parts. Each
+// part has one owner, the unit named in its comment: only the owner's code assigns its
+// fields, and every other unit reads them or calls the owner's functions to change them
+// (the exceptions are named with the part). A command's file says in its opening comment
+// which parts it reads and which it changes.
+//
+// The editing position is the hardware cursor (screen.hw_col, screen.hw_row) with the
+// pane it is in (cursor.pane): set only through set_cursor (screen/text_screen.cpp) and
+// place_cursor (screen/pane_geometry.cpp); cursor.col and cursor.row are a reading of it.
+//
+// All the record's buffers have fixed sizes. What lives outside it, and where:
+// - the session's writes for F7 to take back, which grow while the editor runs:
+//   model/write_history.cpp;
+// - the bytes of the last copy (copy.len of them): commands/paste.cpp;
+// - the range written per block, and the quiet time before a long scan shows its
+//   progress: `range_block` (model/range_write.h) and `search_quiet_ns`
+//   (commands/scan_progress.h), constants the tests lower to reach those paths;
+// - the terminal's own state: `term` (terminal/terminal_state.h), the backend's alone;
+// - the marked range as one drawing of the panes took it: view/screen_draw.cpp;
+// - the scans' read buffers (scan/) and the dump's (dump/), which belong to them alone.
 #pragma once
 
 #include "scan_limits.h"
@@ -52,96 +68,171 @@ struct TypedKey {
 };
 
 struct EditorState {
-    // The file.
-    int cur_file;                     // open descriptor of the file being edited, -1 when none
-    uint64_t stream_pos;              // the stream's position: where the next read or write goes
-    char file_path[path_capacity];    // path as given on the command line or typed
-    char display_name[name_capacity]; // base name, upper case, blank-padded to 12 characters
-    char access_mark;                 // ' ' opened for update, '*' opened read-only
-    uint64_t file_size;               // length in bytes, taken when the file was opened
-    uint8_t read_only_told;           // 1 once a change to a read-only file was told unsavable
-    uint64_t file_device, file_inode; // the file as opened: a range write checks it still is
+    // The file being edited. Owner: model/edited_file.cpp (open, close, the read-only
+    // notice), which has make_display_name make the shown name; the editor's start puts the
+    // path given or typed into path before the open.
+    struct OpenFile {
+        int fd;                           // open descriptor of the file being edited, -1 when none
+        char path[path_capacity];         // path as given on the command line or typed
+        char display_name[name_capacity]; // base name, upper case, blank-padded to 12 characters
+        char access_mark;                 // ' ' opened for update, '*' opened read-only
+        uint64_t size;                    // length in bytes, taken when the file was opened
+        uint8_t read_only_told;           // 1 once a change to a read-only file was told unsavable
+        uint64_t device, inode;           // the file as opened: a range write checks it still is
+    };
 
-    // The sector window.
-    uint8_t sector_buf[sector_size]; // the bytes shown and edited; filler past sector_len is 0
-    uint64_t sector_offset;          // file offset of sector_buf[0], a multiple of 256
-    uint16_t sector_len;             // bytes the last load delivered, 0 to 256
-    uint8_t sector_dirty;            // 1 when a byte was typed over since the last save question
-    uint8_t sector_changed[sector_size]; // 1 for each byte typed over since then, shown marked
-    uint8_t sector_read[sector_size];    // the window's bytes as the file held them when last
-                                         // read: what another writer's change is told from
-    TypedKey typed_keys[undo_capacity];  // the keys typed into the window, oldest first;
-    uint16_t typed_count;                // how many: none once the window was saved or declined
-    uint8_t sector_unread;               // 1 when the last load stopped at a read error: only the
-                                         // first sector_len bytes are the file's, and the window
-                                         // is never written back
-    uint8_t past_end_told;               // 1 once a byte typed past the end of the file in this
-                                         // window was told unwritten
+    // The sector window and the bytes typed into it and not yet saved. Owner:
+    // model/sector_window.cpp: load, save, the save question, and the typing's
+    // type_into_window and take_back_typed_key.
+    struct Window {
+        uint8_t bytes[sector_size]; // the bytes shown and edited; filler past len is 0
+        uint64_t offset;            // file offset of bytes[0], a multiple of 256
+        uint16_t len;               // bytes the last load delivered, 0 to 256
+        uint64_t stream_pos;        // the file's stream position: where the next read or write goes
+        uint8_t as_read[sector_size];  // the window's bytes as the file held them when last
+                                       // read: what another writer's change is told from
+        uint8_t unread;                // 1 when the last load stopped at a read error: only the
+                                       // first len bytes are the file's, and the window is never
+                                       // written back
+        uint8_t dirty;                 // 1 when a byte was typed over since the last save question
+        uint8_t changed[sector_size];  // 1 for each byte typed over since then, shown marked
+        TypedKey typed[undo_capacity]; // the keys typed into the window, oldest first;
+        uint16_t typed_count;          // how many: none once the window was saved or declined
+        uint8_t past_end_told;         // 1 once a byte typed past the end of the file in this
+                                       // window was told unwritten
+    };
 
-    // The marked range: every byte from the mark to the cursor's, both included.
-    uint8_t mark_set;     // 1 while a mark stands (F10 sets it; F10 again or Esc drops it)
-    uint64_t mark_offset; // file offset of the byte the mark was set on
-    uint64_t copy_len;    // bytes the last copy took (Alt-C), 0 before one; held by the paste
-    uint64_t copy_from;   // file offset the first of them was copied from
+    // The mark: the marked range is every byte from it to the cursor's, both included.
+    // Owner: model/range_write.cpp (set_mark, drop_mark, marked_range); F10 and Esc
+    // (commands/mark.cpp) set and drop it, a range command that is done drops it, and so
+    // does opening another file.
+    struct Mark {
+        uint8_t set;     // 1 while a mark stands (F10 sets it; F10 again or Esc drops it)
+        uint64_t offset; // file offset of the byte the mark was set on
+    };
 
-    // Write-backs that failed, told on standard error when the editor ends.
-    uint32_t lost_writes;          // how many failed since the start
-    char lost_path[path_capacity]; // the file the first of them was meant for
-    uint64_t lost_offset;          // the offset of that window
-    char lost_reason[80];          // why it failed
+    // The last copy (Alt-C). Owner: commands/paste.cpp, which also keeps its bytes.
+    struct Copy {
+        uint64_t len;  // bytes the last copy took, 0 before one; held by the paste
+        uint64_t from; // file offset the first of them was copied from
+    };
 
-    // Cursor, keys and control.
-    char pane;                      // 'h' cursor in the hex pane, 'a' in the character pane
-    uint8_t cursor_col, cursor_row; // the cursor cell as last read back with get_cursor; while
-                                    // a prompt is open, the editing cell it goes back to
-    uint16_t last_key;              // the last key code read by the loop or a dialog
-    uint8_t quit_requested;         // the user confirmed quitting; ends the main loop
-    uint8_t prompt_depth;           // prompts open, one inside another; 0 between keys
+    // Write-backs that failed, told on standard error when the editor ends. Owner:
+    // model/sector_window.cpp.
+    struct LostWrites {
+        uint32_t count;           // how many failed since the start
+        char path[path_capacity]; // the file the first of them was meant for
+        uint64_t offset;          // the offset of that window
+        char reason[80];          // why it failed
+    };
 
-    // Search.
-    uint8_t pattern[max_pattern_len]; // the bytes searched for
-    uint16_t pattern_len;             // number of bytes in pattern, 0 until one is entered
-    uint8_t pattern_fold;  // ASCII letters of pattern match either case (a reply after ~)
-    uint8_t search_found;  // the last search found a match
-    uint64_t found_offset; // file offset of the match shown marked, while found_len is not 0
-    uint16_t found_len;    // bytes of it; the next key read by the loop sets 0
+    // The pane of the editing cell, and that cell as last read back. Owner: the cursor's
+    // module, screen/pane_geometry.cpp (place_cursor puts the pane) over
+    // screen/text_screen.cpp (get_cursor reads the cell back).
+    struct Cursor {
+        char pane;        // 'h' cursor in the hex pane, 'a' in the character pane
+        uint8_t col, row; // the cursor cell as last read back with get_cursor; while a prompt
+                          // is open, the editing cell it goes back to
+    };
 
-    // Compare.
-    int compare_file;         // the file compared with (F8), open read-only; -1 when none
-    uint8_t compare_buf[256]; // its bytes at the window's offset, read with the window
-    uint16_t compare_len;     // how many of them it has: the rest lie past its end
-    uint8_t compare_unread;   // they could not be read: no byte is shown as differing
+    // The prompts open. Owner: screen/text_screen.cpp (begin_prompt, end_prompt, and
+    // close_all_prompts, which the main loop calls between keys).
+    struct Prompt {
+        uint8_t depth; // prompts open, one inside another; 0 between keys
+    };
 
-    // Value inspector.
-    uint8_t inspector_view;  // the view F4 stepped to last; 0 (off) at start
-    char inspector_text[81]; // what the inspector row shows, as it was written last
+    // The main loop's end. Owner: commands/quit.cpp; the main loop reads it.
+    struct Loop {
+        uint8_t quit; // the user confirmed quitting; ends the main loop
+    };
 
-    // Text screen layer.
-    uint16_t video_segment;                // 0xB000 monochrome, 0xB800 colour; chosen once
-    uint16_t text_attr;                    // attribute of put_char and bios_put_char (low byte)
-    uint16_t video_pos;                    // byte offset of the next put_char, even, 0 to 3998
-    uint8_t saved_screen[video_bytes];     // copy of the screen taken by save_screen
-    uint8_t saved_col, saved_row;          // cursor cell taken by save_screen
-    uint8_t row_holders[prompt_area_rows]; // who holds each row of the prompt area, from the
+    // The first word of a reply, as the command that asked reads it: scratch of the command
+    // running (commands/find.cpp, commands/fill.cpp), which never outlives it.
+    struct Reply {
+        char word[80];
+    };
+
+    // The search. Owner: commands/find.cpp; the main loop has unmark_found_match end the
+    // match's marking at the next key.
+    struct Search {
+        uint8_t pattern[max_pattern_len]; // the bytes searched for
+        uint16_t len;                     // number of bytes in pattern, 0 until one is entered
+        uint8_t fold;          // ASCII letters of pattern match either case (a reply after ~)
+        uint8_t found;         // the last search found a match
+        uint64_t found_offset; // file offset of the match shown marked, while found_len is not 0
+        uint16_t found_len;    // bytes of it; the next key read by the loop sets 0
+        bool stopped;          // the last scan of the file was stopped by Esc
+        bool outcome_told;     // the last search ended in "Found." or "Not found."
+    };
+
+    // The file compared with (F8). Owner: model/compare_window.cpp.
+    struct Compared {
+        int fd;             // open read-only; -1 when none
+        uint8_t bytes[256]; // its bytes at the window's offset, read with the window
+        uint16_t len;       // how many of them it has: the rest lie past its end
+        uint8_t unread;     // they could not be read: no byte is shown as differing
+    };
+
+    // The value inspector. Owner: commands/inspector.cpp.
+    struct Inspector {
+        uint8_t view;  // the view F4 stepped to last; 0 (off) at start
+        char text[81]; // what the inspector row shows, as it was written last
+    };
+
+    // The text screen's writer: the pen, the write position, the saved screen and the prompt
+    // area's rows. Owner: screen/text_screen.cpp. The one exception: attr is the pen, which
+    // a drawer (view/screen_draw.cpp, commands/inspector.cpp, commands/shell.cpp) sets
+    // before it writes and puts back after.
+    struct TextWriter {
+        uint16_t segment;                  // 0xB000 monochrome, 0xB800 colour; chosen once
+        uint16_t attr;                     // attribute of put_char and bios_put_char (low byte)
+        uint16_t pos;                      // byte offset of the next put_char, even, 0 to 3998
+        uint8_t saved_screen[video_bytes]; // copy of the screen taken by save_screen
+        uint8_t saved_col, saved_row;      // cursor cell taken by save_screen
+        uint8_t
+            row_holders[prompt_area_rows]; // who holds each row of the prompt area, from the
                                            // first: a RowHolder, as the last write there left it
+    };
 
-    // The text screen itself: what a PC keeps in its video memory and its CRT
-    // controller. The terminal backend shows exactly this.
-    uint8_t video_mem[video_bytes];   // cell (c, r) at r * row_bytes + c * 2: character, attribute
-    uint8_t hw_col, hw_row;           // the hardware cursor's cell
-    uint8_t cursor_start, cursor_end; // the hardware cursor's shape, in scan lines
+    // The text screen itself: what a PC keeps in its video memory and its CRT controller.
+    // Owner: screen/text_screen.cpp; other writers reach a cell through its video_cell.
+    // The terminal backend shows exactly this.
+    struct Screen {
+        uint8_t
+            video_mem[video_bytes]; // cell (c, r) at r * row_bytes + c * 2: character, attribute
+        uint8_t hw_col, hw_row;     // the hardware cursor's cell: between keys, the editing cell
+        uint8_t cursor_start, cursor_end; // the hardware cursor's shape, in scan lines
+    };
 
-    // The keyboard buffer: BIOS words (scan code high, character low) not yet read.
-    uint16_t key_queue[key_queue_capacity];
-    uint8_t key_head;             // index of the oldest waiting key
-    uint8_t key_count;            // number of waiting keys
-    uint8_t pending_scan;         // scan code read_key hands out after an extended key's 0
-    uint8_t scan_waiting;         // 1 while pending_scan is still to be read
-    uint8_t key_pasted;           // 1 when the key read_key gave last came from a paste
-    uint8_t click_col, click_row; // the cell of the last mouse click (scan_click), 0-based
+    // The keyboard buffer: BIOS words (scan code high, character low) not yet read, and what
+    // was read last. Owner: screen/key_input.cpp. The one exception: the terminal backend
+    // (terminal/curses_keys.cpp), as a PC's mouse driver would, puts the cell of a click.
+    struct Keys {
+        uint16_t queue[key_queue_capacity];
+        uint8_t head;                 // index of the oldest waiting key
+        uint8_t count;                // number of waiting keys
+        uint8_t pending_scan;         // scan code read_key hands out after an extended key's 0
+        uint8_t scan_waiting;         // 1 while pending_scan is still to be read
+        uint8_t pasted;               // 1 when the key read_key gave last came from a paste
+        uint16_t last;                // the last key code read by the loop or a dialog
+        uint8_t click_col, click_row; // the cell of the last mouse click (scan_click), 0-based
+    };
 
-    // Scratch.
-    char input_buf[80]; // scratch text; never outlives the operation that wrote it
+    OpenFile file;
+    Window window;
+    Mark mark;
+    Copy copy;
+    LostWrites lost;
+    Cursor cursor;
+    Prompt prompt;
+    Loop loop;
+    Reply reply;
+    Search search;
+    Compared compared;
+    Inspector inspector;
+    TextWriter text;
+    Screen screen;
+    Keys keys;
 };
 
 extern EditorState ed;
@@ -150,6 +241,6 @@ extern EditorState ed;
 // call it before each case.
 void reset_editor_state();
 
-// Rebuilds display_name from file_path: the base name after the last '/', letters
+// Rebuilds file.display_name from file.path: the base name after the last '/', letters
 // a to z upper-cased, cut to 12 characters and padded with blanks to 12.
 void make_display_name();

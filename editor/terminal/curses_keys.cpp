@@ -216,7 +216,7 @@ static bool paste_mark(wint_t key) {
 
 // The mouse's event: button code b (with the modifiers' bits), at the 1-based cell
 // (x, y), a press or a release. A left click without Shift, Alt or Ctrl is a click on
-// its cell, kept in ed.click_col and ed.click_row; the wheel pages; anything else (a
+// its cell, kept in ed.keys.click_col and ed.keys.click_row; the wheel pages; anything else (a
 // release, another button, a click that the terminal left to its selection) is no key.
 static uint16_t mouse_event(unsigned b, unsigned x, unsigned y, bool press) {
     constexpr unsigned wheel_up = 64, wheel_down = 65;
@@ -224,8 +224,8 @@ static uint16_t mouse_event(unsigned b, unsigned x, unsigned y, bool press) {
     if (b == wheel_up) return extended_key(scan_wheel_up);
     if (b == wheel_down) return extended_key(scan_wheel_down);
     if (b != 0 || x > 255 || y > 255) return 0;
-    ed.click_col = static_cast<uint8_t>(x - 1);
-    ed.click_row = static_cast<uint8_t>(y - 1);
+    ed.keys.click_col = static_cast<uint8_t>(x - 1);
+    ed.keys.click_row = static_cast<uint8_t>(y - 1);
     return extended_key(scan_click);
 }
 

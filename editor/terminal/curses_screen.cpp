@@ -1,4 +1,4 @@
-// The terminal backend's drawing: ed.video_mem and the hardware cursor shown on the
+// The terminal backend's drawing: ed.screen.video_mem and the hardware cursor shown on the
 // terminal through ncursesw, each PC attribute as colours or video attributes, each
 // CP437 glyph as the locale can show it. It knows nothing of keys or files.
 
@@ -117,7 +117,7 @@ static void draw_cell(int row, int col, uint8_t ch, uint8_t attr) {
 // A cursor whose shape starts at the cell's top scan line fills the cell, as on a PC's
 // display adapter: the block; any other is the underline.
 static bool block_shape() {
-    return ed.cursor_start == 0;
+    return ed.screen.cursor_start == 0;
 }
 
 static void show_cursor_shape(bool block) {
@@ -149,11 +149,11 @@ void show_screen() {
     int rows = LINES < screen_rows ? LINES : screen_rows;
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < screen_cols; ++c) {
-            const uint8_t* cell = &ed.video_mem[r * row_bytes + c * 2];
+            const uint8_t* cell = &ed.screen.video_mem[r * row_bytes + c * 2];
             draw_cell(r, c, cell[0], cell[1]);
         }
-    int row = ed.hw_row < rows ? ed.hw_row : rows - 1;
-    move(row, ed.hw_col < screen_cols ? ed.hw_col : screen_cols - 1);
+    int row = ed.screen.hw_row < rows ? ed.screen.hw_row : rows - 1;
+    move(row, ed.screen.hw_col < screen_cols ? ed.screen.hw_col : screen_cols - 1);
     refresh();
     show_cursor_shape(block_shape());
 }

@@ -1,4 +1,4 @@
-// The backend's drawing: ed.video_mem and the hardware cursor shown on the terminal.
+// The backend's drawing: ed.screen.video_mem and the hardware cursor shown on the terminal.
 #pragma once
 
 bool too_small();   // the terminal is smaller than the screen

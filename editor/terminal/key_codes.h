@@ -31,7 +31,7 @@ enum ScanCode : uint8_t {
     scan_ins = 0x52,
     scan_del = 0x53,
     // Not PC keys: the mouse's events, as the backend decodes them. A click's cell is in
-    // ed.click_col and ed.click_row.
+    // ed.keys.click_col and ed.keys.click_row.
     scan_click = 0xFC,      // the left button pressed
     scan_wheel_up = 0xFD,   // the wheel turned away from the user
     scan_wheel_down = 0xFE, // and towards

@@ -1,5 +1,5 @@
 // The terminal backend: the one place that talks to the terminal. It shows
-// ed.video_mem and the hardware cursor on the terminal, decodes the terminal's keys
+// ed.screen.video_mem and the hardware cursor on the terminal, decodes the terminal's keys
 // into PC keyboard codes, and hands the terminal to a command interpreter and back.
 // Everything above it sees only cells, cursor and key codes.
 #pragma once

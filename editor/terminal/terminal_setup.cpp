@@ -7,6 +7,7 @@
 #include "terminal_state.h"
 
 #include "no_colour.h"
+#include "terminal_description.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,16 +57,13 @@ bool term_usable() {
     static bool usable = false; // once found usable, TERM's entry is not read again for it
     if (usable) return true;
     const char* term_name = getenv("TERM");
-    int err = 0;
-    if (term_name == nullptr || term_name[0] == 0 ||
-        setupterm(term_name, STDOUT_FILENO, &err) != OK) {
+    const TerminalDescription d = describe_terminal(term_name, STDOUT_FILENO);
+    if (!d.found) {
         fprintf(stderr, "quillmor: cannot use the terminal '%s'\n",
                 shown_on_stderr(term_name).c_str());
         return false;
     }
-    bool addressable = cap_string("cup") != nullptr;
-    del_curterm(cur_term);
-    if (!addressable) {
+    if (!d.addressable) {
         fprintf(stderr,
                 "quillmor: the terminal '%s' cannot place the cursor; "
                 "the editor needs a full-screen terminal\n",

@@ -89,7 +89,7 @@ static void put_high_digits(const char* high, int row) {
 
 // The attribute of a byte typed over and not yet saved or declined.
 static uint16_t changed_attr() {
-    return ed.video_segment == mono_segment ? attr_changed_mono : attr_changed_colour;
+    return ed.text.segment == mono_segment ? attr_changed_mono : attr_changed_colour;
 }
 
 // The marked range as drawn now: [range_first, range_first + range_len), none when 0.
@@ -102,11 +102,12 @@ static void take_marked_range() {
 // The attribute of byte k of the window: marked when a search has just found it, when it
 // was typed over, or when it lies in the marked range, else the screen's own.
 static uint16_t byte_attr(int k, uint16_t normal) {
-    uint64_t pos = ed.sector_offset + static_cast<uint64_t>(k);
-    const bool mono = ed.video_segment == mono_segment;
-    if (ed.found_len != 0 && pos >= ed.found_offset && pos - ed.found_offset < ed.found_len)
+    uint64_t pos = ed.window.offset + static_cast<uint64_t>(k);
+    const bool mono = ed.text.segment == mono_segment;
+    if (ed.search.found_len != 0 && pos >= ed.search.found_offset &&
+        pos - ed.search.found_offset < ed.search.found_len)
         return mono ? attr_found_mono : attr_found_colour;
-    if (ed.sector_changed[k]) return changed_attr();
+    if (ed.window.changed[k]) return changed_attr();
     if (range_len != 0 && pos >= range_first && pos - range_first < range_len)
         return mono ? attr_range_mono : attr_range_colour;
     if (fields.shown_len != 0 && pos >= fields.shown_first &&
@@ -118,22 +119,22 @@ static uint16_t byte_attr(int k, uint16_t normal) {
 static void draw_pane_rows() {
     take_marked_range();
     char high[7];
-    const uint16_t normal = ed.text_attr;
+    const uint16_t normal = ed.text.attr;
     for (int r = 0; r < 16; ++r) {
-        const uint8_t* bytes = &ed.sector_buf[16 * r];
-        put_number_field(ed.sector_offset + 16 * r, first_pane_row + r, high);
+        const uint8_t* bytes = &ed.window.bytes[16 * r];
+        put_number_field(ed.window.offset + 16 * r, first_pane_row + r, high);
         put_string("\xBA ");
         for (int i = 0; i < 16; ++i) {
-            ed.text_attr = byte_attr(16 * r + i, normal);
+            ed.text.attr = byte_attr(16 * r + i, normal);
             put_hex(bytes[i], 2);
-            ed.text_attr = normal;
+            ed.text.attr = normal;
             put_string(" ");
         }
         put_string("\xBA\xBA");
         for (int i = 0; i < 16; ++i) {
-            ed.text_attr = byte_attr(16 * r + i, normal);
+            ed.text.attr = byte_attr(16 * r + i, normal);
             put_char(bytes[i]);
-            ed.text_attr = normal;
+            ed.text.attr = normal;
         }
         put_char(dbl_vertical);
     }
@@ -143,13 +144,13 @@ static void draw_pane_rows() {
 
 void draw_window_byte(int i) {
     take_marked_range();
-    const uint16_t normal = ed.text_attr;
-    ed.text_attr = byte_attr(i, normal);
+    const uint16_t normal = ed.text.attr;
+    ed.text.attr = byte_attr(i, normal);
     goto_cell(place_col({'h', i, 0}), place_row(i));
-    put_hex(ed.sector_buf[i], 2);
+    put_hex(ed.window.bytes[i], 2);
     goto_cell(place_col({'a', i, 0}), place_row(i));
-    put_char(ed.sector_buf[i]);
-    ed.text_attr = normal;
+    put_char(ed.window.bytes[i]);
+    ed.text.attr = normal;
 }
 
 static void draw_status_rows() {
@@ -157,12 +158,12 @@ static void draw_status_rows() {
     put_string(size_label);
     put_string(legend_row);
     char high[7];
-    put_number_field(ed.file_size, 20, high);
+    put_number_field(ed.file.size, 20, high);
     put_string(legend_after_size);
-    put_char(static_cast<uint8_t>(ed.access_mark));
+    put_char(static_cast<uint8_t>(ed.file.access_mark));
     // A longer name would push the frame's right edge off the screen.
-    for (int i = 0; i < status_name_width && ed.display_name[i] != 0; ++i)
-        put_char(static_cast<uint8_t>(ed.display_name[i]));
+    for (int i = 0; i < status_name_width && ed.file.display_name[i] != 0; ++i)
+        put_char(static_cast<uint8_t>(ed.file.display_name[i]));
     put_string("  \xBA");
     if (high[0] != 0) { // the label moves up a row to make room
         put_high_digits(high, 19);
@@ -178,15 +179,15 @@ uint64_t position_bar_row(uint64_t pos, uint64_t file_size) {
 }
 
 static void draw_position_bar() {
-    uint64_t pos = ed.sector_offset + static_cast<uint64_t>(cursor_place().index);
-    uint64_t marker = position_bar_row(pos, ed.file_size);
+    uint64_t pos = ed.window.offset + static_cast<uint64_t>(cursor_place().index);
+    uint64_t marker = position_bar_row(pos, ed.file.size);
     for (int y = 0; y < 22; ++y) {
         goto_cell(0, y);
         if (static_cast<uint64_t>(y) != marker)
             put_char(shade);
         else if (pos == 0)
             put_char(arrow_down);
-        else if (pos < ed.file_size - 1)
+        else if (pos < ed.file.size - 1)
             put_char(arrow_up_down);
         else
             put_char(arrow_up);

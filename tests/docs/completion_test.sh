@@ -34,16 +34,17 @@ src/m.a86 src/n.txt <- quillmor src/
 --help -h --version -V --compare -- <- quillmor -
 --help --version --compare -- <- quillmor --
 --compare -- <- quillmor notes.txt -
--s -l --color= -- <- quillmor d -
---compare -s -l --color= -- <- quillmor data.bin -
+-s -l -a --color= -- <- quillmor d -
+--compare -s -l -a --color= -- <- quillmor data.bin -
 <- quillmor -- -x.bin --c
--s -l --color= <- quillmor d data.bin -
+-s -l -a --color= <- quillmor d data.bin -
 --color= <- quillmor d data.bin --c
 <- quillmor r data.bin -
--l --color= -- <- quillmor d -s 100 -
--s -- <- quillmor d -l 20 --color = never -
--l --color= -- <- quillmor d --start 100 -
--s -l -- <- quillmor d --color = always -
+-l -a --color= -- <- quillmor d -s 100 -
+-s -a -- <- quillmor d -l 20 --color = never -
+-l -a --color= -- <- quillmor d --start 100 -
+-s -l -- <- quillmor d --autoskip --color=never -
+-s -l -a -- <- quillmor d --color = always -
 <- quillmor d -s ''
 <- quillmor d -l ''
 <- quillmor d -s1

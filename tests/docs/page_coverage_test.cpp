@@ -31,6 +31,7 @@ static const std::set<std::string> not_shown = {
     "smcup",
     "smkx",
     "cup",
+    "colors",
     "clear",
     "BE",
     "BD",
@@ -108,8 +109,17 @@ TEST(TextPieces, AMessageThePageLacksIsReported) {
     EXPECT_EQ(missing[0].text, "Brand new.");
 }
 
+// QUILLMOR's texts: its entry's, the editor's, the dump's and patch mode's, and those of
+// the reports all its modes share.
+static std::vector<TextPiece> quillmor_pieces() {
+    std::vector<TextPiece> pieces;
+    for (const char* dir : {"/quillmor", "/editor", "/dump", "/common"})
+        for (TextPiece& p : shown_pieces(source_root + dir)) pieces.push_back(p);
+    return pieces;
+}
+
 TEST(ManualPages, HoldEveryTextTheEditorShows) {
-    std::vector<TextPiece> pieces = shown_pieces(source_root + "/editor");
+    std::vector<TextPiece> pieces = quillmor_pieces();
     ASSERT_FALSE(pieces.empty());
     std::vector<TextPiece> missing = missing_from(pieces, rendered_page(quillmor_page));
     EXPECT_TRUE(missing.empty()) << "not in man/quillmor.1:\n" << listing(missing);

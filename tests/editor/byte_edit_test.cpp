@@ -17,7 +17,7 @@ class ByteEdit : public EditorTest {
     // Quits with Enter at the quit question and answer at the save question.
     void quit_answering(uint16_t answer) {
         ASSERT_TRUE(run_keys({K_ESC, K_ENTER}));
-        if (ed.sector_dirty) press({answer});
+        if (ed.window.dirty) press({answer});
         end_editing();
     }
 };
@@ -28,15 +28,15 @@ TEST_F(ByteEdit, HexDigitsOverwriteOneDigitAtATime) {
     open_file(bytes);
     set_cursor(28, 4); // high digit of the byte at 0x25
     run_keys({'7'});
-    EXPECT_EQ(ed.sector_buf[0x25], 0x7C);
-    EXPECT_EQ(ed.hw_col, 29);
+    EXPECT_EQ(ed.window.bytes[0x25], 0x7C);
+    EXPECT_EQ(ed.screen.hw_col, 29);
     EXPECT_EQ(last_shown().cells_text(4, 28, 2), "7C");
     run_keys({'a'});
-    EXPECT_EQ(ed.sector_buf[0x25], 0x7A);
+    EXPECT_EQ(ed.window.bytes[0x25], 0x7A);
     EXPECT_EQ(last_shown().cells_text(4, 28, 2), "7A");
     EXPECT_EQ(last_shown().cells_text(4, 68, 1), "z"); // the character pane follows
-    EXPECT_EQ(ed.hw_col, 31);
-    EXPECT_EQ(ed.sector_dirty, 1);
+    EXPECT_EQ(ed.screen.hw_col, 31);
+    EXPECT_EQ(ed.window.dirty, 1);
     quit_answering(K_ENTER);
     bytes[0x25] = 0x7A;
     EXPECT_EQ(read_file(path), bytes);
@@ -46,10 +46,10 @@ TEST_F(ByteEdit, KeysThatAreNoHexDigitChangeNothingInTheHexPane) {
     open_file(pattern_bytes(0x100));
     set_cursor(31, 6);
     run_keys({'g', 'G', ' ', K_ENTER, K_BS, 'z', '.', 0x82, 1, 0xFF});
-    EXPECT_EQ(ed.hw_col, 31);
-    EXPECT_EQ(ed.hw_row, 6);
-    EXPECT_EQ(ed.sector_dirty, 0);
-    EXPECT_TRUE(std::equal(original.begin(), original.end(), ed.sector_buf));
+    EXPECT_EQ(ed.screen.hw_col, 31);
+    EXPECT_EQ(ed.screen.hw_row, 6);
+    EXPECT_EQ(ed.window.dirty, 0);
+    EXPECT_TRUE(std::equal(original.begin(), original.end(), ed.window.bytes));
 }
 
 TEST_F(ByteEdit, AnyCodeIsStoredInTheCharacterPane) {
@@ -65,21 +65,21 @@ TEST_F(ByteEdit, AnyCodeIsStoredInTheCharacterPane) {
         run_keys({K_TAB});
         set_cursor(66, 3); // byte 0x13
         run_keys({c.key});
-        EXPECT_EQ(ed.sector_buf[0x13], c.stored);
+        EXPECT_EQ(ed.window.bytes[0x13], c.stored);
         EXPECT_EQ(last_shown().cells_text(3, 22, 2), c.hex);
         EXPECT_EQ(last_shown().cells[3 * 160 + 66 * 2], c.stored); // its glyph, unchanged
-        EXPECT_EQ(ed.hw_col, 67);
+        EXPECT_EQ(ed.screen.hw_col, 67);
     }
 }
 
 TEST_F(ByteEdit, TabAndEscAreCommandsInTheCharacterPane) {
     open_file(pattern_bytes(0x100));
     run_keys({K_TAB, K_TAB});
-    EXPECT_EQ(ed.pane, 'h');
-    EXPECT_EQ(ed.sector_dirty, 0);
+    EXPECT_EQ(ed.cursor.pane, 'h');
+    EXPECT_EQ(ed.window.dirty, 0);
     run_keys({'0', '9', '1', 'b'}); // only the hex pane enters 09 and 1B
-    EXPECT_EQ(ed.sector_buf[0], 0x09);
-    EXPECT_EQ(ed.sector_buf[1], 0x1B);
+    EXPECT_EQ(ed.window.bytes[0], 0x09);
+    EXPECT_EQ(ed.window.bytes[1], 0x1B);
 }
 
 TEST_F(ByteEdit, TypingOverAWindowsLastByteMovesOnAndAsksAtOnce) {
@@ -94,9 +94,9 @@ TEST_F(ByteEdit, TypingOverAWindowsLastByteMovesOnAndAsksAtOnce) {
         run_keys({c.hex ? uint16_t('E') : uint16_t('#'), K_ENTER});
         const ShownScreen& asking = shown_screens()[shown_screens().size() - 2];
         EXPECT_EQ(asking.row_text(22).rfind(save_question, 0), 0u);
-        EXPECT_EQ(ed.sector_offset, 0x100u);
-        EXPECT_EQ(ed.hw_col, c.hex ? 13 : 63);
-        EXPECT_EQ(ed.hw_row, 2);
+        EXPECT_EQ(ed.window.offset, 0x100u);
+        EXPECT_EQ(ed.screen.hw_col, c.hex ? 13 : 63);
+        EXPECT_EQ(ed.screen.hw_row, 2);
         std::vector<uint8_t> expected = original;
         expected[0xFF] = c.hex ? static_cast<uint8_t>((original[0xFF] & 0xF0) | 0x0E) : '#';
         EXPECT_EQ(read_file(path), expected);
@@ -108,10 +108,10 @@ TEST_F(ByteEdit, TypingOverTheFilesLastByteInItsLastWindowStaysPut) {
     run_keys({K_PGDN, K_TAB});
     set_cursor(78, 17);
     run_keys({'!'});
-    EXPECT_EQ(ed.hw_col, 78);
-    EXPECT_EQ(ed.hw_row, 17);
-    EXPECT_EQ(ed.sector_buf[255], '!');
-    EXPECT_EQ(ed.sector_offset, 0x100u);
+    EXPECT_EQ(ed.screen.hw_col, 78);
+    EXPECT_EQ(ed.screen.hw_row, 17);
+    EXPECT_EQ(ed.window.bytes[255], '!');
+    EXPECT_EQ(ed.window.offset, 0x100u);
 }
 
 TEST_F(ByteEdit, FillerCanBeTypedOverButIsNeverWritten) {
@@ -121,7 +121,7 @@ TEST_F(ByteEdit, FillerCanBeTypedOverButIsNeverWritten) {
     run_keys({'1', '1'});
     set_cursor(13, 3); // row 1 of the window: past the end
     run_keys({'F', 'F', 'E', 'E'});
-    EXPECT_EQ(ed.sector_buf[16], 0xFF);
+    EXPECT_EQ(ed.window.bytes[16], 0xFF);
     quit_answering(K_ENTER);
     std::vector<uint8_t> expected = original;
     expected[0x100] = 0x11;
@@ -150,9 +150,9 @@ TEST_F(ByteEdit, AWindowWhoseOnlyChangesLiePastTheEndAsksNothing) {
     set_cursor(13, 3);
     run_keys({'F', 'F', K_PGUP});
     EXPECT_EQ(times_asked(save_question), 0);
-    EXPECT_EQ(ed.sector_offset, 0u);
+    EXPECT_EQ(ed.window.offset, 0u);
     run_keys({K_PGDN});
-    EXPECT_EQ(ed.sector_buf[16], 0); // the filler is zeros again
+    EXPECT_EQ(ed.window.bytes[16], 0); // the filler is zeros again
     set_cursor(13, 3);
     run_keys({'F', 'F'});
     quit_answering(K_ENTER);
@@ -166,8 +166,8 @@ TEST_F(ByteEdit, AReadOnlyFileIsEditedOnTheScreenOnly) {
     EXPECT_EQ(last_shown().cells_text(2, 13, 5), "00 78");
     EXPECT_EQ(last_shown().cells_text(2, 63, 2), " x");
     run_keys({K_PGDN, K_PGUP});
-    EXPECT_EQ(ed.sector_buf[0], original[0]);
-    EXPECT_EQ(ed.sector_buf[1], original[1]);
+    EXPECT_EQ(ed.window.bytes[0], original[0]);
+    EXPECT_EQ(ed.window.bytes[1], original[1]);
     for (const ShownScreen& s : shown_screens()) // never a save question
         EXPECT_TRUE(s.row_text(22) == std::string(80, ' ') ||
                     s.row_text(22).starts_with(read_only_message))
@@ -195,7 +195,7 @@ TEST_F(ByteEdit, TheFirstChangeToAReadOnlyFileSaysItCannotBeSaved) {
     press({K_F5});
     press_text(other);
     run_keys({K_ENTER, 'w'});
-    EXPECT_EQ(ed.access_mark, '*');
+    EXPECT_EQ(ed.file.access_mark, '*');
     EXPECT_EQ(last_shown().row_text(22), told);
 }
 
@@ -210,8 +210,8 @@ TEST_F(ByteEdit, F7TakesBackTheTypedKeysOneByOneToTheWindowAsLoaded) {
     bytes[0] = 0x3C, bytes[1] = 0x44;
     open_file(bytes);
     run_keys({'1', '2', K_TAB, 'x'}); // 3C -> 1C -> 12 in the hex pane, 44 -> 'x' in the other
-    EXPECT_EQ(ed.sector_buf[0], 0x12);
-    EXPECT_EQ(ed.sector_buf[1], 'x');
+    EXPECT_EQ(ed.window.bytes[0], 0x12);
+    EXPECT_EQ(ed.window.bytes[1], 'x');
     struct Step {
         uint8_t byte0, byte1;
         int col, row; // where the cursor goes back to
@@ -223,8 +223,8 @@ TEST_F(ByteEdit, F7TakesBackTheTypedKeysOneByOneToTheWindowAsLoaded) {
     };
     for (const Step& s : steps) {
         run_keys({K_F7});
-        EXPECT_EQ(ed.sector_buf[0], s.byte0);
-        EXPECT_EQ(ed.sector_buf[1], s.byte1);
+        EXPECT_EQ(ed.window.bytes[0], s.byte0);
+        EXPECT_EQ(ed.window.bytes[1], s.byte1);
         EXPECT_EQ(last_shown().col, s.col);
         EXPECT_EQ(last_shown().row, s.row);
         EXPECT_EQ(last_shown().cells[2 * 160 + 13 * 2 + 1],
@@ -239,7 +239,7 @@ TEST_F(ByteEdit, F7TakesBackTheTypedKeysOneByOneToTheWindowAsLoaded) {
     EXPECT_EQ(last_shown().row_text(22), nothing + std::string(80 - nothing.size(), ' '));
     run_keys({K_PGDN}); // nothing marked: no question
     EXPECT_EQ(times_asked(save_question), 0);
-    EXPECT_EQ(ed.sector_offset, 0x100u);
+    EXPECT_EQ(ed.window.offset, 0x100u);
 }
 
 TEST_F(ByteEdit, F7LeavesTheRestMarkedAndNeverReachesPastASavedOrDeclinedWindow) {
@@ -254,14 +254,14 @@ TEST_F(ByteEdit, F7LeavesTheRestMarkedAndNeverReachesPastASavedOrDeclinedWindow)
     const std::string undo_save = "Undo Save of 1h Bytes at 000000h-000000h (CR=Yes/ESC=No) ? ";
     run_keys({K_PGUP, K_F7, K_ESC});
     EXPECT_EQ(times_asked(undo_save.c_str()), 1);
-    EXPECT_EQ(ed.sector_buf[0], 0xAA);
+    EXPECT_EQ(ed.window.bytes[0], 0xAA);
     run_keys({'C', K_PGDN, K_ESC, K_PGUP, K_F7, K_ESC}); // declined: gone, and not to be undone
     EXPECT_EQ(times_asked(undo_save.c_str()), 2);        // the save before it is next
     EXPECT_EQ(read_file(path), expected);
     // A key typed on a window's last byte moves on and asks at once: that too ends undo.
     set_cursor(59, 17);
     run_keys({'0', K_ESC, K_F7, K_ESC});
-    EXPECT_EQ(ed.sector_offset, 0x100u);
+    EXPECT_EQ(ed.window.offset, 0x100u);
     EXPECT_EQ(times_asked(undo_save.c_str()), 3);
-    EXPECT_EQ(ed.sector_buf[0xFF], original[0x1FF]);
+    EXPECT_EQ(ed.window.bytes[0xFF], original[0x1FF]);
 }

@@ -7,6 +7,7 @@
 #include "find.h"
 #include "reply_rules.h"
 #include "scan_progress.h"
+#include "search_run.h"
 #include "sector_window.h"
 #include "text_screen.h"
 
@@ -332,8 +333,9 @@ class Search : public EditorTest {
     }
     std::string message() const { return last_shown().cells_text(22, 0, 12); }
     uint64_t cursor_offset() const {
-        return ed.sector_offset + (ed.pane == 'h' ? (ed.hw_col - 12) / 3 : ed.hw_col - 63) +
-               16 * (ed.hw_row - 2);
+        return ed.window.offset +
+               (ed.cursor.pane == 'h' ? (ed.screen.hw_col - 12) / 3 : ed.screen.hw_col - 63) +
+               16 * (ed.screen.hw_row - 2);
     }
 };
 
@@ -423,7 +425,7 @@ TEST_F(Search, OverlappingOccurrencesAreFoundOneAfterTheOther) {
     find("41,41");
     EXPECT_EQ(message(), "Found.      ");
     EXPECT_EQ(cursor_offset(), 1u);
-    EXPECT_EQ(ed.hw_col, 16); // the hit's first digit
+    EXPECT_EQ(ed.screen.hw_col, 16); // the hit's first digit
     run_keys({K_F3});
     EXPECT_EQ(cursor_offset(), 2u);
     run_keys({K_F3});
@@ -451,14 +453,14 @@ TEST_F(Search, AHitInAnotherSectorMovesTheWindowAndTheCursorInEitherPane) {
     std::copy(marker, marker + 4, bytes.begin() + 0x2FE); // across a sector boundary
     open_file(bytes);
     find("de,ad,be,ef");
-    EXPECT_EQ(ed.sector_offset, 0x200u);
-    EXPECT_EQ(ed.hw_col, 13 + 3 * 14);
-    EXPECT_EQ(ed.hw_row, 17);
+    EXPECT_EQ(ed.window.offset, 0x200u);
+    EXPECT_EQ(ed.screen.hw_col, 13 + 3 * 14);
+    EXPECT_EQ(ed.screen.hw_row, 17);
     EXPECT_EQ(last_shown().cells_text(2, 3, 6), "000200");
     run_keys({K_PGUP, K_PGUP, K_TAB, K_F3}); // the same bytes, shown in the character pane
-    EXPECT_EQ(ed.sector_offset, 0x200u);
-    EXPECT_EQ(ed.hw_col, 63 + 14);
-    EXPECT_EQ(ed.pane, 'a');
+    EXPECT_EQ(ed.window.offset, 0x200u);
+    EXPECT_EQ(ed.screen.hw_col, 63 + 14);
+    EXPECT_EQ(ed.cursor.pane, 'a');
 }
 
 TEST_F(Search, TextIsMatchedExactlyAndInItsCase) {
@@ -467,8 +469,8 @@ TEST_F(Search, TextIsMatchedExactlyAndInItsCase) {
     run_keys({K_TAB});
     find("Abc");
     EXPECT_EQ(cursor_offset(), 12u);
-    EXPECT_EQ(ed.hw_col, 63 + 12);
-    EXPECT_EQ(ed.pattern_len, 3);
+    EXPECT_EQ(ed.screen.hw_col, 63 + 12);
+    EXPECT_EQ(ed.search.len, 3);
 }
 
 TEST_F(Search, APatternMayEndOnTheLastByteButNotPastIt) {
@@ -488,8 +490,8 @@ TEST_F(Search, RepeatingBeforeAnyPatternFindsNothing) {
     open_file(pattern_bytes(100));
     run_keys({K_F3});
     EXPECT_EQ(message(), "Not found.  ");
-    EXPECT_EQ(ed.hw_col, 13);
-    EXPECT_EQ(ed.hw_row, 2);
+    EXPECT_EQ(ed.screen.hw_col, 13);
+    EXPECT_EQ(ed.screen.hw_row, 2);
 }
 
 TEST_F(Search, ShowsWhatItIsDoingAndAsksForTheChangedWindowFirst) {
@@ -513,13 +515,13 @@ TEST_F(Search, ShowsWhatItIsDoingAndAsksForTheChangedWindowFirst) {
 TEST_F(Search, AMissReloadsTheWindowSoADroppedChangeIsGone) {
     open_file(pattern_bytes(0x100));
     set_cursor(40, 9);
-    uint8_t old = ed.sector_buf[0x79];
+    uint8_t old = ed.window.bytes[0x79];
     type_over(0x79, old ^ 0xFF);
     find("0,1,2,3,4,5,6,7,8,9", {K_ESC});
     EXPECT_EQ(message(), "Not found.  ");
-    EXPECT_EQ(ed.sector_buf[0x79], old);
-    EXPECT_EQ(ed.hw_col, 40);
-    EXPECT_EQ(ed.hw_row, 9);
+    EXPECT_EQ(ed.window.bytes[0x79], old);
+    EXPECT_EQ(ed.screen.hw_col, 40);
+    EXPECT_EQ(ed.screen.hw_row, 9);
 }
 
 TEST_F(Search, CancellingKeepsThePatternAndTheRestOfALineNeverLeaks) {
@@ -528,8 +530,8 @@ TEST_F(Search, CancellingKeepsThePatternAndTheRestOfALineNeverLeaks) {
     open_file(bytes);
     find("41, 42"); // ends at the blank: the pattern is 41 00
     EXPECT_EQ(cursor_offset(), 0x40u);
-    EXPECT_EQ(ed.pattern_len, 2);
-    EXPECT_EQ(ed.sector_dirty, 0); // the "42" was not typed into the file
+    EXPECT_EQ(ed.search.len, 2);
+    EXPECT_EQ(ed.window.dirty, 0); // the "42" was not typed into the file
     for (uint16_t cancel : {K_ESC, K_ENTER}) {
         run_keys({K_F2, cancel});
         EXPECT_EQ(last_shown().row_text(22), std::string(80, ' '));
@@ -537,9 +539,9 @@ TEST_F(Search, CancellingKeepsThePatternAndTheRestOfALineNeverLeaks) {
         EXPECT_TRUE(last_shown().block);
     }
     run_keys({K_F2, 'x', K_ESC}); // abandoned after a key: no search either
-    EXPECT_EQ(ed.pattern_len, 2);
+    EXPECT_EQ(ed.search.len, 2);
     run_keys({K_TAB, K_F2, 'z', K_BS, K_ESC});
-    EXPECT_EQ(ed.pattern[0], 0x41);
+    EXPECT_EQ(ed.search.pattern[0], 0x41);
 }
 
 TEST_F(Search, AWordLongerThanThePatternBufferIsCut) {
@@ -547,11 +549,11 @@ TEST_F(Search, AWordLongerThanThePatternBufferIsCut) {
     open_file(std::vector<uint8_t>(text.begin(), text.end()));
     run_keys({K_TAB});
     find(std::string(120, 'w'));
-    EXPECT_EQ(ed.pattern_len, 79);
+    EXPECT_EQ(ed.search.len, 79);
     EXPECT_EQ(cursor_offset(), 1u);
     run_keys({K_TAB});
     find(std::string(100, ','));
-    EXPECT_EQ(ed.pattern_len, 80);
+    EXPECT_EQ(ed.search.len, 80);
 }
 
 TEST_F(Search, ReachesBytesPastFourGiB) {
@@ -566,7 +568,7 @@ TEST_F(Search, ReachesBytesPastFourGiB) {
     open_in_editor(path);
     move_window(0xFFFFFF00ull); // a little before the marker, so as not to read 4 GiB of holes
     find("ca,fe");
-    EXPECT_EQ(ed.sector_offset, 0x100001200ull);
+    EXPECT_EQ(ed.window.offset, 0x100001200ull);
     EXPECT_EQ(cursor_offset(), marker_at);
     EXPECT_EQ(last_shown().cells_text(2, 1, 10), " 100001200"); // shown whole
 }
@@ -602,26 +604,68 @@ TEST_F(LongSearch, ShowsHowFarItHasComeOnRow22) {
 }
 
 TEST_F(LongSearch, EscStopsItWhereItWasAndOtherKeysAreDropped) {
-    type_over(0, ed.sector_buf[0] ^ 1); // a change, dropped at the save question
+    type_over(0, ed.window.bytes[0] ^ 1); // a change, dropped at the save question
     press_while_busy({'x', ext_key(0x3D), K_ESC});
     find("41,42", {K_ESC});
     EXPECT_EQ(last_shown().row_text(22), "Search stopped." + std::string(65, ' '));
-    EXPECT_EQ(ed.sector_offset, 0u);
-    EXPECT_EQ(ed.hw_col, 22);
-    EXPECT_EQ(ed.hw_row, 3);
+    EXPECT_EQ(ed.window.offset, 0u);
+    EXPECT_EQ(ed.screen.hw_col, 22);
+    EXPECT_EQ(ed.screen.hw_row, 3);
     EXPECT_TRUE(last_shown().block);
-    EXPECT_EQ(ed.sector_dirty, 0); // neither the x nor F3 reached the editor
-    EXPECT_EQ(ed.sector_buf[0], 0);
+    EXPECT_EQ(ed.window.dirty, 0); // neither the x nor F3 reached the editor
+    EXPECT_EQ(ed.window.bytes[0], 0);
     EXPECT_EQ(keys_left(), 0u);
     run_keys({K_RIGHT});
-    EXPECT_EQ(ed.hw_col, 23);
+    EXPECT_EQ(ed.screen.hw_col, 23);
 }
 
 TEST_F(LongSearch, KeysOtherThanEscLetItRunToItsEnd) {
     press_while_busy({'x', K_ENTER});
     find("41,42");
     EXPECT_EQ(message(), "Not found.  ");
-    EXPECT_EQ(ed.sector_dirty, 0);
+    EXPECT_EQ(ed.window.dirty, 0);
+}
+
+// A search of a file large enough to be split over threads: Esc stops it both ways, and
+// else it ends as a search on one thread would.
+class SplitLongSearch : public Search {
+  protected:
+    uint64_t quiet_before = search_quiet_ns;
+    static constexpr uint64_t size = 2 * split_from;
+    void SetUp() override {
+        Search::SetUp();
+        search_quiet_ns = 0;
+        make_file({});
+        int fd = open(path.c_str(), O_WRONLY);
+        ASSERT_EQ(ftruncate(fd, static_cast<off_t>(size)), 0);
+        ASSERT_EQ(pwrite(fd, "AB", 2, static_cast<off_t>(size - split_piece - 1)), 2);
+        close(fd);
+        open_in_editor(path);
+        set_cursor(22, 3); // byte 0x13
+    }
+    void TearDown() override { search_quiet_ns = quiet_before; }
+};
+
+TEST_F(SplitLongSearch, EscStopsItBothWaysAndElseItFindsWhatOneThreadWould) {
+    find("41,42"); // the match across two of the threads' pieces
+    EXPECT_EQ(message(), "Found.      ");
+    EXPECT_EQ(cursor_offset(), size - split_piece - 1);
+    run_keys({K_F3});
+    EXPECT_EQ(message(), "Not found.  ");
+    move_window(0);
+    set_cursor(22, 3);
+    press_while_busy({K_ESC});
+    run_keys({K_F3});
+    EXPECT_EQ(last_shown().row_text(22), "Search stopped." + std::string(65, ' '));
+    EXPECT_EQ(cursor_offset(), 0x13u);
+    move_window(size - 0x100);
+    press_while_busy({K_ESC});
+    run_keys({extended_key(scan_shift_f3)});
+    EXPECT_EQ(last_shown().row_text(22), "Search stopped." + std::string(65, ' '));
+    EXPECT_EQ(cursor_offset(), size - 0x100 + 0x13);
+    run_keys({extended_key(scan_shift_f3)});
+    EXPECT_EQ(message(), "Found.      ");
+    EXPECT_EQ(cursor_offset(), size - split_piece - 1);
 }
 
 TEST_F(Search, ShiftF3FindsTheLastMatchBeforeTheCursorAcrossSectorsDownToOffsetZero) {
@@ -639,13 +683,13 @@ TEST_F(Search, ShiftF3FindsTheLastMatchBeforeTheCursorAcrossSectorsDownToOffsetZ
     EXPECT_EQ(message(), "Found.      ");
     EXPECT_EQ(cursor_offset(), 0x410u);
     run_keys({shift_f3});
-    EXPECT_EQ(ed.sector_offset, 0x100u); // the sector of the match's first byte
+    EXPECT_EQ(ed.window.offset, 0x100u); // the sector of the match's first byte
     EXPECT_EQ(cursor_offset(), 0x1FFu);
-    EXPECT_EQ(ed.found_offset, 0x1FFu);
-    EXPECT_EQ(ed.found_len, 2);
+    EXPECT_EQ(ed.search.found_offset, 0x1FFu);
+    EXPECT_EQ(ed.search.found_len, 2);
     run_keys({K_TAB, shift_f3}); // the character pane too, and offset 0 is searched
     EXPECT_EQ(cursor_offset(), 0u);
-    EXPECT_EQ(ed.hw_col, 63);
+    EXPECT_EQ(ed.screen.hw_col, 63);
     run_keys({shift_f3});
     EXPECT_EQ(message(), "Not found.  ");
     EXPECT_EQ(cursor_offset(), 0u);
@@ -659,7 +703,7 @@ TEST_F(Search, AWordAfterATildeMatchesLettersInEitherCaseAndTwoTildesATilde) {
     run_keys({K_TAB});
     find("~quill");
     EXPECT_EQ(cursor_offset(), 4u);
-    EXPECT_EQ(ed.pattern_len, 5);
+    EXPECT_EQ(ed.search.len, 5);
     run_keys({K_F3}); // the repeat keeps the case free
     EXPECT_EQ(cursor_offset(), 10u);
     run_keys({K_F3});

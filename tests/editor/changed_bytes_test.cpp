@@ -72,7 +72,7 @@ TEST_F(ChangedBytes, ATypedBackByteKeepsItsMark) {
     open_file(std::vector<uint8_t>(0x100, 0x41));
     run_keys({K_TAB, 'B', K_LEFT, 'A'}); // changed, then typed back to what the file holds
     expect_marked(0, displays[0], true);
-    EXPECT_EQ(ed.sector_buf[0], 0x41);
+    EXPECT_EQ(ed.window.bytes[0], 0x41);
 }
 
 TEST_F(ChangedBytes, InAFileThatMayOnlyBeReadStayMarkedUntilTheWindowChanges) {

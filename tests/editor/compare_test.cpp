@@ -64,8 +64,9 @@ class Compare : public EditorTest {
     }
     std::string message() const { return last_shown().row_text(22); }
     uint64_t cursor_offset() const {
-        return ed.sector_offset + (ed.pane == 'h' ? (ed.hw_col - 12) / 3 : ed.hw_col - 63) +
-               16 * (ed.hw_row - 2);
+        return ed.window.offset +
+               (ed.cursor.pane == 'h' ? (ed.screen.hw_col - 12) / 3 : ed.screen.hw_col - 63) +
+               16 * (ed.screen.hw_row - 2);
     }
     static uint8_t attr(const ShownScreen& s, int col, int row) {
         return s.cells[row * 160 + col * 2 + 1];
@@ -135,7 +136,7 @@ TEST_F(Compare, F9AndShiftF9GoFromStretchToStretchAcrossSectorsAndPastTheShorter
         run_keys({st.key});
         const std::string told = st.message != nullptr ? st.message : "a move";
         EXPECT_EQ(cursor_offset(), st.offset) << told;
-        EXPECT_EQ(ed.sector_offset, st.window) << told;
+        EXPECT_EQ(ed.window.offset, st.window) << told;
         if (st.message != nullptr) {
             EXPECT_EQ(message(), padded(st.message));
         }

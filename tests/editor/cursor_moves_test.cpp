@@ -21,12 +21,14 @@ static void run_move(const Move& m, size_t size) {
     TempDir dir;
     open_in_editor(dir.file("walk.bin", pattern_bytes(size)));
     move_window(m.window);
-    ed.pane = m.col >= 63 ? 'a' : 'h';
+    ed.cursor.pane = m.col >= 63 ? 'a' : 'h';
     set_cursor(static_cast<uint8_t>(m.col), static_cast<uint8_t>(m.row));
     run_keys({m.key});
-    EXPECT_EQ(ed.hw_col, m.new_col) << "from (" << m.col << ", " << m.row << ") at " << m.window;
-    EXPECT_EQ(ed.hw_row, m.new_row) << "from (" << m.col << ", " << m.row << ") at " << m.window;
-    EXPECT_EQ(ed.sector_offset, m.new_window) << "from (" << m.col << ", " << m.row << ")";
+    EXPECT_EQ(ed.screen.hw_col, m.new_col)
+        << "from (" << m.col << ", " << m.row << ") at " << m.window;
+    EXPECT_EQ(ed.screen.hw_row, m.new_row)
+        << "from (" << m.col << ", " << m.row << ") at " << m.window;
+    EXPECT_EQ(ed.window.offset, m.new_window) << "from (" << m.col << ", " << m.row << ")";
 }
 
 TEST(CursorMoves, WalkTheRowsTheWindowAndTheFile) {
@@ -86,11 +88,11 @@ TEST(CursorMoves, TabSwitchesThePaneAndTheArrowsFollowIt) {
     TempDir dir;
     open_in_editor(dir.file("walk.bin", pattern_bytes(0x300)));
     run_keys({K_TAB, K_RIGHT, K_RIGHT});
-    EXPECT_EQ(ed.pane, 'a');
-    EXPECT_EQ(ed.hw_col, 65);
+    EXPECT_EQ(ed.cursor.pane, 'a');
+    EXPECT_EQ(ed.screen.hw_col, 65);
     run_keys({K_TAB, K_RIGHT});
-    EXPECT_EQ(ed.pane, 'h');
-    EXPECT_EQ(ed.hw_col, 20); // high digit of byte 2, then its low digit
+    EXPECT_EQ(ed.cursor.pane, 'h');
+    EXPECT_EQ(ed.screen.hw_col, 20); // high digit of byte 2, then its low digit
 }
 
 TEST(CursorMoves, CrossingAChangedWindowsEdgeAsksBeforeTheNewWindowIsLoaded) {
@@ -100,14 +102,14 @@ TEST(CursorMoves, CrossingAChangedWindowsEdgeAsksBeforeTheNewWindowIsLoaded) {
     std::string path = dir.file("walk.bin", original);
     open_in_editor(path);
     set_cursor(44, 17);
-    type_over(0, ed.sector_buf[0] ^ 0xFF);
+    type_over(0, ed.window.bytes[0] ^ 0xFF);
     run_keys({K_DOWN, K_ESC});
     const ShownScreen& asking = shown_screens()[1];
     EXPECT_EQ(asking.row_text(22).rfind(save_question, 0), 0u);
     EXPECT_EQ(asking.cells_text(2, 3, 6), "000000"); // the old window, still
-    EXPECT_EQ(ed.sector_offset, 0x100u);             // Esc dropped the change; the move happened
-    EXPECT_EQ(ed.hw_col, 44);
-    EXPECT_EQ(ed.hw_row, 2);
+    EXPECT_EQ(ed.window.offset, 0x100u);             // Esc dropped the change; the move happened
+    EXPECT_EQ(ed.screen.hw_col, 44);
+    EXPECT_EQ(ed.screen.hw_row, 2);
     EXPECT_EQ(read_file(path), original);
 }
 
@@ -120,7 +122,7 @@ TEST(CursorMoves, MovesThatStayAskNothingAndKeepTheChange) {
     set_cursor(78, 17);
     run_keys({K_RIGHT, K_DOWN});
     for (const ShownScreen& s : shown_screens()) EXPECT_EQ(s.row_text(22), std::string(80, ' '));
-    EXPECT_EQ(ed.sector_dirty, 1);
+    EXPECT_EQ(ed.window.dirty, 1);
 }
 
 TEST(CursorMoves, ThePositionBarFollowsTheCursor) {
@@ -152,14 +154,14 @@ class FileEdges : public EditorTest {};
 
 TEST_F(FileEdges, HomeAndEndAskTheSaveQuestionOnlyWhenTheWindowIsReplaced) {
     open_file(pattern_bytes(0x300));
-    type_over(0, ed.sector_buf[0] ^ 0xFF);
+    type_over(0, ed.window.bytes[0] ^ 0xFF);
     run_keys({K_HOME}); // the same window: no question, the change pending
-    EXPECT_EQ(ed.sector_dirty, 1);
+    EXPECT_EQ(ed.window.dirty, 1);
     for (const ShownScreen& s : shown_screens()) EXPECT_EQ(s.row_text(22), std::string(80, ' '));
     run_keys({K_END, K_ENTER});
-    EXPECT_EQ(ed.sector_offset, 0x200u);
-    EXPECT_EQ(ed.hw_col, 58); // the high digit of byte 0x2FF
-    EXPECT_EQ(ed.hw_row, 17);
+    EXPECT_EQ(ed.window.offset, 0x200u);
+    EXPECT_EQ(ed.screen.hw_col, 58); // the high digit of byte 0x2FF
+    EXPECT_EQ(ed.screen.hw_row, 17);
     std::vector<uint8_t> saved = original;
     saved[0] ^= 0xFF;
     EXPECT_EQ(read_file(path), saved);
@@ -172,7 +174,7 @@ TEST(CursorMoves, HomeAndEndInAnEmptyFileLeaveTheCursorWhereItIs) {
         open_in_editor(dir.file("empty.bin", std::vector<uint8_t>()));
         set_cursor(44, 9);
         run_keys({key});
-        EXPECT_EQ(ed.hw_col, 44);
-        EXPECT_EQ(ed.hw_row, 9);
+        EXPECT_EQ(ed.screen.hw_col, 44);
+        EXPECT_EQ(ed.screen.hw_row, 9);
     }
 }

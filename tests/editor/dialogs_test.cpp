@@ -57,9 +57,9 @@ TEST_F(Dialogs, GoToSectorAcceptsEverySectorOfTheFileAndNoneBeyond) {
         reset_harness();
         open_file(pattern_bytes(c.size));
         move_window(c.size > 0x500 ? 0x500 : 0);
-        uint64_t before = ed.sector_offset;
+        uint64_t before = ed.window.offset;
         reply(K_F1, c.typed);
-        EXPECT_EQ(ed.sector_offset, c.window == 0x500 ? before : c.window)
+        EXPECT_EQ(ed.window.offset, c.window == 0x500 ? before : c.window)
             << c.size << " " << c.typed;
         EXPECT_EQ(prompt_row(), c.message + std::string(80 - strlen(c.message), ' ')) << c.typed;
         EXPECT_EQ(last_shown().col, hex_first_col); // the cursor stays on its byte
@@ -93,7 +93,7 @@ TEST_F(Dialogs, GoToOffsetTakesAByteOffsetAfterAnAtAndSaysWhyItRefuses) {
         if (c.pane == 'a') run_keys({K_TAB});
         set_cursor(c.pane == 'h' ? 22 : 66, 9); // the fourth byte of a row, its low digit
         reply(K_F1, c.typed);
-        EXPECT_EQ(ed.sector_offset, c.window) << c.typed;
+        EXPECT_EQ(ed.window.offset, c.window) << c.typed;
         EXPECT_EQ(last_shown().col, c.col) << c.typed;
         EXPECT_EQ(last_shown().row, c.row) << c.typed;
         EXPECT_TRUE(last_shown().block);
@@ -120,7 +120,7 @@ TEST_F(Dialogs, GoToSectorTellsWhatAReplyOfMoreThanANumberWasReadAs) {
         open_file(pattern_bytes(0x8B50));
         move_window(0x500);
         reply(K_F1, c.typed);
-        EXPECT_EQ(ed.sector_offset, c.window) << c.typed;
+        EXPECT_EQ(ed.window.offset, c.window) << c.typed;
         EXPECT_EQ(prompt_row(), c.message + std::string(80 - strlen(c.message), ' ')) << c.typed;
         EXPECT_EQ(last_shown().row_text(23), c.notice + std::string(80 - strlen(c.notice), ' '))
             << c.typed;
@@ -133,7 +133,7 @@ TEST_F(Dialogs, GoToOffsetOffersAChangedWindowAndGoesToTheByteAfterTheAnswer) {
     reply(K_F1, "@2ABC", {K_ENTER});
     EXPECT_EQ(times_asked(save_question), 1);
     EXPECT_EQ(read_file(path)[0], 0x42);
-    EXPECT_EQ(ed.sector_offset, 0x2A00u);
+    EXPECT_EQ(ed.window.offset, 0x2A00u);
     EXPECT_EQ(last_shown().col, 13 + 3 * 0xC);
     EXPECT_EQ(last_shown().row, 2 + 0xB);
 }
@@ -155,9 +155,9 @@ TEST_F(Dialogs, GoToSectorAsksItsQuestionAndKeepsTheCursorsCell) {
     EXPECT_EQ(typed.col, 21);
     EXPECT_EQ(typed.row, 22);
     EXPECT_FALSE(typed.block);
-    EXPECT_EQ(ed.sector_offset, 0x2A00u);
-    EXPECT_EQ(ed.hw_col, 20);
-    EXPECT_EQ(ed.hw_row, 9);
+    EXPECT_EQ(ed.window.offset, 0x2A00u);
+    EXPECT_EQ(ed.screen.hw_col, 20);
+    EXPECT_EQ(ed.screen.hw_row, 9);
     EXPECT_TRUE(last_shown().block);
 }
 
@@ -167,22 +167,22 @@ TEST_F(Dialogs, GoToSectorOffersAChangedWindowOnlyWhenItMoves) {
     type_over(5, 0x55);
     reply(K_F1, "99"); // out of range: no question, the change stays pending
     EXPECT_EQ(times_asked(save_question), 0);
-    EXPECT_EQ(ed.sector_dirty, 1);
+    EXPECT_EQ(ed.window.dirty, 1);
     reply(K_F1, "20", {K_ENTER});
     EXPECT_EQ(times_asked(save_question), 1);
-    EXPECT_EQ(ed.sector_offset, 0x2000u);
-    EXPECT_EQ(ed.hw_col, 31); // the editing cell, not the prompt area
-    EXPECT_EQ(ed.hw_row, 4);
+    EXPECT_EQ(ed.window.offset, 0x2000u);
+    EXPECT_EQ(ed.screen.hw_col, 31); // the editing cell, not the prompt area
+    EXPECT_EQ(ed.screen.hw_row, 4);
     EXPECT_EQ(read_file(path)[5], 0x55);
 }
 
 TEST_F(Dialogs, GoToSectorInAnEmptyFileAcceptsNothingAndCancelsOnFirstKey) {
     open_file({});
     reply(K_F1, "0");
-    EXPECT_EQ(ed.sector_offset, 0u);
+    EXPECT_EQ(ed.window.offset, 0u);
     run_keys({K_F1, K_ESC});
     EXPECT_EQ(prompt_row(), blank_row());
-    EXPECT_EQ(ed.hw_col, 13);
+    EXPECT_EQ(ed.screen.hw_col, 13);
 }
 
 TEST_F(Dialogs, GoToSectorReachesSectorsPastFourGiB) {
@@ -190,7 +190,7 @@ TEST_F(Dialogs, GoToSectorReachesSectorsPastFourGiB) {
     ASSERT_EQ(truncate(path.c_str(), 0x180000000ll), 0);
     open_in_editor(path);
     reply(K_F1, "1234567");
-    EXPECT_EQ(ed.sector_offset, 0x123456700ull);
+    EXPECT_EQ(ed.window.offset, 0x123456700ull);
     EXPECT_EQ(last_shown().cells_text(2, 1, 10), " 123456700"); // shown whole
 }
 
@@ -200,17 +200,17 @@ TEST_F(Dialogs, SwitchingToAnotherFileShowsItsFirstWindow) {
     std::string other_path = dir.file("other.dat", other);
     run_keys({K_PGDN, K_TAB, K_RIGHT});
     reply(K_F5, other_path);
-    EXPECT_EQ(ed.sector_offset, 0u);
-    EXPECT_EQ(ed.file_size, 0x1234u);
-    EXPECT_STREQ(ed.file_path, other_path.c_str());
-    EXPECT_EQ(ed.access_mark, ' ');
-    EXPECT_EQ(ed.hw_col, 63); // first byte, in the pane the cursor was in
-    EXPECT_EQ(ed.hw_row, 2);
-    EXPECT_EQ(ed.pane, 'a');
+    EXPECT_EQ(ed.window.offset, 0u);
+    EXPECT_EQ(ed.file.size, 0x1234u);
+    EXPECT_STREQ(ed.file.path, other_path.c_str());
+    EXPECT_EQ(ed.file.access_mark, ' ');
+    EXPECT_EQ(ed.screen.hw_col, 63); // first byte, in the pane the cursor was in
+    EXPECT_EQ(ed.screen.hw_row, 2);
+    EXPECT_EQ(ed.cursor.pane, 'a');
     EXPECT_EQ(last_shown().cells_text(20, 63, 15), "  OTHER.DAT    ");
     EXPECT_EQ(last_shown().cells_text(20, 3, 6), "001234");
     EXPECT_EQ(prompt_row(), blank_row());
-    EXPECT_TRUE(std::equal(ed.sector_buf, ed.sector_buf + 256, other.begin()));
+    EXPECT_TRUE(std::equal(ed.window.bytes, ed.window.bytes + 256, other.begin()));
 }
 
 TEST_F(Dialogs, SwitchingOffersTheChangedWindowWhileTheOldFileIsOpen) {
@@ -220,7 +220,7 @@ TEST_F(Dialogs, SwitchingOffersTheChangedWindowWhileTheOldFileIsOpen) {
     reply(K_F5, other_path, {K_ENTER});
     EXPECT_EQ(times_asked(save_question), 1);
     EXPECT_EQ(read_file(path)[9], 0x99);
-    EXPECT_STREQ(ed.file_path, other_path.c_str());
+    EXPECT_STREQ(ed.file.path, other_path.c_str());
 }
 
 TEST_F(Dialogs, AFailedSwitchGoesOnWithTheOldFileAndItsWindow) {
@@ -229,10 +229,10 @@ TEST_F(Dialogs, AFailedSwitchGoesOnWithTheOldFileAndItsWindow) {
     set_cursor(22, 5);
     reply(K_F5, "no-such-file.bin");
     EXPECT_EQ(prompt_row().substr(0, 37), "Error opening File 'no-such-file.bin'");
-    EXPECT_EQ(ed.hw_col, 22);
-    EXPECT_EQ(ed.hw_row, 5);
-    EXPECT_STREQ(ed.file_path, path.c_str());
-    EXPECT_EQ(ed.sector_offset, 0x100u);
+    EXPECT_EQ(ed.screen.hw_col, 22);
+    EXPECT_EQ(ed.screen.hw_row, 5);
+    EXPECT_STREQ(ed.file.path, path.c_str());
+    EXPECT_EQ(ed.window.offset, 0x100u);
     EXPECT_EQ(last_shown().cells_text(20, 65, 8), "EDIT.BIN");
     // A change saved now goes to the old window's own offset in the old file.
     run_keys({'4', '2', K_PGUP, K_ENTER});
@@ -257,7 +257,7 @@ TEST_F(Dialogs, AChangeDeclinedAtAFailedSwitchLeavesTheWindowAndIsNeverWrittenLa
         std::initializer_list<uint16_t> answer = {K_ESC};
         reply(K_F5, d / "missing.bin", read_only ? std::initializer_list<uint16_t>{} : answer);
         EXPECT_EQ(prompt_row().substr(0, 20), "Error opening File '");
-        EXPECT_EQ(ed.sector_buf[0], bytes[0]);
+        EXPECT_EQ(ed.window.bytes[0], bytes[0]);
         EXPECT_EQ(last_shown().cells_text(2, 13, 2), hex_text(bytes[0]));
         set_cursor(hex_high_col(2), first_pane_row);
         run_keys({'4', '2', K_PGDN, K_ENTER});
@@ -277,7 +277,7 @@ TEST_F(Dialogs, AFailedSwitchKeepsWritingTheFileItHadOpenWhateverBecameOfItsName
     reply(K_F5, "missing.bin");
     EXPECT_EQ(prompt_row().substr(0, 32), "Error opening File 'missing.bin'");
     EXPECT_EQ(last_shown().cells_text(20, 64, 6), " T.BIN");
-    EXPECT_EQ(ed.sector_buf[0], original[0]); // still the old file's window
+    EXPECT_EQ(ed.window.bytes[0], original[0]); // still the old file's window
     run_keys({'4', '2', K_PGDN, K_ENTER});
     EXPECT_EQ(read_file(path), newcomer);
     std::vector<uint8_t> expected = original;
@@ -290,7 +290,7 @@ TEST_F(Dialogs, SwitchingToAFileThatMayOnlyBeReadMarksIt) {
     std::string ro = dir.file("ro.bin", pattern_bytes(0x200));
     ASSERT_TRUE(make_unwritable(ro));
     reply(K_F5, ro);
-    EXPECT_EQ(ed.access_mark, '*');
+    EXPECT_EQ(ed.file.access_mark, '*');
     EXPECT_EQ(last_shown().cells_text(20, 64, 7), "*RO.BIN");
 }
 
@@ -303,36 +303,36 @@ TEST_F(Dialogs, SwitchingKeepsThePatternAndCancellingChangesNothing) {
     for (uint16_t cancel : {K_ESC, K_ENTER}) {
         run_keys({K_F5, cancel});
         EXPECT_EQ(prompt_row(), blank_row());
-        EXPECT_STREQ(ed.file_path, path.c_str());
+        EXPECT_STREQ(ed.file.path, path.c_str());
     }
     reply(K_F5, second_path);
     run_keys({K_F3});
-    EXPECT_EQ(ed.sector_offset, 0x100u);
-    EXPECT_EQ(ed.hw_col, 13);
-    EXPECT_EQ(ed.hw_row, 12);
+    EXPECT_EQ(ed.window.offset, 0x100u);
+    EXPECT_EQ(ed.screen.hw_col, 13);
+    EXPECT_EQ(ed.screen.hw_row, 12);
 }
 
 TEST_F(Dialogs, TypedNamesInCp437OpenTheirUtf8Files) {
     open_file(pattern_bytes(0x100));
     std::string caf = dir.file("caf\xC3\xA9.bin", pattern_bytes(5)); // café.bin
     reply(K_F5, dir.path + "/caf\x82.bin");                          // é as CP437 types it
-    EXPECT_STREQ(ed.file_path, caf.c_str());
-    EXPECT_EQ(ed.file_size, 5u);
+    EXPECT_STREQ(ed.file.path, caf.c_str());
+    EXPECT_EQ(ed.file.size, 5u);
     EXPECT_EQ(last_shown().cells_text(20, 65, 8), "CAFé.BIN"); // only a to z change case
 }
 
 TEST_F(Dialogs, TheShellLendsTheTerminalAndGivesTheEditorBackUnchanged) {
     open_file(pattern_bytes(0x300));
     set_cursor(44, 11);
-    type_over(1, ed.sector_buf[1] ^ 0xFF);
+    type_over(1, ed.window.bytes[1] ^ 0xFF);
     run_keys({K_F6});
     EXPECT_EQ(shell_runs(), 1);
     EXPECT_EQ(shell_message(), "Enter 'exit' to return to Quillmor.\n");
     EXPECT_EQ(times_asked(save_question), 0);
-    EXPECT_EQ(ed.sector_dirty, 1);
-    EXPECT_EQ(ed.hw_col, 44);
-    EXPECT_EQ(ed.hw_row, 11);
-    EXPECT_EQ(ed.text_attr, 0x1F);
+    EXPECT_EQ(ed.window.dirty, 1);
+    EXPECT_EQ(ed.screen.hw_col, 44);
+    EXPECT_EQ(ed.screen.hw_row, 11);
+    EXPECT_EQ(ed.text.attr, 0x1F);
     EXPECT_EQ(last_shown().cells_text(2, 0, 12), "▒  000000  ║"); // redrawn
     EXPECT_EQ(attr_at(5, 5), 0x1F);
     run_keys({K_PGDN, K_ESC}); // the change is still offered at the next move
@@ -350,8 +350,8 @@ TEST_F(Dialogs, ANameLongerThanALineOfDialogIsReadWholeWithItsEndInView) {
     ASSERT_EQ(long_path.size(), 187u);
     dir.file(long_path.substr(dir.path.size() + 1), pattern_bytes(0x42, 3));
     reply(K_F5, long_path);
-    EXPECT_STREQ(ed.file_path, long_path.c_str());
-    EXPECT_EQ(ed.file_size, 0x42u);
+    EXPECT_STREQ(ed.file.path, long_path.c_str());
+    EXPECT_EQ(ed.file.size, 0x42u);
     // While it was typed, rows 22 and 23 showed the line's end, from column 20 of row 22.
     const ShownScreen& typing = shown_screens()[shown_screens().size() - 2];
     std::string shown = typing.row_text(22).substr(20) + typing.row_text(23).substr(0, 79);
@@ -362,7 +362,7 @@ TEST_F(Dialogs, ANameLongerThanAPathMayBeIsRefusedAndNothingIsOpened) {
     open_file(pattern_bytes(0x300));
     reply(K_F5, std::string(path_capacity + 10, 'n'));
     EXPECT_EQ(prompt_row().substr(0, 38), "Name too long: at most 4095 characters");
-    EXPECT_STREQ(ed.file_path, path.c_str());
-    EXPECT_EQ(ed.hw_col, 13);
-    EXPECT_EQ(ed.hw_row, 2);
+    EXPECT_STREQ(ed.file.path, path.c_str());
+    EXPECT_EQ(ed.screen.hw_col, 13);
+    EXPECT_EQ(ed.screen.hw_row, 2);
 }

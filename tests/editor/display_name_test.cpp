@@ -29,16 +29,16 @@ TEST(DisplayName, IsTheUpperCasedBaseNamePaddedOrCutToTwelve) {
     };
     for (const Case& c : cases) {
         reset_harness();
-        strcpy(ed.file_path, c.path);
+        strcpy(ed.file.path, c.path);
         make_display_name();
-        EXPECT_STREQ(ed.display_name, c.shown) << c.path;
+        EXPECT_STREQ(ed.file.display_name, c.shown) << c.path;
     }
 }
 
 TEST(DisplayName, TakesTheBytesAsTheyAreOutsideUtf8Locales) {
     reset_harness();
     cp437_utf8_locale = false;
-    strcpy(ed.file_path, "/tmp/na\xefve");
+    strcpy(ed.file.path, "/tmp/na\xefve");
     make_display_name();
-    EXPECT_STREQ(ed.display_name, "NA\xEFVE       ");
+    EXPECT_STREQ(ed.file.display_name, "NA\xEFVE       ");
 }

@@ -53,7 +53,7 @@ class FieldView : public EditorTest {
         run_keys({});
     }
     uint64_t cursor() const {
-        return ed.sector_offset + static_cast<uint64_t>(cursor_place().index);
+        return ed.window.offset + static_cast<uint64_t>(cursor_place().index);
     }
 };
 
@@ -107,7 +107,7 @@ TEST_F(FieldView, AltNAndAltMGoFromFieldToFieldAcrossWindowsWithTheSaveQuestion)
     ASSERT_EQ(cursor(), 0x10u);
     run_keys({K_ALT_N}); // from the boot code to the first partition's status, in the next window
     EXPECT_EQ(cursor(), 0x1BEu);
-    EXPECT_EQ(ed.sector_offset, 0x100u);
+    EXPECT_EQ(ed.window.offset, 0x100u);
     EXPECT_EQ(last_shown().row_text(23),
               row_of("@0001BEh mbr.partitions[0].status u1 = 128 (80h)"));
     run_keys({K_ALT_N, K_ALT_N});
@@ -120,7 +120,7 @@ TEST_F(FieldView, AltNAndAltMGoFromFieldToFieldAcrossWindowsWithTheSaveQuestion)
     run_keys({K_ALT_M, K_ESC}); // the boot code's first byte, the change declined
     EXPECT_EQ(times_asked(save_question), 1);
     EXPECT_EQ(cursor(), 0u);
-    EXPECT_EQ(ed.sector_offset, 0u);
+    EXPECT_EQ(ed.window.offset, 0u);
     EXPECT_EQ(read_file(path), original); // declined: nothing written
     run_keys({K_ALT_M});                  // nothing before the first field: the cursor stays
     EXPECT_EQ(cursor(), 0u);

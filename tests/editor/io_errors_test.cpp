@@ -57,12 +57,12 @@ TEST_F(IoErrors, AFailedWriteBackIsShownUntilAKeyAndTheCommandThenGoesOn) {
         EXPECT_EQ(message(failed), "Error writing to File. ") << c.what;
         EXPECT_EQ(failed.row, 22) << c.what;
         EXPECT_EQ(keys_left(), 0u) << c.what;
-        EXPECT_EQ(ed.sector_offset, c.offset_after) << c.what;
-        EXPECT_EQ(ed.sector_dirty, 0) << c.what; // the key that went on typed nothing
-        EXPECT_EQ(ed.lost_writes, 1u) << c.what;
-        EXPECT_EQ(ed.lost_offset, 0x100u) << c.what;
-        EXPECT_STREQ(ed.lost_path, file.c_str()) << c.what;
-        EXPECT_STREQ(ed.lost_reason, "Input/output error") << c.what;
+        EXPECT_EQ(ed.window.offset, c.offset_after) << c.what;
+        EXPECT_EQ(ed.window.dirty, 0) << c.what; // the key that went on typed nothing
+        EXPECT_EQ(ed.lost.count, 1u) << c.what;
+        EXPECT_EQ(ed.lost.offset, 0x100u) << c.what;
+        EXPECT_STREQ(ed.lost.path, file.c_str()) << c.what;
+        EXPECT_STREQ(ed.lost.reason, "Input/output error") << c.what;
         std::vector<uint8_t> stored = bytes;
         if (std::string(c.faults) == "sync") stored[0x100] = 0xA1; // written, but not made durable
         EXPECT_EQ(read_file(file), stored) << c.what;
@@ -78,9 +78,9 @@ TEST_F(IoErrors, AFailedWriteBackAtTheEndIsShownUntilAKeyAndKeptForTheReport) {
     EXPECT_EQ(message(last_shown()), "Error writing to File. ");
     EXPECT_EQ(last_shown().row, 22);
     EXPECT_EQ(keys_left(), 0u);
-    EXPECT_EQ(ed.scan_waiting, 0);
-    EXPECT_EQ(ed.lost_writes, 1u);
-    EXPECT_EQ(ed.lost_offset, 0u);
+    EXPECT_EQ(ed.keys.scan_waiting, 0);
+    EXPECT_EQ(ed.lost.count, 1u);
+    EXPECT_EQ(ed.lost.offset, 0u);
     EXPECT_EQ(read_file(path), original);
 }
 
@@ -94,8 +94,8 @@ TEST_F(IoErrors, EveryFailedWriteBackIsCountedAndTheFirstKept) {
     }
     set_cursor(13, 2);
     run_keys({'C', K_PGUP, K_ENTER});
-    EXPECT_EQ(ed.lost_writes, 2u);
-    EXPECT_EQ(ed.lost_offset, 0x100u);
+    EXPECT_EQ(ed.lost.count, 2u);
+    EXPECT_EQ(ed.lost.offset, 0x100u);
     std::vector<uint8_t> expected = original;
     expected[0x300] = 0xC1; // the one that could be written was
     EXPECT_EQ(read_file(path), expected);
@@ -111,14 +111,15 @@ TEST_F(IoErrors, AWindowThatCannotBeReadSaysSoAndIsNeverWrittenBack) {
     run_keys({K_PGDN});
     EXPECT_EQ(message(last_shown()), "Error reading File.    ");
     EXPECT_EQ(last_shown().row, 2); // the cursor stays in the pane
-    EXPECT_EQ(ed.sector_len, 0x80); // what was read, and no more
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(ed.sector_buf[i], i < 0x80 ? bytes[0x100 + i] : 0) << i;
+    EXPECT_EQ(ed.window.len, 0x80); // what was read, and no more
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(ed.window.bytes[i], i < 0x80 ? bytes[0x100 + i] : 0) << i;
     run_keys({'F', 'F', K_PGDN});
     EXPECT_EQ(times_asked(save_question), 0);
     EXPECT_EQ(read_file(path), bytes);
     EXPECT_EQ(message(last_shown()), "Error reading File.    "); // until a dialog blanks it
-    EXPECT_EQ(ed.sector_offset, 0x200u);
-    EXPECT_EQ(ed.sector_unread, 0);
+    EXPECT_EQ(ed.window.offset, 0x200u);
+    EXPECT_EQ(ed.window.unread, 0);
 }
 
 TEST_F(IoErrors, TheReadErrorComesBackAfterEveryDialogWhileTheWindowIsShown) {
@@ -156,7 +157,7 @@ TEST_F(IoErrors, ASearchOverBytesThatCannotBeReadReportsTheErrorNotAMiss) {
         EXPECT_EQ(last_shown().row_text(22).substr(0, 19),
                   (c.shown + std::string(19, ' ')).substr(0, 19))
             << c.pattern;
-        EXPECT_EQ(ed.sector_offset, c.offset) << c.pattern;
+        EXPECT_EQ(ed.window.offset, c.offset) << c.pattern;
     }
 }
 
@@ -226,10 +227,10 @@ TEST_F(IoErrors, AWriteBackReadBackDifferentIsAFailedWrite) {
         run_keys({K_PGDN, K_ENTER, 'x'});
     }
     EXPECT_EQ(message(shown_before_last()), "Error writing to File. ");
-    EXPECT_EQ(ed.sector_offset, 0x200u); // the command went on after the key
-    EXPECT_EQ(ed.lost_writes, 1u);
-    EXPECT_EQ(ed.lost_offset, 0x100u);
-    EXPECT_STREQ(ed.lost_reason, "the bytes read back differ from the bytes written");
+    EXPECT_EQ(ed.window.offset, 0x200u); // the command went on after the key
+    EXPECT_EQ(ed.lost.count, 1u);
+    EXPECT_EQ(ed.lost.offset, 0x100u);
+    EXPECT_STREQ(ed.lost.reason, "the bytes read back differ from the bytes written");
 }
 
 TEST_F(IoErrors, AWriteBackThatReadsBackTheSameIsASuccess) {
@@ -239,7 +240,7 @@ TEST_F(IoErrors, AWriteBackThatReadsBackTheSameIsASuccess) {
         FaultsOn faults(path, "corrupt=0x200-0x300"); // not the window's bytes
         run_keys({K_PGDN, K_ENTER});
     }
-    EXPECT_EQ(ed.lost_writes, 0u);
+    EXPECT_EQ(ed.lost.count, 0u);
     EXPECT_EQ(row_text(22).substr(0, 22), std::string(22, ' '));
     std::vector<uint8_t> expected = original;
     expected[0x100] = 0xA1;

@@ -41,20 +41,20 @@ TEST_F(KeyInput, PeekLeavesTheKeyAndDiscardTakesIt) {
 TEST_F(KeyInput, ConfirmationWaitsForEnterOrEscAndIgnoresTheRest) {
     press({'y', K_F1, K_DOWN, ' ', K_ENTER, K_BS, K_ESC});
     EXPECT_TRUE(read_confirmation());
-    EXPECT_EQ(ed.last_key, 13);
+    EXPECT_EQ(ed.keys.last, 13);
     EXPECT_FALSE(read_confirmation());
-    EXPECT_EQ(ed.last_key, 27);
+    EXPECT_EQ(ed.keys.last, 27);
 }
 
 TEST_F(KeyInput, CancellableInputEndsOnEnterOrEscAndKeepsAnyOtherKey) {
     press({K_ESC});
     EXPECT_TRUE(input_cancelled());
-    EXPECT_EQ(ed.last_key, 27);
+    EXPECT_EQ(ed.keys.last, 27);
     press({K_ENTER});
     EXPECT_TRUE(input_cancelled());
     press({'f', K_ENTER});
     EXPECT_FALSE(input_cancelled());
-    EXPECT_EQ(ed.last_key, 'f');
+    EXPECT_EQ(ed.keys.last, 'f');
     char word[16];
     EXPECT_EQ(read_token(word, sizeof word), 1u); // the kept key is the reply's first character
     EXPECT_STREQ(word, "f");
@@ -70,8 +70,8 @@ TEST_F(KeyInput, LineInputEchoesAtTheCursorAndTakesBackWithBackspace) {
     EXPECT_EQ(read_token(word, sizeof word), 3u);
     EXPECT_STREQ(word, "acd");
     EXPECT_EQ(row_text(22).substr(0, 10), "Name: acd ");
-    EXPECT_EQ(ed.hw_row, 23); // Enter starts the next line
-    EXPECT_EQ(ed.hw_col, 0);
+    EXPECT_EQ(ed.screen.hw_row, 23); // Enter starts the next line
+    EXPECT_EQ(ed.screen.hw_col, 0);
 }
 
 TEST_F(KeyInput, ReadTokenTakesTheFirstWordAndDropsTheRestOfTheLine) {

@@ -22,14 +22,14 @@ TEST_F(MainLoop, StartUpPutsABlockCursorOnTheFirstHexDigit) {
     set_cursor(0, 0);
     con_puts("user$ quillmor loop.bin");
     open_in_editor(path);
-    EXPECT_EQ(ed.hw_col, place_col({'h', 0, 0})); // the high digit of the first byte
-    EXPECT_EQ(ed.hw_row, place_row(0));
+    EXPECT_EQ(ed.screen.hw_col, place_col({'h', 0, 0})); // the high digit of the first byte
+    EXPECT_EQ(ed.screen.hw_row, place_row(0));
     EXPECT_TRUE(cursor_is_block());
-    EXPECT_EQ(ed.pane, 'h');
-    EXPECT_EQ(ed.access_mark, ' ');
-    EXPECT_EQ(ed.file_size, 0x280u);
-    EXPECT_EQ(ed.sector_len, 256);
-    EXPECT_EQ(ed.text_attr, 0x1F);
+    EXPECT_EQ(ed.cursor.pane, 'h');
+    EXPECT_EQ(ed.file.access_mark, ' ');
+    EXPECT_EQ(ed.file.size, 0x280u);
+    EXPECT_EQ(ed.window.len, 256);
+    EXPECT_EQ(ed.text.attr, 0x1F);
     EXPECT_EQ(row_text(5), std::string(80, ' ')); // cleared in the editor's colours
     EXPECT_EQ(attr_at(5, 5), 0x1F);
     EXPECT_EQ(attr_at(5, 23), 0x07);
@@ -50,7 +50,7 @@ TEST_F(MainLoop, EscAtTheQuestionGoesBackToTheEditingCell) {
     open_in_editor(path);
     set_cursor(35, 8);
     EXPECT_FALSE(run_keys({K_ESC, K_ESC}));
-    EXPECT_EQ(ed.quit_requested, 0);
+    EXPECT_EQ(ed.loop.quit, 0);
     EXPECT_EQ(last_shown().col, 35);
     EXPECT_EQ(last_shown().row, 8);
     EXPECT_TRUE(last_shown().block);
@@ -66,15 +66,15 @@ TEST_F(MainLoop, KeysWithoutAMeaningChangeNothing) {
     EXPECT_EQ(last_shown().cells, before.cells);
     EXPECT_EQ(last_shown().col, before.col);
     EXPECT_EQ(last_shown().row, before.row);
-    EXPECT_EQ(ed.sector_offset, 0u);
-    EXPECT_EQ(ed.sector_dirty, 0);
+    EXPECT_EQ(ed.window.offset, 0u);
+    EXPECT_EQ(ed.window.dirty, 0);
 }
 
 TEST_F(MainLoop, QuittingOffersTheChangedSectorThenGivesTheUsersScreenBack) {
     fill_rows(0, 24, 7);
     set_cursor(0, 0);
     con_puts("user$ quillmor loop.bin\n");
-    std::vector<uint8_t> users_screen(ed.video_mem, ed.video_mem + video_bytes);
+    std::vector<uint8_t> users_screen(ed.screen.video_mem, ed.screen.video_mem + video_bytes);
     open_in_editor(path);
     run_keys({K_PGDN});
     type_over(0x10, 0xEE);
@@ -88,19 +88,20 @@ TEST_F(MainLoop, QuittingOffersTheChangedSectorThenGivesTheUsersScreenBack) {
     std::vector<uint8_t> expected = original;
     expected[0x110] = 0xEE;
     EXPECT_EQ(read_file(path), expected);
-    EXPECT_EQ(std::vector<uint8_t>(ed.video_mem, ed.video_mem + video_bytes), users_screen);
-    EXPECT_EQ(ed.hw_col, 0);
-    EXPECT_EQ(ed.hw_row, 1);
+    EXPECT_EQ(std::vector<uint8_t>(ed.screen.video_mem, ed.screen.video_mem + video_bytes),
+              users_screen);
+    EXPECT_EQ(ed.screen.hw_col, 0);
+    EXPECT_EQ(ed.screen.hw_row, 1);
     EXPECT_FALSE(cursor_is_block()); // the underline
-    EXPECT_EQ(ed.cur_file, -1);
+    EXPECT_EQ(ed.file.fd, -1);
 }
 
 TEST_F(MainLoop, AnEmptyFileCanBeOpenedPagedAndLeft) {
     std::string empty = dir.file("empty.bin", std::vector<uint8_t>{});
     open_in_editor(empty);
     EXPECT_FALSE(run_keys({K_PGDN, K_PGUP, K_DOWN, K_RIGHT, K_TAB, 'x'}));
-    EXPECT_EQ(ed.sector_offset, 0u);
-    EXPECT_EQ(ed.sector_len, 0);
+    EXPECT_EQ(ed.window.offset, 0u);
+    EXPECT_EQ(ed.window.len, 0);
     EXPECT_EQ(last_shown().cells_text(20, 0, 9), "▒  000000");
     for (int row = 0; row < 22; ++row) EXPECT_EQ(last_shown().cells_text(row, 0, 1), "▒") << row;
     EXPECT_TRUE(run_keys({K_ESC, K_ENTER}));

@@ -15,8 +15,8 @@ class MouseCommands : public EditorTest {
   protected:
     // A click on (col, row), from the cursor on the first byte's high digit.
     void click_at(int col, int row) {
-        ed.click_col = static_cast<uint8_t>(col);
-        ed.click_row = static_cast<uint8_t>(row);
+        ed.keys.click_col = static_cast<uint8_t>(col);
+        ed.keys.click_row = static_cast<uint8_t>(row);
         run_keys({K_CLICK});
     }
 };
@@ -38,10 +38,10 @@ TEST_F(MouseCommands, AClickOnAByteGoesThereInItsPaneAndAnyOtherCellDoesNothing)
         reset_harness();
         open_file(pattern_bytes(0x300));
         click_at(c.col, c.row);
-        EXPECT_EQ(ed.hw_col, c.new_col);
-        EXPECT_EQ(ed.hw_row, c.new_row);
-        EXPECT_EQ(ed.pane, c.pane);
-        EXPECT_EQ(ed.sector_offset, 0u);
+        EXPECT_EQ(ed.screen.hw_col, c.new_col);
+        EXPECT_EQ(ed.screen.hw_row, c.new_row);
+        EXPECT_EQ(ed.cursor.pane, c.pane);
+        EXPECT_EQ(ed.window.offset, 0u);
         EXPECT_TRUE(cursor_is_block());
     }
 }
@@ -51,29 +51,29 @@ TEST_F(MouseCommands, AClickOnAChangedWindowKeepsItAndAsksNothing) {
     run_keys({'7'});
     click_at(70, 5);
     EXPECT_EQ(times_asked(save_question), 0);
-    EXPECT_TRUE(ed.sector_dirty);
+    EXPECT_TRUE(ed.window.dirty);
     run_keys({'Z'}); // typed in the character pane, on the byte clicked
-    EXPECT_EQ(ed.sector_buf[3 * 16 + 7], 'Z');
-    EXPECT_EQ(ed.sector_buf[0] >> 4, 7);
+    EXPECT_EQ(ed.window.bytes[3 * 16 + 7], 'Z');
+    EXPECT_EQ(ed.window.bytes[0] >> 4, 7);
 }
 
 TEST_F(MouseCommands, TheWheelPagesAsPgUpAndPgDnWithTheSaveQuestion) {
     open_file(pattern_bytes(0x300));
     run_keys({K_WHEEL_UP});
-    EXPECT_EQ(ed.sector_offset, 0u); // the first sector: nothing happens
+    EXPECT_EQ(ed.window.offset, 0u); // the first sector: nothing happens
     run_keys({K_WHEEL_DOWN, K_WHEEL_DOWN, K_WHEEL_DOWN});
-    EXPECT_EQ(ed.sector_offset, 0x200u); // and the last
+    EXPECT_EQ(ed.window.offset, 0x200u); // and the last
     run_keys({'A', K_WHEEL_UP, K_ENTER});
     EXPECT_EQ(times_asked(save_question), 1);
-    EXPECT_EQ(ed.sector_offset, 0x100u);
+    EXPECT_EQ(ed.window.offset, 0x100u);
     EXPECT_EQ(read_file(path)[0x200] >> 4, 0xA);
 }
 
 TEST_F(MouseCommands, AClickOrTheWheelDuringAPromptIsNoPartOfTheReply) {
     open_file(pattern_bytes(0x300));
-    ed.click_col = 70;
-    ed.click_row = 5;
+    ed.keys.click_col = 70;
+    ed.keys.click_row = 5;
     run_keys({K_F1, '2', K_CLICK, K_WHEEL_DOWN, K_ENTER});
-    EXPECT_EQ(ed.sector_offset, 0x200u);
-    EXPECT_EQ(ed.pane, 'h');
+    EXPECT_EQ(ed.window.offset, 0x200u);
+    EXPECT_EQ(ed.cursor.pane, 'h');
 }

@@ -83,7 +83,7 @@ TEST_F(Questions, AKeyTypedAfterTheQuestionShowsAnswersIt) {
     std::vector<uint8_t> expected = original;
     expected[0] = static_cast<uint8_t>(0xA0 | (original[0] & 0x0F));
     EXPECT_EQ(read_file(path), expected);
-    EXPECT_EQ(ed.sector_offset, 0x100u);
+    EXPECT_EQ(ed.window.offset, 0x100u);
 }
 
 TEST_F(Questions, APastedLineEndIsNoAnswer) {
@@ -104,11 +104,11 @@ TEST_F(Questions, APromptTakesAPasteUpToItsFirstLineEndAndDropsTheRest) {
     press({K_TAB, K_F2});
     press_keys(pasted("needle\n" + std::string(40, 'Z') + "\n"));
     run_keys({});
-    EXPECT_EQ(ed.pattern_len, 6);
-    EXPECT_EQ(memcmp(ed.pattern, "needle", 6), 0);
+    EXPECT_EQ(ed.search.len, 6);
+    EXPECT_EQ(memcmp(ed.search.pattern, "needle", 6), 0);
     EXPECT_EQ(row_text(22).substr(0, 12), "Found.      ");
     EXPECT_EQ(keys_left(), 0u);
-    EXPECT_EQ(ed.sector_dirty, 0); // no Z reached the window
+    EXPECT_EQ(ed.window.dirty, 0); // no Z reached the window
     EXPECT_EQ(read_file(path), original);
 }
 
@@ -117,10 +117,10 @@ TEST_F(Questions, APastedLineEndFirstCancelsThePromptWithTheWholePaste) {
     press({K_F1});
     press_keys(pasted("\n1\n"));
     run_keys({});
-    EXPECT_EQ(ed.sector_offset, 0u);
+    EXPECT_EQ(ed.window.offset, 0u);
     EXPECT_EQ(keys_left(), 0u);
-    EXPECT_EQ(ed.hw_row, 2);       // back on the editing cell
-    EXPECT_EQ(ed.sector_dirty, 0); // the paste's "1" typed nothing
+    EXPECT_EQ(ed.screen.hw_row, 2); // back on the editing cell
+    EXPECT_EQ(ed.window.dirty, 0);  // the paste's "1" typed nothing
 }
 
 TEST_F(Questions, PastedTextInThePanesOverwritesBytesAsTypingDoes) {
@@ -129,11 +129,11 @@ TEST_F(Questions, PastedTextInThePanesOverwritesBytesAsTypingDoes) {
     run_keys({K_TAB});
     press_keys(pasted("hi"));
     run_keys({});
-    EXPECT_EQ(ed.sector_buf[0], 0x4A);
-    EXPECT_EQ(ed.sector_buf[1], 0x2B);
-    EXPECT_EQ(ed.sector_buf[2], 'h');
-    EXPECT_EQ(ed.sector_buf[3], 'i');
-    EXPECT_EQ(ed.sector_dirty, 1);
+    EXPECT_EQ(ed.window.bytes[0], 0x4A);
+    EXPECT_EQ(ed.window.bytes[1], 0x2B);
+    EXPECT_EQ(ed.window.bytes[2], 'h');
+    EXPECT_EQ(ed.window.bytes[3], 'i');
+    EXPECT_EQ(ed.window.dirty, 1);
 }
 
 TEST_F(Questions, ALongReplyStaysOnRowsEveryTerminalShows) {
@@ -154,6 +154,6 @@ TEST_F(Questions, ALongReplyStaysOnRowsEveryTerminalShows) {
         EXPECT_LE(s.row, 23);
         EXPECT_EQ(s.row_text(24), std::string(80, ' '));
     }
-    EXPECT_EQ(ed.pattern_len, 79);
+    EXPECT_EQ(ed.search.len, 79);
     EXPECT_EQ(row_text(22).substr(0, 12), "Not found.  ");
 }

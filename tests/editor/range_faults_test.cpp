@@ -94,7 +94,7 @@ TEST_F(RangeFaults, AWriteThatFailsMidwaySaysWhichPartIsWritten) {
         if (std::string(c.faults).starts_with("corrupt")) expected[0x250] = 0xFF;
         EXPECT_EQ(read_file(path), expected) << c.what;
         for (int i = 0; i < 256; ++i) // the window read again: it shows the file
-            ASSERT_EQ(ed.sector_buf[i], expected[ed.sector_offset + i]) << c.what;
+            ASSERT_EQ(ed.window.bytes[i], expected[ed.window.offset + i]) << c.what;
     }
 }
 
@@ -117,7 +117,7 @@ TEST_F(RangeFaults, EscStopsAFillBeforeTheNextBlockAndF7TakesBackWhatWentIn) {
     std::vector<uint8_t> expected = original;
     std::fill(expected.begin(), expected.begin() + 0x100, 0xEE);
     EXPECT_EQ(read_file(path), expected);
-    EXPECT_EQ(ed.mark_set, 1); // the range stays marked for another go
+    EXPECT_EQ(ed.mark.set, 1); // the range stays marked for another go
     run_keys({K_F7, K_ENTER});
     EXPECT_EQ(last_shown().row_text(22), padded("Undone: Fill of 100h Bytes at 000000h-0000FFh."));
     EXPECT_EQ(read_file(path), original);

@@ -70,7 +70,7 @@ std::string padded(const std::string& text) {
 TEST_F(Ranges, TheRangeIsShownInBothPanesAndNamedOnTheInspectorRowUntilDropped) {
     open_file(pattern_bytes(0x400));
     mark(0x1F0, 0x20F); // from the mark forward, into the next window
-    EXPECT_EQ(ed.sector_offset, 0x200u);
+    EXPECT_EQ(ed.window.offset, 0x200u);
     for (int i = 0; i < 0x20; ++i) {
         uint8_t want = i < 0x10 ? attr_range_colour : attr_colour;
         EXPECT_EQ(attr_at(13 + 3 * (i % 16), 2 + i / 16), want) << i;
@@ -84,13 +84,13 @@ TEST_F(Ranges, TheRangeIsShownInBothPanesAndNamedOnTheInspectorRowUntilDropped) 
     EXPECT_EQ(attr_at(63 + 0x0, 2 + 0xF), attr_range_colour); // 0x1F0, the mark's own
     EXPECT_EQ(attr_at(63 + 0x1, 2 + 0xF), attr_colour);
     run_keys({K_ESC}); // drops the mark, asks nothing
-    EXPECT_EQ(ed.mark_set, 0);
-    EXPECT_EQ(ed.quit_requested, 0);
+    EXPECT_EQ(ed.mark.set, 0);
+    EXPECT_EQ(ed.loop.quit, 0);
     EXPECT_EQ(times_asked(quit_question), 0);
     EXPECT_EQ(row(23), std::string(80, ' '));
     EXPECT_EQ(attr_at(63, 17), attr_colour);
     run_keys({K_F10, K_RIGHT, K_RIGHT, K_F10}); // F10 again drops it too
-    EXPECT_EQ(ed.mark_set, 0);
+    EXPECT_EQ(ed.mark.set, 0);
     EXPECT_EQ(row(23), std::string(80, ' '));
     EXPECT_EQ(read_file(path), original);
 }
@@ -130,15 +130,15 @@ TEST_F(Ranges, AFillRepeatsTheListOverTheRangeAfterOneQuestion) {
         std::vector<uint8_t> expected = original;
         for (uint64_t i = first; i <= last; ++i) expected[i] = list[(i - first) % list.size()];
         EXPECT_EQ(read_file(path), expected) << c.what;
-        EXPECT_EQ(ed.mark_set, 0) << c.what;
+        EXPECT_EQ(ed.mark.set, 0) << c.what;
         char done[80];
         snprintf(done, sizeof done, "Filled %llXh Bytes at %06llXh-%06llXh.",
                  static_cast<unsigned long long>(last - first + 1),
                  static_cast<unsigned long long>(first), static_cast<unsigned long long>(last));
         EXPECT_EQ(row(22), padded(done)) << c.what;
         for (int i = 0; i < 256; ++i) // the window read again: the file's bytes
-            ASSERT_EQ(ed.sector_buf[i],
-                      ed.sector_offset + i < expected.size() ? expected[ed.sector_offset + i] : 0)
+            ASSERT_EQ(ed.window.bytes[i],
+                      ed.window.offset + i < expected.size() ? expected[ed.window.offset + i] : 0)
                 << c.what;
     }
 }
@@ -173,7 +173,7 @@ TEST_F(Ranges, EscAtTheFillQuestionOrAtTheListWritesNothingAndKeepsTheMark) {
     fill_with("0", {K_ESC});
     run_keys({K_ALT_F, K_ESC});
     EXPECT_EQ(read_file(path), original);
-    EXPECT_EQ(ed.mark_set, 1);
+    EXPECT_EQ(ed.mark.set, 1);
     EXPECT_EQ(times_asked(quit_question), 0);
 }
 
@@ -213,14 +213,14 @@ TEST_F(Ranges, AnotherWritersByteOutsideTheRangeIsNeverTouched) {
     EXPECT_EQ(disk[0x100], 0x5A);
     EXPECT_EQ(disk[0x1FF], 0xA5);
     for (int i = 0x101; i <= 0x1FE; ++i) ASSERT_EQ(disk[i], 0) << i;
-    EXPECT_EQ(ed.sector_buf[0], 0x5A); // and the window shows them
-    EXPECT_EQ(ed.sector_buf[0xFF], 0xA5);
+    EXPECT_EQ(ed.window.bytes[0], 0x5A); // and the window shows them
+    EXPECT_EQ(ed.window.bytes[0xFF], 0xA5);
 }
 
 TEST_F(Ranges, FillAndPasteAreRefusedOnAFileOpenReadOnlyWhereMarkAndWriteOutWork) {
     open_read_only(pattern_bytes(0x200));
     mark(0x10, 0x1F);
-    EXPECT_EQ(ed.mark_set, 1);
+    EXPECT_EQ(ed.mark.set, 1);
     run_keys({K_ALT_F});
     EXPECT_EQ(row(22), padded("File is read-only: changes cannot be saved."));
     run_keys({K_ALT_C, K_ALT_V}); // the copy works, and drops the mark
@@ -257,7 +257,7 @@ TEST_F(Ranges, APasteWritesTheCopiedBytesAtTheCursorAsMemmoveWould) {
                  static_cast<unsigned long long>(len), static_cast<unsigned long long>(c.first),
                  static_cast<unsigned long long>(c.last));
         EXPECT_EQ(row(22), padded(text)) << c.what;
-        EXPECT_EQ(ed.mark_set, 0) << c.what;
+        EXPECT_EQ(ed.mark.set, 0) << c.what;
         go_to(c.to);
         run_keys({K_ALT_V, K_ENTER});
         snprintf(text, sizeof text, "Paste %llXh Bytes at %06llXh-%06llXh (CR=Yes/ESC=No) ? ",
@@ -315,7 +315,7 @@ TEST_F(Ranges, F7TakesBackAFillAPasteAndASavedWindowOneAtATimeNewestFirst) {
     run_keys({K_F7, K_ENTER});
     EXPECT_TRUE(asked("Undo Save of 1h Bytes at 000000h-000000h (CR=Yes/ESC=No) ? "));
     EXPECT_EQ(read_file(path), original);
-    EXPECT_EQ(ed.sector_buf[0], original[0x200]); // the window shown is read again
+    EXPECT_EQ(ed.window.bytes[0], original[0x200]); // the window shown is read again
     run_keys({K_F7});
     EXPECT_EQ(row(22), padded("Nothing to undo"));
 }
@@ -356,7 +356,7 @@ TEST_F(Ranges, TheWriteOutMakesANewFileAndAsksBeforeWritingOverOne) {
     run_keys({K_ENTER});
     EXPECT_EQ(read_file(dir / "new.bin"), range);
     EXPECT_EQ(row_start(22, 40), "Written 120h Bytes of 0000F0h-00020Fh to");
-    EXPECT_EQ(ed.mark_set, 0);
+    EXPECT_EQ(ed.mark.set, 0);
 
     std::string old = dir.file("old.bin", std::string("keep me"));
     mark(0x0, 0x3);
@@ -365,7 +365,7 @@ TEST_F(Ranges, TheWriteOutMakesANewFileAndAsksBeforeWritingOverOne) {
     run_keys({K_ENTER, K_ESC});
     EXPECT_TRUE(asked("File '" + old + "' exists: write over it (CR=Yes/ESC=No) ? "));
     EXPECT_EQ(read_text(old), "keep me");
-    EXPECT_EQ(ed.mark_set, 1);
+    EXPECT_EQ(ed.mark.set, 1);
     press({K_ALT_W});
     press_text(old);
     run_keys({K_ENTER, K_ENTER});
@@ -388,7 +388,7 @@ TEST_F(Ranges, CommandsThatNeedARangeSaySoWithoutOne) {
     go_to(0x200);
     run_keys({K_RIGHT, K_RIGHT, K_F10}); // on the last window's filler
     EXPECT_EQ(row(22), padded("Past the end of the File: no mark set."));
-    EXPECT_EQ(ed.mark_set, 0);
+    EXPECT_EQ(ed.mark.set, 0);
     run_keys({K_LEFT, K_LEFT, K_F10, K_RIGHT, K_RIGHT, K_ALT_F});
     EXPECT_EQ(row(22), padded("The Range runs past the end of the File."));
 }

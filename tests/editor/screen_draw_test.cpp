@@ -55,8 +55,8 @@ TEST_F(ScreenDraw, DrawingLeavesTheCursorAndThePromptAreaAlone) {
     set_cursor(44, 9);
     draw_screen();
     EXPECT_EQ(row_text(22).substr(0, 12), "Found.      ");
-    EXPECT_EQ(ed.hw_col, 44);
-    EXPECT_EQ(ed.hw_row, 9);
+    EXPECT_EQ(ed.screen.hw_col, 44);
+    EXPECT_EQ(ed.screen.hw_row, 9);
 }
 
 TEST_F(ScreenDraw, OffsetsFollowTheWindow) {
@@ -99,16 +99,16 @@ TEST_F(ScreenDraw, OffsetsAndSizesOfEveryMagnitudeAreShownWhole) {
         "║ F5-Load  F6-DOS-Shell   TAB-Hex/ASCII  ESC-Quit ║║  DATA.BIN      ║"};
     open_in_editor(counting_file("data.bin", 0x100));
     for (const Case& c : offsets) {
-        ed.sector_offset = c.value;
-        ed.file_size = UINT64_MAX;
+        ed.window.offset = c.value;
+        ed.file.size = UINT64_MAX;
         draw_screen();
         EXPECT_EQ(cells_text(1, 1, 11), c.above) << std::hex << c.value;
         EXPECT_EQ(cells_text(2, 1, 11), c.first) << std::hex << c.value;
         EXPECT_EQ(cells_text(17, 1, 11), c.last) << std::hex << c.value;
     }
-    ed.sector_offset = 0;
+    ed.window.offset = 0;
     for (const Case& c : sizes) {
-        ed.file_size = c.value;
+        ed.file.size = c.value;
         draw_screen();
         EXPECT_EQ(cells_text(18, 1, 11), c.above) << std::hex << c.value;
         EXPECT_EQ(cells_text(19, 1, 11), c.first) << std::hex << c.value;
@@ -120,7 +120,7 @@ TEST_F(ScreenDraw, OffsetsAndSizesOfEveryMagnitudeAreShownWhole) {
 
 TEST_F(ScreenDraw, StatusRowShowsTheAccessMarkAndKeepsItsFrameForLongNames) {
     open_in_editor(counting_file("a-rather-long-file-name.data", 10));
-    ed.access_mark = '*';
+    ed.file.access_mark = '*';
     draw_screen();
     EXPECT_EQ(row_text(20),
               "▒  00000A  ║ F5-Load  F6-DOS-Shell   TAB-Hex/ASCII  ESC-Quit ║║ *A-RATHER-LON  ║");
@@ -137,9 +137,9 @@ TEST_F(ScreenDraw, FillerBytesPastTheEndShowAsZeros) {
 
 // The cursor at byte pos of the file, in the hex pane, and the bar drawn.
 static std::string bar_for(uint64_t file_size, uint64_t pos, char pane = 'h') {
-    ed.file_size = file_size;
-    ed.sector_offset = pos / 256 * 256;
-    ed.pane = pane;
+    ed.file.size = file_size;
+    ed.window.offset = pos / 256 * 256;
+    ed.cursor.pane = pane;
     int index = static_cast<int>(pos % 256);
     if (pane == 'h')
         set_cursor(static_cast<uint8_t>(hex_high_col(index % 16) + 1),

@@ -29,13 +29,13 @@ TEST_F(SectorWindow, PagingStopsAtBothEndsOfTheFile) {
         std::vector<uint8_t> bytes = pattern_bytes(c.size);
         open_in_editor(d.file("f.bin", bytes));
         for (int i = 0; i < c.pgdn; ++i) run_keys({K_PGDN});
-        EXPECT_EQ(ed.sector_offset, c.offset) << c.size;
-        EXPECT_EQ(ed.sector_len, c.len) << c.size;
+        EXPECT_EQ(ed.window.offset, c.offset) << c.size;
+        EXPECT_EQ(ed.window.len, c.len) << c.size;
         for (int i = 0; i < 256; ++i)
-            ASSERT_EQ(ed.sector_buf[i], i < c.len ? bytes[c.offset + i] : 0)
+            ASSERT_EQ(ed.window.bytes[i], i < c.len ? bytes[c.offset + i] : 0)
                 << c.size << " byte " << i;
         for (int i = 0; i < c.pgdn + 1; ++i) run_keys({K_PGUP});
-        EXPECT_EQ(ed.sector_offset, 0u);
+        EXPECT_EQ(ed.window.offset, 0u);
     }
 }
 
@@ -43,9 +43,9 @@ TEST_F(SectorWindow, PagingKeepsTheCursorOnItsCell) {
     open_file(pattern_bytes(0x300));
     set_cursor(44, 9);
     run_keys({K_PGDN, K_PGDN, K_PGUP});
-    EXPECT_EQ(ed.sector_offset, 0x100u);
-    EXPECT_EQ(ed.hw_col, 44);
-    EXPECT_EQ(ed.hw_row, 9);
+    EXPECT_EQ(ed.window.offset, 0x100u);
+    EXPECT_EQ(ed.screen.hw_col, 44);
+    EXPECT_EQ(ed.screen.hw_row, 9);
 }
 
 TEST_F(SectorWindow, EnterWritesTheChangedWindowWhereItWasLoadedFrom) {
@@ -65,8 +65,8 @@ TEST_F(SectorWindow, EnterWritesTheChangedWindowWhereItWasLoadedFrom) {
         expected[0x100] = 0xAA;
         expected[0x1FF] = 0xBB;
         EXPECT_EQ(read_file(path), expected);
-        EXPECT_EQ(ed.sector_offset, c.next_offset);
-        EXPECT_EQ(ed.sector_dirty, 0);
+        EXPECT_EQ(ed.window.offset, c.next_offset);
+        EXPECT_EQ(ed.window.dirty, 0);
         EXPECT_EQ(times_asked(save_question), 1);
         EXPECT_EQ(last_shown().col, 20); // back on the editing cell
         EXPECT_EQ(last_shown().row, 6);
@@ -92,9 +92,9 @@ TEST_F(SectorWindow, EscDropsTheChangeAndTheOldBytesComeBack) {
     type_over(7, 0x77);
     run_keys({K_PGDN, 'n', K_F1, K_ESC});
     EXPECT_EQ(read_file(path), original);
-    EXPECT_EQ(ed.sector_offset, 0x200u);
+    EXPECT_EQ(ed.window.offset, 0x200u);
     run_keys({K_PGUP});
-    EXPECT_EQ(ed.sector_buf[7], original[0x107]);
+    EXPECT_EQ(ed.window.bytes[7], original[0x107]);
     EXPECT_EQ(times_asked(save_question), 1); // none on the way back
 }
 
@@ -103,14 +103,14 @@ TEST_F(SectorWindow, RefusedMovesAskNothingAndTheChangeStaysPending) {
     type_over(1, 0x11);
     run_keys({K_PGUP}); // the first window has none before it
     EXPECT_EQ(times_asked(save_question), 0);
-    EXPECT_EQ(ed.sector_dirty, 1);
+    EXPECT_EQ(ed.window.dirty, 1);
     run_keys({K_PGDN, K_ENTER});
     EXPECT_EQ(times_asked(save_question), 1);
     type_over(2, 0x22);
     run_keys({K_PGDN}); // the window at 0x100 is the last
     EXPECT_EQ(times_asked(save_question), 1);
-    EXPECT_EQ(ed.sector_offset, 0x100u);
-    EXPECT_EQ(ed.sector_dirty, 1);
+    EXPECT_EQ(ed.window.offset, 0x100u);
+    EXPECT_EQ(ed.window.dirty, 1);
     std::vector<uint8_t> expected = original;
     expected[1] = 0x11;
     EXPECT_EQ(read_file(path), expected);
@@ -119,7 +119,7 @@ TEST_F(SectorWindow, RefusedMovesAskNothingAndTheChangeStaysPending) {
 TEST_F(SectorWindow, AShortLastWindowWritesOnlyItsRealBytes) {
     open_file(pattern_bytes(0x201));
     run_keys({K_PGDN, K_PGDN});
-    ASSERT_EQ(ed.sector_len, 1);
+    ASSERT_EQ(ed.window.len, 1);
     type_over(0, 0x5A);
     type_over(1, 0xFF); // filler past the end of the file
     type_over(200, 0xFF);
@@ -137,7 +137,7 @@ TEST_F(SectorWindow, AReadOnlyFileIsNeverAskedAboutNorWritten) {
     type_over(0, 0);
     run_keys({K_PGDN, K_PGUP});
     EXPECT_EQ(times_asked(save_question), 0);
-    EXPECT_EQ(ed.sector_buf[0], original[0]);
+    EXPECT_EQ(ed.window.bytes[0], original[0]);
     EXPECT_EQ(read_file(path), original);
 }
 
@@ -161,12 +161,12 @@ TEST_F(SectorWindow, AReadOnlyBlockDeviceOpensReadOnlyAndIsNeverAskedAbout) {
     ReadOnlyLoopDevice device(path);
     if (device.path.empty()) GTEST_SKIP() << "no read-only loop device can be set up here";
     open_in_editor(device.path);
-    EXPECT_EQ(ed.access_mark, '*');
-    EXPECT_EQ(ed.file_size, 0x2000u);
+    EXPECT_EQ(ed.file.access_mark, '*');
+    EXPECT_EQ(ed.file.size, 0x2000u);
     run_keys({'4', '1', K_PGDN});
     EXPECT_EQ(last_shown().cells_text(20, 64, 1), "*");
     EXPECT_EQ(times_asked(save_question), 0);
-    EXPECT_EQ(ed.sector_offset, 0x100u);
+    EXPECT_EQ(ed.window.offset, 0x100u);
     EXPECT_EQ(read_file(path), original);
 }
 
@@ -186,11 +186,11 @@ TEST_F(SectorWindow, AFailedWriteIsShownUntilAKeyIsPressedAndStaysWhileEditingGo
     EXPECT_EQ(last_shown().col, 31);
     EXPECT_EQ(last_shown().row, 4);
     EXPECT_EQ(last_shown().cells_text(2, 1, 10), "  000200  ");
-    EXPECT_EQ(ed.sector_dirty, 0);
+    EXPECT_EQ(ed.window.dirty, 0);
     EXPECT_EQ(read_file(path).size(), 0x100u); // never grown back
-    EXPECT_EQ(ed.lost_writes, 1u);
-    EXPECT_EQ(ed.lost_offset, 0x100u);
-    EXPECT_STREQ(ed.lost_path, path.c_str());
+    EXPECT_EQ(ed.lost.count, 1u);
+    EXPECT_EQ(ed.lost.offset, 0x100u);
+    EXPECT_STREQ(ed.lost.path, path.c_str());
     run_keys({K_DOWN});
     EXPECT_EQ(last_shown().row_text(22).substr(0, 22), "Error writing to File.");
 }
@@ -226,11 +226,11 @@ TEST_F(SectorWindow, ASaveKeepsAnotherWritersBytesAndSaysTheFileChanged) {
         const std::string told = std::string(changed_on_disk_message);
         EXPECT_EQ(last_shown().row_text(22).substr(0, told.size()),
                   c.written >= 0 ? told : std::string(told.size(), ' ')); // it stays
-        EXPECT_EQ(ed.sector_dirty, 0);
-        EXPECT_EQ(ed.sector_offset, 0x100u);
+        EXPECT_EQ(ed.window.dirty, 0);
+        EXPECT_EQ(ed.window.offset, 0x100u);
         run_keys({K_PGUP}); // no question: the window shows the file as it is now
         EXPECT_EQ(times_asked(save_question), 1);
-        EXPECT_EQ(std::vector<uint8_t>(ed.sector_buf, ed.sector_buf + 256),
+        EXPECT_EQ(std::vector<uint8_t>(ed.window.bytes, ed.window.bytes + 256),
                   std::vector<uint8_t>(expected.begin(), expected.begin() + 256));
     }
 }
@@ -249,7 +249,7 @@ TEST_F(SectorWindow, TheWindowShownAfterASaveIsTheFilesWithAnotherWritersBytes) 
     press({K_ENTER, K_ESC});
     save_sector_prompt();
     EXPECT_EQ(read_file(path), expected);
-    EXPECT_EQ(ed.sector_buf[0], 'q');
-    EXPECT_EQ(ed.sector_buf[0x10], 'X');
-    EXPECT_EQ(ed.sector_changed[0], 0);
+    EXPECT_EQ(ed.window.bytes[0], 'q');
+    EXPECT_EQ(ed.window.bytes[0x10], 'X');
+    EXPECT_EQ(ed.window.changed[0], 0);
 }

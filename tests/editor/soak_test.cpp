@@ -89,15 +89,15 @@ class Soak {
 
     [[noreturn]] void fail(const std::string& what) {
         std::ostringstream text;
-        text << what << " (after " << keys_typed_ << " keys; cursor (" << int(ed.hw_col) << ", "
-             << int(ed.hw_row) << "), window " << std::hex << ed.sector_offset << ", file "
-             << ed.file_path << ")";
+        text << what << " (after " << keys_typed_ << " keys; cursor (" << int(ed.screen.hw_col)
+             << ", " << int(ed.screen.hw_row) << "), window " << std::hex << ed.window.offset
+             << ", file " << ed.file.path << ")";
         throw SoakFailure(text.str());
     }
 
     SoakFile* current_file() {
         for (SoakFile& f : files_)
-            if (f.path == ed.file_path) return &f;
+            if (f.path == ed.file.path) return &f;
         return nullptr;
     }
 
@@ -129,9 +129,9 @@ class Soak {
     // Only the file open in the editor can change; all are read again whenever the
     // editor switches files.
     void check_open_file() {
-        if (last_path_ != ed.file_path) {
+        if (last_path_ != ed.file.path) {
             check_files();
-            last_path_ = ed.file_path;
+            last_path_ = ed.file.path;
         } else if (const SoakFile* f = current_file()) {
             check_file(*f);
         }
@@ -139,24 +139,24 @@ class Soak {
     }
 
     void check_state() {
-        bool prompt = ed.hw_row >= prompt_row;
+        bool prompt = ed.screen.hw_row >= prompt_row;
         if (!prompt) {
             // A cell of the pane is the one its own place is shown at.
-            PanePlace p = cell_place(ed.pane, ed.hw_col, ed.hw_row);
-            if (p.index < 0 || p.index > last_index || place_col(p) != ed.hw_col ||
-                place_row(p.index) != ed.hw_row)
+            PanePlace p = cell_place(ed.cursor.pane, ed.screen.hw_col, ed.screen.hw_row);
+            if (p.index < 0 || p.index > last_index || place_col(p) != ed.screen.hw_col ||
+                place_row(p.index) != ed.screen.hw_row)
                 fail("the cursor waits off the current pane");
             if (!cursor_is_block()) fail("the cursor in a pane is not the block");
         } else if (cursor_is_block()) {
             fail("the cursor in the prompt area is the block");
         }
-        if (ed.sector_offset % 256 != 0) fail("the window is not on a sector");
-        if (ed.file_size > 0 && ed.sector_offset >= ed.file_size)
+        if (ed.window.offset % 256 != 0) fail("the window is not on a sector");
+        if (ed.file.size > 0 && ed.window.offset >= ed.file.size)
             fail("the window lies past the file");
         if (!prompt) check_inspector();
-        bool marked = std::find(std::begin(ed.sector_changed), std::end(ed.sector_changed), 1) !=
-                      std::end(ed.sector_changed);
-        if (marked != (ed.sector_dirty != 0)) fail("the save question would not follow the marks");
+        bool marked = std::find(std::begin(ed.window.changed), std::end(ed.window.changed), 1) !=
+                      std::end(ed.window.changed);
+        if (marked != (ed.window.dirty != 0)) fail("the save question would not follow the marks");
         check_undone();
     }
 
@@ -170,18 +170,18 @@ class Soak {
     } undone_;
 
     void expect_undo(uint16_t key) {
-        if (key != K_F7 || ed.typed_count == 0 || ed.hw_row >= prompt_row) return;
-        const TypedKey& last = ed.typed_keys[ed.typed_count - 1];
-        undone_ = {true, ed.sector_offset, last.index, last.before};
+        if (key != K_F7 || ed.window.typed_count == 0 || ed.screen.hw_row >= prompt_row) return;
+        const TypedKey& last = ed.window.typed[ed.window.typed_count - 1];
+        undone_ = {true, ed.window.offset, last.index, last.before};
     }
 
     void check_undone() {
         if (!undone_.pending) return;
         undone_.pending = false;
-        if (ed.sector_offset != undone_.window) fail("undo moved the window");
-        if (ed.sector_buf[undone_.index] != undone_.before)
+        if (ed.window.offset != undone_.window) fail("undo moved the window");
+        if (ed.window.bytes[undone_.index] != undone_.before)
             fail("undo did not give the byte back its value");
-        if (cell_index(ed.pane, ed.hw_col, ed.hw_row) != undone_.index)
+        if (cell_index(ed.cursor.pane, ed.screen.hw_col, ed.screen.hw_row) != undone_.index)
             fail("undo left the cursor off the byte it took back");
     }
 
@@ -189,19 +189,19 @@ class Soak {
     // its byte, as edited, and no value for a byte past the end of the file.
     void check_inspector() {
         const std::string row = cells_text(23, 0, 80);
-        if (ed.inspector_view == 0 || !row.starts_with("@")) return;
-        int index = cell_index(ed.pane, ed.hw_col, ed.hw_row);
-        uint64_t pos = ed.sector_offset + static_cast<uint64_t>(index);
+        if (ed.inspector.view == 0 || !row.starts_with("@")) return;
+        int index = cell_index(ed.cursor.pane, ed.screen.hw_col, ed.screen.hw_row);
+        uint64_t pos = ed.window.offset + static_cast<uint64_t>(index);
         if (std::stoull(row.substr(1), nullptr, 16) != pos)
             fail("the inspector tells another byte than the cursor's");
-        if (ed.inspector_view == inspector_field_view) return; // a field names no byte order
+        if (ed.inspector.view == inspector_field_view) return; // a field names no byte order
         size_t order = row.find("  LE");
         if (order == std::string::npos) order = row.find("  BE");
         if (order == std::string::npos) fail("the inspector names no byte order");
         bool values = row[order + 4] != ' ';
-        if (values && pos >= ed.file_size) fail("the inspector reads past the end of the file");
+        if (values && pos >= ed.file.size) fail("the inspector reads past the end of the file");
         if (row.compare(order + 4, 5, "  u8 ") == 0 &&
-            std::stoul(row.substr(order + 9)) != ed.sector_buf[index])
+            std::stoul(row.substr(order + 9)) != ed.window.bytes[index])
             fail("the inspector shows another value than the window's byte");
     }
 
@@ -215,7 +215,7 @@ class Soak {
 
     uint16_t answer_save_question() {
         SoakFile* f = current_file();
-        if (f == nullptr || !f->writable || ed.access_mark != ' ')
+        if (f == nullptr || !f->writable || ed.file.access_mark != ' ')
             fail("a save question for a file that may not be written");
         uint16_t key = chance(50)   ? K_ENTER
                        : chance(90) ? K_ESC
@@ -225,7 +225,7 @@ class Soak {
             size_t len =
                 at < f->expected.size() ? std::min<size_t>(256, f->expected.size() - at) : 0;
             for (size_t i = 0; i < len; ++i)
-                if (ed.sector_changed[i]) f->expected[at + i] = ed.sector_buf[i];
+                if (ed.window.changed[i]) f->expected[at + i] = ed.window.bytes[i];
         }
         return key;
     }
@@ -307,12 +307,13 @@ class Soak {
         }
         if (keys_left_-- <= 0) throw SoakDone();
         ++keys_typed_;
-        if (ed.hw_row == 22 && row22_starts(save_question)) return answer_save_question();
-        if (ed.hw_row == 22 && row22_starts(quit_question)) return chance(30) ? K_ENTER : K_ESC;
+        if (ed.screen.hw_row == 22 && row22_starts(save_question)) return answer_save_question();
+        if (ed.screen.hw_row == 22 && row22_starts(quit_question))
+            return chance(30) ? K_ENTER : K_ESC;
         // F7 past the window offers to take a saved window back; the files' model keeps
         // to the windows confirmed, so the offer is declined.
-        if (ed.hw_row == 22 && row22_starts("Undo ")) return K_ESC;
-        if (ed.hw_row >= 22) {
+        if (ed.screen.hw_row == 22 && row22_starts("Undo ")) return K_ESC;
+        if (ed.screen.hw_row >= 22) {
             queue_reply();
             return next_key_of_reply();
         }

@@ -17,7 +17,7 @@ static std::string blank_row() {
 }
 
 TEST_F(TextScreen, PutCharOnTheLastCellScrollsTheWholeScreenUp) {
-    ed.text_attr = 0x1F;
+    ed.text.attr = 0x1F;
     clear_screen();
     goto_cell(0, 0);
     put_string("top");
@@ -55,7 +55,7 @@ TEST_F(TextScreen, PutHexWritesExactlyTheLowestDigits) {
 }
 
 TEST_F(TextScreen, FillRowsBlanksOnlyItsRowsAndLeavesTheCursor) {
-    ed.text_attr = 0x1F;
+    ed.text.attr = 0x1F;
     clear_screen();
     goto_cell(0, 21);
     put_string("row 21 stays");
@@ -69,8 +69,8 @@ TEST_F(TextScreen, FillRowsBlanksOnlyItsRowsAndLeavesTheCursor) {
         EXPECT_EQ(row_text(row), blank_row());
         EXPECT_EQ(attr_at(79, row), 0x07);
     }
-    EXPECT_EQ(ed.hw_col, 13);
-    EXPECT_EQ(ed.hw_row, 2);
+    EXPECT_EQ(ed.screen.hw_col, 13);
+    EXPECT_EQ(ed.screen.hw_row, 2);
 }
 
 TEST_F(TextScreen, DrawingNeverMovesTheCursorAndBiosPutCharWritesUnderIt) {
@@ -78,32 +78,32 @@ TEST_F(TextScreen, DrawingNeverMovesTheCursorAndBiosPutCharWritesUnderIt) {
     goto_cell(0, 3);
     put_string("drawn elsewhere");
     put_hex(0xBEEF, 4);
-    EXPECT_EQ(ed.hw_col, 40);
-    EXPECT_EQ(ed.hw_row, 10);
-    ed.text_attr = 0x70;
+    EXPECT_EQ(ed.screen.hw_col, 40);
+    EXPECT_EQ(ed.screen.hw_row, 10);
+    ed.text.attr = 0x70;
     bios_put_char('Q');
     EXPECT_EQ(row_text(10)[40], 'Q');
     EXPECT_EQ(attr_at(40, 10), 0x70);
-    EXPECT_EQ(ed.hw_col, 40);
-    EXPECT_EQ(ed.hw_row, 10);
+    EXPECT_EQ(ed.screen.hw_col, 40);
+    EXPECT_EQ(ed.screen.hw_row, 10);
 }
 
 TEST_F(TextScreen, SaveAndRestoreGiveBackEveryByteAndTheCursorCellButNotItsShape) {
-    for (int i = 0; i < video_bytes; ++i) ed.video_mem[i] = static_cast<uint8_t>(i * 7);
+    for (int i = 0; i < video_bytes; ++i) ed.screen.video_mem[i] = static_cast<uint8_t>(i * 7);
     set_cursor(5, 17);
     save_screen();
-    std::vector<uint8_t> before(ed.video_mem, ed.video_mem + video_bytes);
-    ed.text_attr = 0x1F;
+    std::vector<uint8_t> before(ed.screen.video_mem, ed.screen.video_mem + video_bytes);
+    ed.text.attr = 0x1F;
     clear_screen();
     goto_cell(3, 3);
     put_string("scribble");
     set_cursor(70, 1);
     block_cursor();
     restore_screen();
-    EXPECT_EQ(std::vector<uint8_t>(ed.video_mem, ed.video_mem + video_bytes), before);
-    EXPECT_EQ(ed.hw_col, 5);
-    EXPECT_EQ(ed.hw_row, 17);
-    EXPECT_EQ(ed.cursor_start, 0); // still the block the caller set last
+    EXPECT_EQ(std::vector<uint8_t>(ed.screen.video_mem, ed.screen.video_mem + video_bytes), before);
+    EXPECT_EQ(ed.screen.hw_col, 5);
+    EXPECT_EQ(ed.screen.hw_row, 17);
+    EXPECT_EQ(ed.screen.cursor_start, 0); // still the block the caller set last
 }
 
 TEST_F(TextScreen, CursorShapesDependOnTheDisplay) {
@@ -114,18 +114,18 @@ TEST_F(TextScreen, CursorShapesDependOnTheDisplay) {
     for (const Case& c : cases) {
         reset_harness(c.monochrome);
         detect_video();
-        EXPECT_EQ(ed.video_segment, c.monochrome ? 0xB000 : 0xB800);
+        EXPECT_EQ(ed.text.segment, c.monochrome ? 0xB000 : 0xB800);
         block_cursor();
-        EXPECT_EQ(ed.cursor_start, c.block_start);
-        EXPECT_EQ(ed.cursor_end, c.block_end);
+        EXPECT_EQ(ed.screen.cursor_start, c.block_start);
+        EXPECT_EQ(ed.screen.cursor_end, c.block_end);
         line_cursor();
-        EXPECT_EQ(ed.cursor_start, c.line_start);
-        EXPECT_EQ(ed.cursor_end, c.line_end);
+        EXPECT_EQ(ed.screen.cursor_start, c.line_start);
+        EXPECT_EQ(ed.screen.cursor_end, c.line_end);
     }
 }
 
 TEST_F(TextScreen, ConsoleOutputKeepsAttributesAndStartsLinesAtColumnZero) {
-    ed.text_attr = 0x1F;
+    ed.text.attr = 0x1F;
     clear_screen();
     fill_rows(22, 24, 7);
     set_cursor(0, 22);
@@ -133,8 +133,8 @@ TEST_F(TextScreen, ConsoleOutputKeepsAttributesAndStartsLinesAtColumnZero) {
     EXPECT_EQ(row_text(22).substr(0, 7), "Enter: ");
     EXPECT_EQ(row_text(23).substr(0, 6), "reply ");
     EXPECT_EQ(attr_at(0, 22), 0x07);
-    EXPECT_EQ(ed.hw_col, 5);
-    EXPECT_EQ(ed.hw_row, 23);
+    EXPECT_EQ(ed.screen.hw_col, 5);
+    EXPECT_EQ(ed.screen.hw_row, 23);
 }
 
 TEST_F(TextScreen, ConsoleOutputWrapsAtTheRowEndAndScrollsAtTheBottom) {
@@ -145,26 +145,26 @@ TEST_F(TextScreen, ConsoleOutputWrapsAtTheRowEndAndScrollsAtTheBottom) {
     con_puts("abc");
     EXPECT_EQ(row_text(23).substr(78, 2), "ab");
     EXPECT_EQ(row_text(24)[0], 'c');
-    EXPECT_EQ(ed.hw_col, 1);
-    EXPECT_EQ(ed.hw_row, 24);
+    EXPECT_EQ(ed.screen.hw_col, 1);
+    EXPECT_EQ(ed.screen.hw_row, 24);
 }
 
 TEST_F(TextScreen, PromptAreaOpensAndClosesAroundTheEditingCell) {
     detect_video(); // a colour display
-    ed.text_attr = 0x1F;
+    ed.text.attr = 0x1F;
     clear_screen();
     set_cursor(29, 7);
     block_cursor();
     begin_prompt();
-    EXPECT_EQ(ed.cursor_col, 29);
-    EXPECT_EQ(ed.cursor_row, 7);
-    EXPECT_EQ(ed.hw_col, 0);
-    EXPECT_EQ(ed.hw_row, 22);
+    EXPECT_EQ(ed.cursor.col, 29);
+    EXPECT_EQ(ed.cursor.row, 7);
+    EXPECT_EQ(ed.screen.hw_col, 0);
+    EXPECT_EQ(ed.screen.hw_row, 22);
     EXPECT_FALSE(cursor_is_block()); // the underline
     con_puts("a question");
     end_prompt();
     EXPECT_EQ(row_text(22), blank_row());
-    EXPECT_EQ(ed.hw_col, 29);
-    EXPECT_EQ(ed.hw_row, 7);
+    EXPECT_EQ(ed.screen.hw_col, 29);
+    EXPECT_EQ(ed.screen.hw_row, 7);
     EXPECT_TRUE(cursor_is_block());
 }

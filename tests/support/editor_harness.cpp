@@ -40,9 +40,9 @@ bool term_is_monochrome() {
 
 static ShownScreen current_screen() {
     ShownScreen shown;
-    shown.cells.assign(ed.video_mem, ed.video_mem + video_bytes);
-    shown.col = ed.hw_col;
-    shown.row = ed.hw_row;
+    shown.cells.assign(ed.screen.video_mem, ed.screen.video_mem + video_bytes);
+    shown.col = ed.screen.hw_col;
+    shown.row = ed.screen.hw_row;
     shown.block = cursor_is_block();
     return shown;
 }
@@ -196,7 +196,7 @@ bool run_keys(std::initializer_list<uint16_t> keys) {
 }
 
 void open_in_editor(const std::string& path) {
-    snprintf(ed.file_path, sizeof ed.file_path, "%s", path.c_str());
+    snprintf(ed.file.path, sizeof ed.file.path, "%s", path.c_str());
     const char* reason = nullptr;
     ASSERT_TRUE(open_edited_file(&reason)) << path << ": " << reason;
     start_editing();
@@ -218,13 +218,13 @@ std::string ShownScreen::cells_text(int r, int col, int n) const {
     return cells_to_text(&cells[r * row_bytes + col * 2], n);
 }
 std::string row_text(int row) {
-    return cells_to_text(&ed.video_mem[row * row_bytes]);
+    return cells_to_text(&ed.screen.video_mem[row * row_bytes]);
 }
 std::string cells_text(int row, int col, int n) {
-    return cells_to_text(&ed.video_mem[row * row_bytes + col * 2], n);
+    return cells_to_text(&ed.screen.video_mem[row * row_bytes + col * 2], n);
 }
 uint8_t attr_at(int col, int row) {
-    return ed.video_mem[row * row_bytes + col * 2 + 1];
+    return ed.screen.video_mem[row * row_bytes + col * 2 + 1];
 }
 
 // ---- Questions and files ------------------------------------------------------------
@@ -249,11 +249,11 @@ void EditorTest::open_read_only(std::vector<uint8_t> bytes) {
     make_file(std::move(bytes));
     if (!make_unwritable(path)) GTEST_FAIL() << "cannot make " << path << " unwritable here";
     open_in_editor(path);
-    EXPECT_EQ(ed.access_mark, '*');
+    EXPECT_EQ(ed.file.access_mark, '*');
 }
 
 void type_over(int i, uint8_t value) {
-    ed.sector_buf[i] = value;
-    ed.sector_changed[i] = 1;
-    ed.sector_dirty = 1;
+    ed.window.bytes[i] = value;
+    ed.window.changed[i] = 1;
+    ed.window.dirty = 1;
 }

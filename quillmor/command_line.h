@@ -28,7 +28,7 @@ struct CommandLine {
     RunMode mode = RunMode::ask;
     const char* path = nullptr;    // the file word of edit, dump and patch
     const char* compare = nullptr; // --compare OTHER: the file to compare with, else null
-    DumpOptions dump;              // -s, -l: the dump's range (its colour comes from colour)
+    DumpOptions dump; // -s, -l, -a: the dump's range and form (its colour comes from colour)
     ColourChoice colour = ColourChoice::automatic; // --color: when the dump is coloured
     std::string refusal; // refused: the lines for standard error, each ending "\n"
 };

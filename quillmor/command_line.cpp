@@ -75,6 +75,13 @@ static const OptionRow options[] = {
          return take_hex(line, "-l", value, &line.dump.length);
      },
      nullptr},
+    {"--autoskip", "-a", nullptr, mode_bit(RunMode::dump), false,
+     [](CommandLine& line, const char*) {
+         line.dump.format.autoskip = true;
+         return true;
+     },
+     "Option -a, --autoskip -> each whole Block of Zeros after the first as one Line *: "
+     "QUILLMOR D -a <filename>\n"},
     {"--color", nullptr, "when", mode_bit(RunMode::dump), false,
      [](CommandLine& line, const char* value) {
          if (parse_colour_choice(value, &line.colour)) return true;
