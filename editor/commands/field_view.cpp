@@ -1,9 +1,9 @@
 #include "field_view.h"
 
+#include "bytes_at.h"
 #include "cursor_moves.h"
 #include "editor_state.h"
 #include "field_state.h"
-#include "file_io.h"
 #include "key_input.h"
 #include "pane_geometry.h"
 #include "sector_window.h"
@@ -15,35 +15,10 @@
 
 FieldState fields;
 
-// The bytes as edited: the window's own where it has them, the file's elsewhere.
-static size_t read_as_edited(uint64_t offset, uint8_t* to, size_t n) {
-    size_t got = 0;
-    while (got < n) {
-        const uint64_t at = offset + got;
-        if (at >= ed.file.size) break;
-        if (at >= ed.window.offset && at - ed.window.offset < ed.window.len) {
-            const size_t i = static_cast<size_t>(at - ed.window.offset);
-            const size_t take = std::min<size_t>(n - got, ed.window.len - i);
-            memcpy(to + got, ed.window.bytes + i, take);
-            got += take;
-            continue;
-        }
-        // From the file, up to the window's start when it lies ahead.
-        size_t take = static_cast<size_t>(std::min<uint64_t>(n - got, ed.file.size - at));
-        if (ed.window.offset > at)
-            take = static_cast<size_t>(std::min<uint64_t>(take, ed.window.offset - at));
-        if (ed.file.fd < 0) break;
-        const size_t r = read_at(ed.file.fd, at, to + got, take);
-        got += r;
-        if (r < take) break;
-    }
-    return got;
-}
-
 static ByteSource edited_bytes() {
     ByteSource s;
     s.length = ed.file.size;
-    s.read = read_as_edited;
+    s.read = bytes_at; // the bytes as edited: the window's own, the file's elsewhere
     return s;
 }
 
