@@ -46,43 +46,58 @@ static bool take_hex(CommandLine& line, const char* option, const char* value, u
 using TakeOption = bool (*)(CommandLine& line, const char* value);
 
 struct OptionRow {
-    const char* name;  // "--compare"
-    const char* alias; // its short spelling ("-h"), or null
-    const char* value; // the name of its value, or null when it takes none
-    unsigned modes;    // the modes it goes with
-    bool alone;        // counts only as the one word of the command line
+    const char* name;        // "--compare"
+    const char* alias;       // its short spelling ("-h"), or null
+    const char* value;       // the name of its value, or null when it takes none
+    bool value_after_equals; // the value is optional and only ever "--name=value"
+    unsigned modes;          // the modes it goes with
+    bool alone;              // counts only as the one word of the command line
     TakeOption take;
     const char* help; // its line in --help; null when the line of another row tells it
 };
 
 static const OptionRow options[] = {
-    {"--compare", nullptr, "other", editing, false,
+    {"--compare", nullptr, "other", false, editing, false,
      [](CommandLine& line, const char* value) {
          line.compare = value;
          return true;
      },
      "Option --compare -> Edit File, Bytes differing from Other shown: QUILLMOR <filename> "
      "--compare <other>\n"},
-    {"--start", "-s", "offset", mode_bit(RunMode::dump), false,
+    {"--start", "-s", "offset", false, mode_bit(RunMode::dump), false,
      [](CommandLine& line, const char* value) {
          return take_hex(line, "-s", value, &line.dump.start);
      },
      "Options -s <offset>, -l <length> -> Dump only the Blocks holding these Bytes (hex): "
      "QUILLMOR D -s 100 -l 20 <filename>\n"},
-    {"--length", "-l", "length", mode_bit(RunMode::dump), false,
+    {"--length", "-l", "length", false, mode_bit(RunMode::dump), false,
      [](CommandLine& line, const char* value) {
          line.dump.has_length = true;
          return take_hex(line, "-l", value, &line.dump.length);
      },
      nullptr},
-    {"--autoskip", "-a", nullptr, mode_bit(RunMode::dump), false,
+    {"--autoskip", "-a", nullptr, false, mode_bit(RunMode::dump), false,
      [](CommandLine& line, const char*) {
          line.dump.format.autoskip = true;
          return true;
      },
      "Option -a, --autoskip -> each whole Block of Zeros after the first as one Line *: "
      "QUILLMOR D -a <filename>\n"},
-    {"--color", nullptr, "when", mode_bit(RunMode::dump), false,
+    {"--fields", nullptr, "name", true, mode_bit(RunMode::dump), false,
+     [](CommandLine& line, const char* value) {
+         line.fields = true;
+         line.fields_name = value ? value : "";
+         return true;
+     },
+     "Option --fields[=name] -> every Field of a Template, one a Line: QUILLMOR D --fields[=mbr] "
+     "[-s 200] <filename>\n"},
+    {"--template", nullptr, "file", false, editing | mode_bit(RunMode::dump), false,
+     [](CommandLine& line, const char* value) {
+         line.templates.push_back(value);
+         return true;
+     },
+     "Option --template <file.ksy> -> a Template of one's own, besides the built-in ones\n"},
+    {"--color", nullptr, "when", false, mode_bit(RunMode::dump), false,
      [](CommandLine& line, const char* value) {
          if (parse_colour_choice(value, &line.colour)) return true;
          line.refusal = "quillmor: --color wants auto, always or never, not " + quoted(value) +
@@ -90,13 +105,13 @@ static const OptionRow options[] = {
          return false;
      },
      "Option --color=auto|always|never -> the Dump in Colour on a Terminal, always or never\n"},
-    {"--help", "-h", nullptr, 0, true,
+    {"--help", "-h", nullptr, false, 0, true,
      [](CommandLine& line, const char*) {
          line.mode = RunMode::help;
          return true;
      },
      "Options -h, --help -> these Lines; -V, --version -> the Version Line\n"},
-    {"--version", "-V", nullptr, 0, true,
+    {"--version", "-V", nullptr, false, 0, true,
      [](CommandLine& line, const char*) {
          line.mode = RunMode::version;
          return true;
@@ -120,6 +135,7 @@ static const ModeWord mode_words[] = {
 // The keys that stand in for others, and the mouse, which --help sums up last.
 static const char keys_lines[] =
     "Keys Alt-1 .. Alt-0 -> F1 .. F10; Alt-b -> Shift-F3; Alt-p -> Shift-F9\n"
+    "Keys Alt-T -> apply a Template; Alt-N, Alt-M -> next, previous Field; F4 -> the Field view\n"
     "Mouse Click -> Cursor on the Byte; Wheel -> PgUp/PgDn; NO_MOUSE=1 -> no Mouse\n";
 
 std::string help_lines() {
@@ -149,6 +165,7 @@ static const OptionRow* option_of(const char* word, const char** value) {
     for (const OptionRow& o : options) {
         size_t n = strlen(o.name);
         if (strncmp(word, o.name, n) == 0 && (word[n] == 0 || (word[n] == '=' && o.value))) {
+            // An optional value is only ever joined on with "=".
             if (word[n] == '=') *value = word + n + 1;
             return &o;
         }
@@ -201,7 +218,7 @@ CommandLine read_command_line(int words, const char* const* word) {
                                " goes alone on the command line\n" + try_help);
             return refused("quillmor: unrecognized option " + quoted(w) + "\n" + try_help);
         }
-        if (row->value != nullptr && value == nullptr) {
+        if (row->value != nullptr && value == nullptr && !row->value_after_equals) {
             if (i + 1 == words)
                 return refused("quillmor: option " + quoted(row->name) + " requires an argument\n" +
                                try_help);

@@ -13,6 +13,7 @@
 #include "dump_mode.h"
 
 #include <string>
+#include <vector>
 
 enum class RunMode {
     ask,     // no file word, or three or more: the usage lines and the file prompt
@@ -30,7 +31,10 @@ struct CommandLine {
     const char* compare = nullptr; // --compare OTHER: the file to compare with, else null
     DumpOptions dump; // -s, -l, -a: the dump's range and form (its colour comes from colour)
     ColourChoice colour = ColourChoice::automatic; // --color: when the dump is coloured
-    std::string refusal; // refused: the lines for standard error, each ending "\n"
+    bool fields = false;                // d --fields: the template's fields, not the hex dump
+    std::string fields_name;            // --fields=NAME: the template; empty: the automatic choice
+    std::vector<std::string> templates; // --template FILE.ksy, each given, in order
+    std::string refusal;                // refused: the lines for standard error, each ending "\n"
 };
 
 // Reads the words after the program's name.

@@ -24,7 +24,10 @@ static int print_and_end(bool help) {
 // The editor, with the usage lines above its file prompt when it asks for the file.
 static int edit(const CommandLine& line) {
     const std::string usage = std::string(version_line) + "\n" + invocation_lines + "\n";
-    return editor_main({.path = line.path, .compare = line.compare, .usage = usage.c_str()});
+    return editor_main({.path = line.path,
+                        .compare = line.compare,
+                        .usage = usage.c_str(),
+                        .templates = line.templates});
 }
 
 int main(int argc, char** argv) {
@@ -36,7 +39,10 @@ int main(int argc, char** argv) {
     case RunMode::help: return print_and_end(true);
     case RunMode::version: return print_and_end(false);
     case RunMode::refused: fputs(line.refusal.c_str(), stderr); return 1;
-    case RunMode::dump: return dump_mode(line.path, line.dump, line.colour);
+    case RunMode::dump:
+        if (line.fields)
+            return fields_mode(line.path, {line.fields_name, line.dump.start}, line.templates);
+        return dump_mode(line.path, line.dump, line.colour);
     case RunMode::patch: return patch_mode(line.path);
     case RunMode::edit:
     case RunMode::ask: return edit(line);

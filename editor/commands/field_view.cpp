@@ -22,15 +22,12 @@ static ByteSource edited_bytes() {
     return s;
 }
 
-void load_templates(const std::vector<std::string>& files) {
+std::string load_templates(const std::vector<std::string>& files) {
     fields.library = builtin_library();
-    fields.refused.clear();
-    for (const std::string& f : files) {
-        std::string r = add_template_file(fields.library, f);
-        if (!r.empty()) fields.refused.push_back(std::move(r));
-    }
-    for (std::string& r : add_template_folder(fields.library, user_template_folder()))
-        fields.refused.push_back(std::move(r));
+    fields.refused = add_template_folder(fields.library, user_template_folder());
+    for (const std::string& f : files)
+        if (std::string r = add_template_file(fields.library, f); !r.empty()) return r;
+    return {};
 }
 
 static void apply(const Template& t, uint64_t base) {

@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
-// At start: the built-ins, each file's template (--template), then every .ksy of the
-// user's folder; what is refused is told once the editor shows its screen.
-void load_templates(const std::vector<std::string>& files);
+// At start: the built-ins, every .ksy of the user's folder, then each file's template
+// (--template), so that one named on the command line has the last word on its id.
+// Returns the first of the files' refusals ("FILE:LINE:COLUMN: what"), empty when all
+// loaded; the folder's refusals are kept, to be told once the screen shows.
+std::string load_templates(const std::vector<std::string>& files);
 
 // The templates chosen for the file just opened (the automatic choice at offset 0),
 // replacing any applied to the file before.
