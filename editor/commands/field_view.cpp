@@ -9,6 +9,7 @@
 #include "sector_window.h"
 #include "template_choice.h"
 #include "text_screen.h"
+#include "write_history.h"
 
 #include <algorithm>
 #include <cstring>
@@ -53,10 +54,14 @@ void choose_templates_at_open() {
 }
 
 // Drops what the structures decoded when the bytes they read may have changed: the
-// window moved, a byte of it was typed over, or the file's size is another.
+// window moved, a byte of it was typed over, the file's size is another, or a write of
+// the session (a saved window, a fill, a paste, or one taken back) came since.
 static void notice_changed_bytes() {
+    const PastWrite* w = last_past_write();
+    const uint64_t w_offset = w ? w->offset : 0, w_len = w ? w->after.size() : 0;
     if (fields.read_offset == ed.window.offset && fields.read_len == ed.window.len &&
-        fields.read_size == ed.file.size &&
+        fields.read_size == ed.file.size && fields.read_write == w &&
+        fields.read_write_offset == w_offset && fields.read_write_len == w_len &&
         memcmp(fields.read_bytes, ed.window.bytes, sector_size) == 0)
         return;
     for (Structure& s : fields.applied) {
@@ -66,6 +71,9 @@ static void notice_changed_bytes() {
     fields.read_offset = ed.window.offset;
     fields.read_len = ed.window.len;
     fields.read_size = ed.file.size;
+    fields.read_write = w;
+    fields.read_write_offset = w_offset;
+    fields.read_write_len = w_len;
     memcpy(fields.read_bytes, ed.window.bytes, sector_size);
 }
 

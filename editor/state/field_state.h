@@ -27,6 +27,10 @@ struct FieldState {
     uint64_t read_size = 0;
     uint16_t read_len = 0;
     uint8_t read_bytes[sector_size] = {};
+    // And the newest of the session's writes then (a fill or a paste may write outside
+    // the window): its record's address, offset and length.
+    const void* read_write = nullptr;
+    uint64_t read_write_offset = 0, read_write_len = 0;
     // The file the automatic choice was made for: when another is opened, it is made again.
     int chosen_fd = -1;
     uint64_t chosen_device = 0, chosen_inode = 0;

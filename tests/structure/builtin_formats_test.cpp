@@ -8,7 +8,6 @@
 #include "test_process.h"
 
 #include <gtest/gtest.h>
-#include <regex>
 #include <sstream>
 
 namespace {
@@ -158,15 +157,25 @@ struct SfdiskDump {
     std::vector<SfdiskPartition> partitions;
 };
 
+// The value of key= in a partition's line of sfdisk --dump ("start=  2048, size=..."),
+// without its blanks or quotes; empty when the line has none.
+std::string dump_value(const std::string& line, const std::string& key) {
+    size_t at = line.find(" " + key + "=");
+    if (at == std::string::npos) return "";
+    at = line.find_first_not_of(' ', at + key.size() + 2);
+    if (line[at] == '"') return line.substr(at + 1, line.find('"', at + 1) - at - 1);
+    return line.substr(at, line.find(',', at) == std::string::npos ? std::string::npos
+                                                                   : line.find(',', at) - at);
+}
+
 SfdiskDump sfdisk_dump(const std::string& image) {
     SfdiskDump d;
     std::istringstream in(command_output("sfdisk --dump " + shell_quote(image)));
-    static const std::regex part(
-        R"re(start=\s*(\d+), size=\s*(\d+), type=([^,\s]+)(, uuid=([^,\s]+))?(, name="([^"]*)")?)re");
     for (std::string line; std::getline(in, line);) {
-        std::smatch m;
-        if (std::regex_search(line, m, part)) {
-            d.partitions.push_back({std::stoull(m[1]), std::stoull(m[2]), m[3], m[5], m[7]});
+        if (line.find(" : start=") != std::string::npos) {
+            d.partitions.push_back({std::stoull(dump_value(line, "start")),
+                                    std::stoull(dump_value(line, "size")), dump_value(line, "type"),
+                                    dump_value(line, "uuid"), dump_value(line, "name")});
         } else if (const size_t colon = line.find(": "); colon != std::string::npos) {
             d.header[line.substr(0, colon)] = line.substr(colon + 2);
         }
