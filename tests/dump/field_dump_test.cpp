@@ -174,3 +174,21 @@ TEST(FieldDumpProgram, TheUsersTemplatesFromTheirFolderAndTheCommandLine) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "000005h 1h pair.a u1 = 0 (0h)\n000006h 1h pair.b s1 = -1 (FFh)\n");
 }
+
+// --template when editing: a template that is refused ends the program before the
+// terminal is taken, with the refusal and status 1.
+TEST(TemplateOption, ARefusedTemplateEndsTheEditorBeforeItStarts) {
+    TempDir dir;
+    const std::string file = dir.file("f.bin", std::vector<uint8_t>(16));
+    const std::string bad =
+        dir.file("bad.ksy", "meta:\n  id: bad\nseq:\n  - id: a\n    size: (1\n");
+    const RunResult r = run_command(shell_quote(quillmor) + " " + shell_quote(file) +
+                                    " --template " + shell_quote(bad) + " </dev/null");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quillmor: " + bad + ":5:11: size: expected ')' at column 3\n");
+    const RunResult missing =
+        run_command(shell_quote(quillmor) + " --template " + shell_quote(dir / "none.ksy") + " " +
+                    shell_quote(file) + " </dev/null");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "quillmor: " + dir / "none.ksy" + ": No such file or directory\n");
+}
