@@ -282,8 +282,6 @@ struct Loader {
         } else {
             refuse(tn, "unknown type " + t);
         }
-        if (d.kind == FieldKind::bytes && !d.size && !d.size_eos)
-            refuse(f, "a field of bytes needs size, size-eos or contents");
     }
 
     FieldDef field(const YAML::Node& f, const TypeDef& in, bool instance) {
