@@ -1,9 +1,11 @@
 #include "file_io.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,15 +28,19 @@ static bool read_only_device(int fd, const struct stat& st) {
     return S_ISBLK(st.st_mode) && ioctl(fd, BLKROGET, &read_only) == 0 && read_only != 0;
 }
 
-// A file of the kernel's (most of /proc) says it is empty and yet yields bytes: its
-// length, which every offset and the dump's header go by, is not its own. A read that
-// fails (/proc/self/mem at 0) is no such sign; a file that grew meanwhile has a length.
-static bool pseudo_file(int fd, const struct stat& st) {
-    if (!S_ISREG(st.st_mode) || st.st_size != 0) return false;
+// A file of the kernel's gives a size that is not its length, which every offset and the
+// dump's header go by: most of /proc says it is empty and yet yields bytes; sysfs's
+// attributes say a page (4096 bytes) and hold a line. Returns the reason, or nullptr for
+// a file that holds what its size says. A read that fails (/proc/self/mem at 0) is no
+// such sign; a file whose size changed meanwhile has a length of its own.
+static const char* pseudo_file(int fd, const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) return nullptr;
     char byte;
-    if (pread(fd, &byte, 1, 0) != 1) return false;
+    const ssize_t got = pread(fd, &byte, 1, st.st_size == 0 ? 0 : st.st_size - 1);
+    if (st.st_size == 0 ? got != 1 : got != 0) return nullptr;
     struct stat now;
-    return fstat(fd, &now) == 0 && now.st_size == 0;
+    if (fstat(fd, &now) != 0 || now.st_size != st.st_size) return nullptr;
+    return st.st_size == 0 ? pseudo_file_reason : pseudo_size_reason;
 }
 
 // Opens without blocking (a FIFO would wait for a writer) and without taking a
@@ -51,7 +57,7 @@ static int open_checked(const char* path, int mode, const char** reason) {
     struct stat st;
     const char* why = fstat(fd, &st) != 0 ? strerror(errno) : unsuitable(st);
     if (why == nullptr && mode == O_RDWR && read_only_device(fd, st)) why = strerror(EROFS);
-    if (why == nullptr && pseudo_file(fd, st)) why = pseudo_file_reason;
+    if (why == nullptr) why = pseudo_file(fd, st);
     if (why != nullptr) {
         *reason = why;
         close(fd);
@@ -78,6 +84,20 @@ int open_read_file(const char* path, const char** reason) {
 
 int open_update_file(const char* path, const char** reason) {
     return open_checked(path, O_RDWR, reason);
+}
+
+int open_unnamed_file(const char** reason) {
+    const char* dir = getenv("TMPDIR");
+    if (dir == nullptr || dir[0] == 0) dir = "/tmp";
+    int fd = open(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without unnamed files: a named one, its name removed at once.
+        std::string path = std::string(dir) + "/quillmor-XXXXXX";
+        fd = mkostemp(path.data(), O_CLOEXEC);
+        if (fd >= 0) unlink(path.c_str());
+    }
+    if (fd < 0) *reason = strerror(errno);
+    return fd;
 }
 
 static uint64_t device_length(int fd) {
@@ -246,16 +266,21 @@ FileIdentity path_identity(const char* path) {
     return identity_from(st);
 }
 
-int create_out_file(const char* path, bool replace, const char** reason) {
-    int mode = O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL);
-    int fd = open(path, mode, 0666);
+int open_out_file(const char* path, bool* existed, const char** reason) {
+    struct stat st;
+    *existed = lstat(path, &st) == 0 || errno != ENOENT;
+    if (*existed) return open_checked(path, O_RDWR, reason);
+    int fd = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) *reason = strerror(errno);
     return fd;
 }
 
-bool path_exists(const char* path) {
+bool cut_file(int fd, uint64_t length, const char** reason) {
     struct stat st;
-    return lstat(path, &st) == 0;
+    if (fstat(fd, &st) != 0) return write_failed(reason, strerror(errno));
+    if (S_ISREG(st.st_mode) && ftruncate(fd, static_cast<off_t>(length)) != 0)
+        return write_failed(reason, strerror(errno));
+    return true;
 }
 
 void close_file(int fd) {

@@ -21,6 +21,11 @@ int open_read_file(const char* path, const char** reason);
 // Opens path for reading and writing, with no fallback; -1 with *reason on failure.
 int open_update_file(const char* path, const char** reason);
 
+// A file of no name, open for reading and writing, in $TMPDIR (or /tmp when that is not
+// set): it goes away when it is closed, or when the program ends however it ends. -1 with
+// *reason on failure.
+int open_unnamed_file(const char** reason);
+
 // The length of the open file or block device, 0 when it cannot be told.
 uint64_t file_length(int fd);
 
@@ -70,9 +75,12 @@ inline constexpr char read_back_differs[] = "the bytes read back differ from the
 inline constexpr char read_back_short[] = "the bytes written could not be read back";
 
 // Why a file whose length reads as 0 but which yields bytes (a pseudo-file of /proc) is
-// refused by every open here.
+// refused by every open here; and one that ends before the length its size gives (an
+// attribute of sysfs, whose size is a page).
 inline constexpr char pseudo_file_reason[] =
     "is a pseudo-file (its size reads as 0 but it holds bytes)";
+inline constexpr char pseudo_size_reason[] =
+    "is a pseudo-file (it holds fewer bytes than its size says)";
 
 // What tells a file from another and whether it may be written now: its device and inode,
 // its length, and whether it is marked immutable or append-only (which refuse a write in
@@ -85,9 +93,12 @@ struct FileIdentity {
 FileIdentity file_identity(int fd);
 FileIdentity path_identity(const char* path); // of the file the name leads to now
 
-// Creates path for writing (and reading back), new (failing when it exists) or, with replace,
-// emptied when it does; -1 with *reason on failure.
-int create_out_file(const char* path, bool replace, const char** reason);
-bool path_exists(const char* path);
+// Opens path for writing a file out (and reading it back): a file that exists is opened for
+// update as it is, nothing in it changed (*existed true), else a new one is made. -1 with
+// *reason on failure (a directory, a read-only file system, a missing folder, ...). The
+// caller checks which file it got before it cuts it with cut_file.
+int open_out_file(const char* path, bool* existed, const char** reason);
+// Cuts the open regular file to length bytes (a block device keeps its length).
+bool cut_file(int fd, uint64_t length, const char** reason = nullptr);
 
 void close_file(int fd);

@@ -82,6 +82,34 @@ size_t parse_text_reply(const char* reply, size_t len, uint8_t* out, bool* fold)
     return len - skip;
 }
 
+Phrase parse_phrase_reply(const std::string& reply, uint8_t* out, size_t cap) {
+    size_t first = reply.find_first_not_of(' ');
+    size_t last = reply.find_last_not_of(' ');
+    Phrase p{PhraseReply::not_a_phrase, 0, false, ""};
+    if (first == std::string::npos) return p;
+    std::string text = reply.substr(first, last - first + 1);
+    p.fold = text[0] == '~';
+    if (p.fold) text.erase(0, 1);
+    if (text.empty() || text[0] != '"') return p;
+    p.kind = PhraseReply::refused;
+    if (text.size() < 2 || text.back() != '"') {
+        p.refusal = "The phrase's closing quote is missing: type \"text with blanks\"";
+        return p;
+    }
+    if (text.size() == 2) {
+        p.refusal = "An empty phrase: type the text between the quotes";
+        return p;
+    }
+    if (text.size() - 2 > cap) {
+        p.refusal = "The phrase is too long to search";
+        return p;
+    }
+    p.kind = PhraseReply::phrase;
+    p.len = text.size() - 2;
+    memcpy(out, text.data() + 1, p.len);
+    return p;
+}
+
 std::string not_hex_notice(const char* list, const char* hint, size_t width) {
     size_t start = 0;
     size_t len = first_piece_without_number(list, &start);
@@ -108,6 +136,10 @@ static std::string fitted(std::string text, size_t width) {
     return text;
 }
 
+std::string fit_to_width(const std::string& text, size_t width) {
+    return fitted(text, width);
+}
+
 std::string byte_list_notice(const char* list, const char* rest, const char* done, size_t width) {
     for (const char* piece = list;;) {
         const char* end = strchr(piece, ',');
@@ -128,6 +160,14 @@ std::string byte_list_notice(const char* list, const char* rest, const char* don
     }
     if (rest == nullptr || rest[0] == 0) return "";
     std::string head = "the list ended at the blank: ", tail = std::string(" ") + done;
+    size_t room = width > head.size() + tail.size() ? width - head.size() - tail.size() : 0;
+    return fitted(head + fitted(rest, room) + tail, width);
+}
+
+std::string word_rest_notice(const char* rest, size_t width) {
+    if (rest == nullptr || rest[0] == 0) return "";
+    std::string head = "the word ended at the blank: ",
+                tail = " not searched; a phrase goes in quotes";
     size_t room = width > head.size() + tail.size() ? width - head.size() - tail.size() : 0;
     return fitted(head + fitted(rest, room) + tail, width);
 }

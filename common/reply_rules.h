@@ -17,6 +17,29 @@ bool parse_hex_number(const char* text, uint64_t* value);
 // case; a lone ~ is the character itself. Returns the pattern's length, its bytes in out.
 size_t parse_text_reply(const char* reply, size_t len, uint8_t* out, bool* fold);
 
+// A text reply in double quotes, a phrase searched whole, blanks and all: "hello world",
+// or ~"hello world" without case. Leading and trailing blanks do not count.
+enum class PhraseReply { not_a_phrase, phrase, refused };
+struct Phrase {
+    PhraseReply kind;
+    size_t len;          // the bytes between the quotes, into the caller's out
+    bool fold;           // the reply began with ~
+    const char* refusal; // why a reply that opens a quote is no phrase
+};
+// Reads reply as a phrase into out (cap bytes): not_a_phrase when it opens no quote (the
+// first-word rule then holds), refused when the pair is empty, the quote is not closed
+// or the phrase is longer than cap.
+Phrase parse_phrase_reply(const std::string& reply, uint8_t* out, size_t cap);
+
+// Row 23 after a text search whose reply had words after the first (rest), which the
+// first-word rule does not search: "the word ended at the blank: World not searched; ...",
+// cut to width; "" when rest is empty.
+std::string word_rest_notice(const char* rest, size_t width);
+
+// text cut to width characters, its end shown as "..." when it was cut: for a message
+// that ends with what the user typed.
+std::string fit_to_width(const std::string& text, size_t width);
+
 // The pattern bytes of a typed hex list: one byte per comma-separated piece, empty
 // pieces 0; each piece an optional sign, an optional 0x, hex digits up to the first
 // other character; past 32 bits FF (00 when negative); a minus negates in 32 bits;

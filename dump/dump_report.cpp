@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 // Opens name for the dump (for reading) or patch mode (for update); -1 once a failure
 // has been told on standard error.
@@ -22,6 +23,37 @@ static int open_for_mode(const char* name, bool update) {
     int fd = update ? open_update_file(name, &reason) : open_read_file(name, &reason);
     if (fd < 0) report_open_failure(name, reason, stderr);
     return fd;
+}
+
+static int fail_reading_input(int error) {
+    fprintf(stderr, "quillmor: error reading standard input: %s\n", strerror(error));
+    return -1;
+}
+
+// Standard input read to its end into a file of no name, for the dump of "-": the dump
+// then reads it as a file of that length, and memory stays small. -1 once a failure has
+// been told on standard error.
+static int standard_input_copy() {
+    if (standard_descriptor_was_closed(STDIN_FILENO)) return fail_reading_input(EBADF);
+    const char* reason = nullptr;
+    int fd = open_unnamed_file(&reason);
+    if (fd < 0) {
+        fprintf(stderr, "quillmor: no temporary file for standard input: %s\n", reason);
+        return -1;
+    }
+    std::vector<char> buf(1 << 20);
+    for (;;) {
+        const ssize_t got = read(STDIN_FILENO, buf.data(), buf.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0) return fd;
+        const int error = got < 0 ? errno : write_all(fd, buf.data(), static_cast<size_t>(got));
+        if (error == 0) continue;
+        close_file(fd);
+        if (got < 0) return fail_reading_input(error);
+        fprintf(stderr, "quillmor: error writing standard input to a temporary file: %s\n",
+                strerror(error));
+        return -1;
+    }
 }
 
 static void report_dump_write_failure(int error) {
@@ -34,7 +66,7 @@ int dump_mode(const char* name, DumpOptions options, ColourChoice colour) {
         report_dump_write_failure(EBADF);
         return 1;
     }
-    int fd = open_for_mode(name, false);
+    int fd = strcmp(name, "-") == 0 ? standard_input_copy() : open_for_mode(name, false);
     if (fd < 0) return 1;
     options.format.colour = dump_in_colour(colour);
     options.format.utf8 = cp437_utf8_locale;

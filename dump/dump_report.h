@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-// The dump of the file name to standard output, as options and colour ask.
+// The dump of the file name to standard output, as options and colour ask; of standard
+// input, read to its end first, when name is "-".
 int dump_mode(const char* name, DumpOptions options, ColourChoice colour);
 
 // The dump on standard input written into the file name, which must be writable.

@@ -4,8 +4,8 @@
 // offsets, costs memory for its changes only, and the file is read for the comparison in
 // large windows, front to back. A row that goes back is compared with the file by itself;
 // where it gives a byte the file already holds, a run without bytes records that it
-// overrides the rows before. The lines' layouts are patch_line_reader's; nothing here
-// writes the file.
+// overrides the rows before. The lines' layouts are patch_line_reader's (a line that holds
+// colour sequences is read again without them here); nothing here writes the file.
 #include "patch_input.h"
 
 #include "dump_text.h"
@@ -13,8 +13,10 @@
 #include "patch_line_reader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <unistd.h>
 #include <vector>
@@ -276,6 +278,37 @@ bool zero_block(PatchRun& run, ZeroBlocks& z, uint64_t line, DumpLine* d) {
     return true;
 }
 
+// The line without the SGR sequences (ESC [, digits and semicolons, m) that a coloured
+// dump puts in (quillmor d --color=always, or any program that colours text); an escape
+// of any other kind stays, and makes the line none of a dump's.
+std::string without_colours(std::string_view line) {
+    std::string plain;
+    for (size_t at = 0; at < line.size();) {
+        size_t end = at + 2;
+        if (line[at] == '\x1b' && line.substr(at + 1, 1) == "[") {
+            while (end < line.size() &&
+                   (isdigit(static_cast<unsigned char>(line[end])) || line[end] == ';'))
+                ++end;
+            if (end < line.size() && line[end] == 'm') {
+                at = end + 1;
+                continue;
+            }
+        }
+        plain += line[at++];
+    }
+    return plain;
+}
+
+// A line read as a dump's: a line that holds colour sequences anywhere but in the
+// character column (which is never read) is refused as it stands and read again without
+// them, so that a coloured dump reads as the plain one and plain lines cost nothing more.
+DumpLine read_line(std::string_view text, uint8_t* bytes) {
+    DumpLine d = read_dump_line(text, bytes);
+    if (d.kind == DumpLineKind::malformed && text.find('\x1b') != text.npos)
+        d = read_dump_line(without_colours(text), bytes);
+    return d;
+}
+
 } // namespace
 
 // Reads every line of the input and gathers its changes; false when it stopped early.
@@ -296,7 +329,7 @@ bool read_dump(PatchRun& run, int input) {
             run.end.reason = line_too_long;
             return fail(run, PatchFailure::malformed);
         }
-        DumpLine d = read_dump_line(text, row.data());
+        DumpLine d = read_line(text, row.data());
         if (d.kind == DumpLineKind::malformed) {
             run.end.reason = d.reason;
             return fail(run, PatchFailure::malformed);

@@ -2,6 +2,7 @@
 
 #include "command_line.h"
 
+#include "file_reports.h"
 #include "reply_rules.h"
 
 #include <algorithm>
@@ -127,7 +128,8 @@ struct ModeWord {
 };
 
 static const ModeWord mode_words[] = {
-    {'d', RunMode::dump, nullptr},
+    {'d', RunMode::dump,
+     "Option D with File - -> Dump of Stdin, read to its End first: QUILLMOR D - < <filename>\n"},
     {'r', RunMode::patch,
      "Option R -> Patch File from a Dump on Stdin: QUILLMOR R <filename> < dump\n"},
 };
@@ -184,6 +186,14 @@ static RunMode mode_of_word(const char* word) {
     return RunMode::refused;
 }
 
+// The line after "Wrong Option.": which of the two words was taken as the option word,
+// since two file names (to compare them) are the likely mistake.
+static std::string not_a_mode(const char* word) {
+    return "quillmor: " + quoted(name_for(word)) +
+           " was taken as the option word (d dumps, r patches); to edit a file beside another: "
+           "quillmor FILE --compare OTHER; more in quillmor --help\n";
+}
+
 // The mode as a message names it.
 static const char* mode_name(RunMode mode) {
     return mode == RunMode::dump ? "the dump" : mode == RunMode::patch ? "patch mode" : "editing";
@@ -234,7 +244,7 @@ CommandLine read_command_line(int words, const char* const* word) {
     } else if (files.size() == 2) {
         line.mode = mode_of_word(files[0]);
         line.path = files[1];
-        if (line.mode == RunMode::refused) return refused("Wrong Option.\n");
+        if (line.mode == RunMode::refused) return refused("Wrong Option.\n" + not_a_mode(files[0]));
     }
     for (const OptionRow* row : taken)
         if ((row->modes & mode_bit(line.mode)) == 0)

@@ -28,6 +28,8 @@ have_cmd file || need+=(file)
 have_cmd lintian || need+=(lintian)
 have_cmd xmllint || need+=(libxml2-utils)
 [ -x /sbin/losetup ] || [ -x /usr/sbin/losetup ] || have_cmd losetup || need+=(mount)
+# The range operations' tests check the bytes they leave against Python's.
+have_cmd python3 || need+=(python3)
 have_pkg libncurses-dev || need+=(libncurses-dev)
 have_pkg libgtest-dev || need+=(libgtest-dev)
 # The templates' .ksy files are YAML.

@@ -4,6 +4,7 @@
 
 #include "key_table.h"
 
+#include "bookmarks.h"
 #include "byte_edit.h"
 #include "compare.h"
 #include "cursor_moves.h"
@@ -17,9 +18,11 @@
 #include "mouse.h"
 #include "paste.h"
 #include "quit.h"
+#include "range_operation.h"
 #include "sector_window.h"
 #include "shell.h"
 #include "switch_file.h"
+#include "way_back.h"
 #include "write_out.h"
 
 #include <iterator>
@@ -70,6 +73,11 @@ static const KeyRow extended_keys[] = {
     {scan_alt_t, apply_template_prompt, "Alt-T"},
     {scan_alt_n, next_field, "Alt-N"},
     {scan_alt_m, previous_field, "Alt-M"},
+    {scan_alt_o, jump_back, "Alt-O"},
+    {scan_alt_i, jump_forward, "Alt-I"},
+    {scan_alt_x, range_operation_prompt, "Alt-X"},
+    {scan_alt_k, set_bookmark_prompt, "Alt-K"},
+    {scan_alt_j, jump_bookmark_prompt, "Alt-J"},
 };
 
 static bool run_row(const KeyRow* rows, size_t n, uint8_t code) {

@@ -3,7 +3,7 @@
 // messages. The other file's window is compare_window's; the scan of the two files is
 // diff_scan's.
 // State: reads file, window; changes compared (compare_window), window (move_window, the
-// save question), cursor.
+// save question), cursor, jumps (note_jump).
 
 #include "compare.h"
 
@@ -13,6 +13,7 @@
 #include "diff_scan.h"
 #include "editor_state.h"
 #include "file_io.h"
+#include "jump_history.h"
 #include "key_input.h"
 #include "monotonic_clock.h"
 #include "name_prompt.h"
@@ -135,6 +136,7 @@ static void go_to_difference(bool backward) {
     // last byte when that cell would begin a window of its own.
     uint64_t shown = target;
     if (target != no_place && target >= a && a > 0 && target % sector_size == 0) shown = a - 1;
+    if (target != no_place) note_jump();
     go_to_offset(target == no_place ? ed.window.offset : shown, target != no_place);
     put_message(difference_message(s, target, backward, a));
 }

@@ -3,11 +3,12 @@
 // first (with its save question), and one that would leave the file keeps the cursor
 // where it is.
 // State: reads file, window, cursor; changes cursor and screen (place_cursor, set_cursor),
-// window (move_window).
+// window (move_window), jumps (note_jump).
 
 #include "cursor_moves.h"
 
 #include "editor_state.h"
+#include "jump_history.h"
 #include "pane_geometry.h"
 #include "sector_window.h"
 #include "text_screen.h"
@@ -66,10 +67,14 @@ void go_to_offset(uint64_t offset, bool to_byte) {
     if (to_byte) cursor_to_byte(static_cast<int>(offset % sector_size));
 }
 
-void cursor_to_file_edge(bool last) {
-    if (ed.file.size == 0) return; // an empty file has no byte to go to
-    uint64_t offset = last ? ed.file.size - 1 : 0;
+void go_to_place(uint64_t offset, char pane) {
     uint64_t sector = offset & ~static_cast<uint64_t>(sector_size - 1);
     if (sector != ed.window.offset) move_window(sector);
-    cursor_to_byte(static_cast<int>(offset % sector_size));
+    place_cursor({pane, static_cast<int>(offset % sector_size), 0});
+}
+
+void cursor_to_file_edge(bool last) {
+    if (ed.file.size == 0) return; // an empty file has no byte to go to
+    note_jump();
+    go_to_place(last ? ed.file.size - 1 : 0, ed.cursor.pane);
 }

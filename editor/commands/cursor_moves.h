@@ -16,6 +16,10 @@ void toggle_pane(); // Tab: the same byte in the other pane
 // (with its save question) only when that byte lies in another one.
 void cursor_to_file_edge(bool last);
 
+// Puts the cursor on the byte at offset in pane ('h' on its high digit); the window moves
+// (with its save question) only when that byte lies in another one.
+void go_to_place(uint64_t offset, char pane);
+
 // Puts the cursor on byte index (0 to 255) of the window in the current pane: its high
 // digit in the hex pane.
 void cursor_to_byte(int index);

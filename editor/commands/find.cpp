@@ -1,7 +1,8 @@
 // The search as the user sees it: the prompt, the typed pattern read, the long search's
 // progress and its stop by Esc, the messages and where the window and the cursor go. The
 // scan of the file itself is file_scan's.
-// State: reads file, window, cursor; changes search, reply, window (move_window), cursor.
+// State: reads file, window, cursor; changes search, reply, window (move_window), cursor,
+// jumps (note_jump).
 
 #include "find.h"
 
@@ -12,6 +13,7 @@
 #include "editor_state.h"
 #include "file_io.h"
 #include "hex_digits.h"
+#include "jump_history.h"
 #include "key_input.h"
 #include "monotonic_clock.h"
 #include "pane_geometry.h"
@@ -48,7 +50,7 @@ void pattern_bytes_text(const uint8_t* pattern, size_t n, char* out, size_t widt
     out[len] = 0;
 }
 
-bool search_file(uint64_t start, uint64_t* found_at, int* error, bool backward) {
+bool search_file(uint64_t start, uint64_t* found_at, int* error, bool backward, uint64_t bound) {
     ed.search.stopped = false;
     if (error != nullptr) *error = 0;
     // A file that shrank since it was opened ends the scan at its present end, not after
@@ -60,6 +62,11 @@ bool search_file(uint64_t start, uint64_t* found_at, int* error, bool backward) 
     // Going backward, the occurrences start before start: they end by its n - 1th byte.
     uint64_t from = backward ? 0 : start;
     uint64_t to = backward && end > start && end - start > n - 1 ? start + n - 1 : end;
+    // A bound keeps the starts below it (forward) or at or above it (backward).
+    if (bound != no_search_bound && backward) from = bound;
+    if (bound != no_search_bound && !backward && end > bound && end - bound > n - 1)
+        to = bound + n - 1;
+    if (from >= to) return false;
     SearchRun run;
     begin_search(&run, ed.file.fd, from, to,
                  SearchPattern{ed.search.pattern, n, ed.search.fold != 0}, backward);
@@ -91,8 +98,9 @@ static void show_what_was_read(const char* typed, const char* rest) {
 }
 
 // The search from the editing cell on, forward from the byte after it or backward from
-// the byte before it.
-static void search_from_cursor(bool backward) {
+// the byte before it; round: the rest of the file, from its first byte up to the cursor's
+// (backward, from its last byte down to the cursor's), told on row 23.
+static void search_from_cursor(bool backward, bool round = false) {
     begin_prompt(); // the editing cell: the search starts beside its byte
     save_sector_prompt();
     ed.search.found = 0;
@@ -102,8 +110,14 @@ static void search_from_cursor(bool backward) {
     uint64_t cursor = ed.window.offset + editing_place().index;
     int read_error = 0;
     uint64_t hit = 0;
-    ed.search.found = search_file(backward ? cursor : cursor + 1, &hit, &read_error, backward);
+    uint64_t start = backward ? cursor : cursor + 1, bound = no_search_bound;
+    if (round) {
+        start = backward ? ed.file.size : 0;
+        bound = backward ? cursor : cursor + 1;
+    }
+    ed.search.found = search_file(start, &hit, &read_error, backward, bound);
     // The window is read again also after a miss: it shows the file as it is now.
+    if (ed.search.found) note_jump();
     go_to_offset(ed.search.found ? hit : ed.window.offset, ed.search.found);
     // A read error goes before the outcome: a miss may hide behind it, and a window
     // that could not be read must say so.
@@ -117,6 +131,28 @@ static void search_from_cursor(bool backward) {
         ed.search.found_offset = hit; // marked until the next key
         ed.search.found_len = ed.search.len;
     }
+    // After a miss, F3 (Shift-F3 after a backward one) as the very next key goes round.
+    bool missed = ed.search.outcome_told && !ed.search.found;
+    ed.search.round_key = missed && !round ? keys_taken() + 1 : 0;
+    ed.search.round_backward = backward;
+    if (round && ed.search.outcome_told)
+        put_text_at(0, prompt_row + 1, backward ? "from the end" : "from the start");
+}
+
+// F3 or Shift-F3: round when the key comes right after the same search's miss.
+static void search_again(bool backward) {
+    bool round = ed.search.round_key != 0 && keys_taken() == ed.search.round_key &&
+                 ed.search.round_backward == backward && ed.search.len > 0;
+    search_from_cursor(backward, round);
+}
+
+// After a search for a phrase in quotes: the rest of row 22 tells the bytes searched for,
+// as after a hex list.
+static void show_phrase_bytes() {
+    constexpr int after_outcome = 12; // the outcome's text fills columns 0 to 11
+    char text[screen_cols + 1];
+    pattern_bytes_text(ed.search.pattern, ed.search.len, text, screen_cols - after_outcome);
+    put_text_at(after_outcome, prompt_row, text);
 }
 
 void unmark_found_match() {
@@ -124,11 +160,11 @@ void unmark_found_match() {
 }
 
 void run_search() {
-    search_from_cursor(false);
+    search_again(false);
 }
 
 void run_search_backward() {
-    search_from_cursor(true);
+    search_again(true);
 }
 
 void find_prompt() {
@@ -138,15 +174,32 @@ void find_prompt() {
     else
         con_puts("Enter ASCII String to find:\n");
     if (input_cancelled()) return end_prompt();
-    std::string rest; // what the list's rules drop: the words after the first
-    size_t n = read_token(ed.reply.word, sizeof ed.reply.word, &rest);
-    if (n == 0) return end_prompt();
-    if (ed.cursor.pane == 'h') {
+    std::string line, rest; // rest: what the first-word rule drops, the words after the first
+    if (!read_reply_line(&line)) return end_prompt();
+    bool phrase = false;
+    if (ed.cursor.pane == 'a') {
+        // Read aside, so that a refused or abandoned reply leaves the last pattern as it was.
+        uint8_t bytes[sizeof ed.search.pattern];
+        Phrase p = parse_phrase_reply(line, bytes, sizeof bytes);
+        if (p.kind == PhraseReply::refused) {
+            end_prompt();
+            return put_message(p.refusal);
+        }
+        if (p.kind == PhraseReply::phrase) {
+            memcpy(ed.search.pattern, bytes, p.len);
+            ed.search.len = static_cast<uint16_t>(p.len);
+            ed.search.fold = p.fold;
+            phrase = true;
+        }
+    }
+    size_t n = split_first_word(line, ed.reply.word, sizeof ed.reply.word, &rest);
+    if (phrase) {
+        rest.clear();
+    } else if (ed.cursor.pane == 'h') {
         ed.search.len = static_cast<uint16_t>(
             parse_byte_list(ed.reply.word, ed.search.pattern, sizeof ed.search.pattern));
         ed.search.fold = 0;
     } else {
-        // Read aside, so that an abandoned reply leaves the last pattern as it was.
         static_assert(sizeof EditorState::Reply::word <=
                       sizeof EditorState::Search::pattern); // it fits
         bool fold = false;
@@ -157,6 +210,10 @@ void find_prompt() {
     end_prompt();
     char typed[sizeof ed.reply.word]; // the scratch text does not outlive the search
     memcpy(typed, ed.reply.word, sizeof typed);
-    run_search();
-    if (ed.cursor.pane == 'h' && ed.search.outcome_told) show_what_was_read(typed, rest.c_str());
+    search_from_cursor(false);
+    if (!ed.search.outcome_told) return;
+    if (ed.cursor.pane == 'h') return show_what_was_read(typed, rest.c_str());
+    if (phrase) return show_phrase_bytes();
+    std::string notice = word_rest_notice(rest.c_str(), screen_cols - 1);
+    if (!notice.empty()) put_text_at(0, prompt_row + 1, notice.c_str());
 }

@@ -8,8 +8,9 @@
 void goto_offset_prompt(); // F1
 
 // Where a reply to F1 goes, in a file of size bytes: hex digits are a sector number,
-// "@" and hex digits a byte offset. A reply that holds no number, or names a place at or
-// past the end, is refused with the reason in refusal.
+// "@" and hex digits a byte offset, "@+" or "@-" and hex digits that many bytes after or
+// before the cursor's byte (cursor), "@#" and decimal digits a byte offset. A reply that holds no
+// number, or names a place at or past the end, is refused with the reason in refusal.
 struct GotoTarget {
     bool accepted;
     bool to_byte;     // the reply named a byte: the cursor goes to it
@@ -18,4 +19,5 @@ struct GotoTarget {
     char notice[81];  // for row 23: what a sector number was read as, when not plain
 };
 // rest: the reply's words after the first, which the rules drop.
-GotoTarget read_goto_reply(const char* reply, uint64_t size, const char* rest = "");
+GotoTarget read_goto_reply(const char* reply, uint64_t size, const char* rest = "",
+                           uint64_t cursor = 0);

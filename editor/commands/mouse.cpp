@@ -1,10 +1,12 @@
 // A click turned into a place of the panes through the pane geometry; the wheel turned
 // into the sector window's paging.
-// State: reads keys (the click's cell); changes cursor (place_cursor), window (paging).
+// State: reads keys (the click's cell); changes cursor (place_cursor), window (paging),
+// jumps (note_jump).
 
 #include "mouse.h"
 
 #include "editor_state.h"
+#include "jump_history.h"
 #include "pane_geometry.h"
 #include "sector_window.h"
 
@@ -20,6 +22,7 @@ static char pane_at(int col, int row) {
 void click_on_cell() {
     char pane = pane_at(ed.keys.click_col, ed.keys.click_row);
     if (pane == 0) return;
+    note_jump();
     place_cursor(cell_place(pane, ed.keys.click_col, ed.keys.click_row));
 }
 

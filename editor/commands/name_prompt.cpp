@@ -13,6 +13,18 @@ std::string name_too_long_text() {
     return "Name too long: at most " + std::to_string(path_capacity - 1) + " characters";
 }
 
+std::string with_name_within_row(const std::string& before, const char* name,
+                                 const std::string& after) {
+    constexpr size_t least = 12; // "..." and the name's last characters
+    const std::string whole = name;
+    size_t around = before.size() + after.size();
+    const size_t row = screen_cols;
+    size_t room = around < row ? row - around : 0;
+    if (whole.size() <= room || whole.size() <= least) return before + whole + after;
+    if (room < least) room = least;
+    return before + "..." + whole.substr(whole.size() - (room - 3)) + after;
+}
+
 bool ask_file_name(const char* question, AskedName& asked) {
     begin_prompt();
     con_puts(question);

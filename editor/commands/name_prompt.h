@@ -21,5 +21,11 @@ bool ask_file_name(const char* question, AskedName& asked);
 // Closes the prompt with "Error opening File 'NAME'", the name as typed.
 void refuse_file_name(const AskedName& asked);
 
+// A message with a name in it, before + NAME + after, as one row shows it: a name too long
+// for the row keeps its end behind "..." (and at least its last few characters, so that
+// put_message_rows then takes two rows); the words and numbers around it are never cut.
+std::string with_name_within_row(const std::string& before, const char* name,
+                                 const std::string& after);
+
 // "Name too long: at most N characters", for a name longer than a path may be.
 std::string name_too_long_text();

@@ -23,8 +23,11 @@ void range_words(const char* what, uint64_t first, uint64_t len, char* out, size
 // outcome stays on the prompt rows ("DONE N Bytes at A-B." when all went in) and the
 // prompt is closed. kind says what F7 will take back; notice, when not empty, stands on
 // row 23 below the question. Returns whether all went in.
+// detail, when not empty, follows the offsets in the question (" with 5A"). An
+// operation's name (kind write_operation) is the one its undo gives; it outlives the
+// run.
 bool ask_and_write_range(RangeWrite& w, WriteKind kind, const char* name, const char* doing,
-                         const char* done_word, const char* notice = "");
+                         const char* done_word, const char* notice = "", const char* detail = "");
 
 // F7 once the window has nothing left to undo: the newest past write offered for taking
 // back; "Nothing to undo" when there is none.

@@ -1,6 +1,7 @@
 // The write-out: the range read from the edited file after the window's save question,
 // written into the new file block by block, made durable and read back, with the long
-// work's progress and its stop by Esc between the blocks.
+// work's progress and its stop by Esc (or an ending signal) between the blocks; a failed
+// block is cut off again, so that the file holds what the message says.
 // State: reads file, window, mark; changes mark (drop_mark, once all is written).
 
 #include "write_out.h"
@@ -24,10 +25,13 @@
 #include <string>
 #include <vector>
 
-// True when name leads to the file being edited.
-static bool is_edited_file(const char* name) {
-    FileIdentity id = path_identity(name);
+// True when id is the file being edited, by whatever name or link it was reached.
+static bool is_edited_file(const FileIdentity& id) {
     return id.known && id.device == ed.file.device && id.inode == ed.file.inode;
+}
+
+static bool same_file(const FileIdentity& a, const FileIdentity& b) {
+    return a.known && b.known && a.device == b.device && a.inode == b.inode;
 }
 
 // How a write-out went: bytes in the new file, and why it stopped when not all are.
@@ -63,11 +67,76 @@ static bool write_blocks(int out, uint64_t first, uint64_t len, OutWrite* w) {
         size_t n = static_cast<size_t>(len - w->done < buf.size() ? len - w->done : buf.size());
         if (!copy_block(out, first + w->done, w->done, n, buf, back, w)) return false;
         w->done += n;
+        if (w->done < len && held_ending_signal() != 0) return false; // as at Esc, then told
         if (w->done < len &&
             !long_work_goes_on(begun, &shown_at, "Writing...", first + w->done, first, len))
             return false;
     }
     return true;
+}
+
+static void refuse_out_file(const AskedName& asked, const char* reason) {
+    restart_prompt();
+    put_message_rows(
+        with_name_within_row("Error opening File '", asked.typed, std::string("': ") + reason)
+            .c_str());
+    leave_prompt();
+}
+
+static void refuse_edited_file() {
+    restart_prompt();
+    con_puts("That is the File being edited: nothing written.");
+    leave_prompt();
+}
+
+// Opens the named file without changing it, and keeps it only when it is not the file being
+// edited and, for one that was there, the user lets it be written over and the name still
+// leads to it then: -1 otherwise, with the prompt closed and the reason told.
+static int open_checked_out_file(const AskedName& asked) {
+    bool existed = false;
+    const char* reason = nullptr;
+    int out = open_out_file(asked.name, &existed, &reason);
+    if (out < 0) {
+        refuse_out_file(asked, reason);
+        return -1;
+    }
+    FileIdentity opened = file_identity(out);
+    if (is_edited_file(opened)) {
+        close_file(out);
+        refuse_edited_file();
+        return -1;
+    }
+    if (!existed) return out;
+    restart_prompt();
+    con_puts("File '");
+    con_puts(asked.typed);
+    con_puts("' exists: write over it (CR=Yes/ESC=No) ? ");
+    if (!read_confirmation()) {
+        close_file(out);
+        end_prompt();
+        return -1;
+    }
+    FileIdentity named = path_identity(asked.name); // another process may have swapped it
+    if (is_edited_file(named)) {
+        close_file(out);
+        refuse_edited_file();
+        return -1;
+    }
+    if (!same_file(named, opened)) {
+        close_file(out);
+        restart_prompt();
+        put_message_rows(
+            with_name_within_row("File '", asked.typed, "' changed meanwhile: nothing written.")
+                .c_str());
+        leave_prompt();
+        return -1;
+    }
+    if (!cut_file(out, 0, &reason)) {
+        close_file(out);
+        refuse_out_file(asked, reason);
+        return -1;
+    }
+    return out;
 }
 
 void write_out_prompt() {
@@ -77,42 +146,37 @@ void write_out_prompt() {
     if (!ask_file_name("Enter Filename to write the Range to: ", asked)) return;
     if (!asked.fits) return refuse_file_name(asked);
     save_sector_prompt(); // what is written out is what the file holds
-    if (is_edited_file(asked.name)) {
-        restart_prompt();
-        con_puts("That is the File being edited: nothing written.");
-        return leave_prompt();
-    }
-    bool replace = path_exists(asked.name);
-    if (replace) {
-        restart_prompt();
-        con_puts("File '");
-        con_puts(asked.typed);
-        con_puts("' exists: write over it (CR=Yes/ESC=No) ? ");
-        if (!read_confirmation()) return end_prompt();
-    }
-    const char* reason = nullptr;
-    int out = create_out_file(asked.name, replace, &reason);
-    if (out < 0) return refuse_file_name(asked);
+    int out = open_checked_out_file(asked);
+    if (out < 0) return;
     restart_prompt();
     con_puts("Writing...");
     show_screen_now();
     OutWrite w{0, nullptr};
+    hold_ending_signals(true);
     bool whole = write_blocks(out, first, len, &w);
+    if (!whole && !cut_file(out, w.done)) w.done = file_length(out); // what it holds is said
     close_file(out);
     restart_prompt();
     char span[48], count[24], done[48];
     span_text(first, len, span, sizeof span);
     snprintf(count, sizeof count, "%llXh", static_cast<unsigned long long>(len));
     snprintf(done, sizeof done, "%llXh of %s", static_cast<unsigned long long>(w.done), count);
-    const std::string name = asked.typed;
-    std::string text;
-    if (whole)
-        text = "Written " + std::string(count) + " Bytes of " + span + " to '" + name + "'.";
-    else if (w.reason == nullptr)
-        text = "Write stopped: " + std::string(done) + " Bytes in '" + name + "'.";
-    else
-        text = "Error writing to '" + name + "': " + w.reason + "; " + done + " Bytes in it.";
-    con_puts(text.substr(0, screen_cols).c_str());
+    std::string before, after;
+    if (whole) {
+        before = "Written " + std::string(count) + " Bytes of " + span + " to '";
+        after = "'.";
+    } else if (w.reason == nullptr) {
+        before = "Write stopped: " + std::string(done) + " Bytes in '";
+        after = "'.";
+    } else {
+        before = "Error writing to '";
+        after = std::string("': ") + w.reason + "; " + done + " Bytes in it.";
+    }
+    std::string text = with_name_within_row(before, asked.typed, after);
+    put_message_rows(text.c_str());
     if (whole) drop_mark();
     leave_prompt();
+    if (int sig = held_ending_signal()) // the name whole there
+        end_by_signal(sig, "quillmor: " + before + asked.typed + after + "\n");
+    hold_ending_signals(false);
 }

@@ -2,6 +2,7 @@
 
 #include "editor_state.h"
 #include "file_io.h"
+#include "jump_history.h"
 #include "range_write.h"
 #include "write_history.h"
 
@@ -25,7 +26,8 @@ void take_edited_file(int fd, char access_mark, const char* path) {
     FileIdentity id = file_identity(fd);
     ed.file.device = id.device;
     ed.file.inode = id.inode;
-    drop_mark(); // a mark and the writes to undo belong to the file they were made in
+    drop_mark(); // a mark, the jumps and the writes to undo belong to the file they were made in
+    forget_jumps();
     forget_past_writes();
 }
 

@@ -151,6 +151,36 @@ static bool check_block(RangeWrite& w, uint64_t pos, size_t n, const uint8_t* ou
     return false;
 }
 
+// An operation's block: its bytes read, changed and written, synced and read back. The
+// bytes read are the record's before, when there is a record.
+static bool write_operated_block(RangeWrite& w, uint64_t pos, size_t n) {
+    static std::vector<uint8_t> read_now, changed; // kept for the next block
+    std::vector<uint8_t>& before = w.record != nullptr ? w.record->before : read_now;
+    size_t had = w.record != nullptr ? before.size() : 0;
+    before.resize(had + n);
+    int error = 0;
+    if (read_at(ed.file.fd, pos, before.data() + had, n, &error) != n) {
+        w.reason = error != 0 ? strerror(error) : file_shrank;
+        return false;
+    }
+    changed.assign(before.begin() + static_cast<long>(had), before.end());
+    apply_operation(*w.operation, changed.data(), n, w.done);
+    if (w.record != nullptr)
+        w.record->after.insert(w.record->after.end(), changed.begin(), changed.end());
+    for (size_t at = 0; at < n; at += piece_at(at, n)) {
+        size_t taken = 0;
+        if (!put_at(ed.file.fd, pos + at, changed.data() + at, piece_at(at, n), &w.reason,
+                    &taken)) {
+            w.unsure = at + taken;
+            return false;
+        }
+    }
+    w.unsure = n;
+    if (!check_block(w, pos, n, changed.data(), nullptr)) return false;
+    w.unsure = 0;
+    return true;
+}
+
 // A fill's or a paste's block: every byte of it goes out.
 static bool write_whole_block(RangeWrite& w, uint64_t pos, size_t n) {
     if (w.record != nullptr) {
@@ -159,7 +189,7 @@ static bool write_whole_block(RangeWrite& w, uint64_t pos, size_t n) {
         before.resize(had + n);
         int error = 0;
         if (read_at(ed.file.fd, pos, before.data() + had, n, &error) != n) {
-            w.reason = error != 0 ? strerror(error) : file_shrank;
+            w.reason = error != 0 ? strerror(error) : range_shrank;
             return false;
         }
         for (size_t at = 0; at < n; at += piece_at(at, n)) {
@@ -188,7 +218,7 @@ static bool write_back_block(RangeWrite& w, uint64_t pos, size_t n) {
     std::vector<uint8_t> now(n), want(n, 0);
     int error = 0;
     if (read_at(ed.file.fd, pos, now.data(), n, &error) != n) {
-        w.reason = error != 0 ? strerror(error) : file_shrank;
+        w.reason = error != 0 ? strerror(error) : range_shrank;
         return false;
     }
     for (size_t i = 0; i < n; ++i) {
@@ -225,8 +255,16 @@ static bool write_back_block(RangeWrite& w, uint64_t pos, size_t n) {
 bool write_range_block(RangeWrite& w) {
     uint64_t pos = w.start + w.done;
     size_t n = static_cast<size_t>(w.len - w.done < range_block ? w.len - w.done : range_block);
-    bool written =
-        w.expected != nullptr ? write_back_block(w, pos, n) : write_whole_block(w, pos, n);
+    bool written = false;
+    if (w.operation != nullptr) {
+        size_t group = operation_group(w.operation->op); // a block holds whole groups
+        n = n >= group ? n - n % group : group;
+        written = write_operated_block(w, pos, n);
+    } else {
+        written =
+            w.expected != nullptr ? write_back_block(w, pos, n) : write_whole_block(w, pos, n);
+    }
     if (written) w.done += n;
+    if (w.reason == file_shrank) w.reason = range_shrank; // the end that was not there
     return written;
 }

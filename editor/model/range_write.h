@@ -1,5 +1,6 @@
 // The marked range, and the one way bytes of a range go into the edited file: a fill, a
-// paste and the undo of a past write all write through here. Everything that can be
+// paste, an operation over the range's bytes and the undo of a past write all write
+// through here. Everything that can be
 // checked is checked before the first byte goes out: the range lies inside the file, the
 // file is still the one opened (its device, inode and length, and its name still leads
 // to it), it is open for update and not locked against writes in place. The bytes then go
@@ -9,6 +10,7 @@
 // in an undo, neither is a byte that another writer changed since the write undone.
 #pragma once
 
+#include "byte_operation.h"
 #include "write_history.h"
 
 #include <cstddef>
@@ -25,20 +27,25 @@ void set_mark(uint64_t offset); // the mark on the byte at offset
 void drop_mark();               // no mark stands
 
 struct RangeWrite {
-    uint64_t start, len;     // the range: len bytes from start
-    const uint8_t* pattern;  // a fill: pattern_len bytes repeated from start on
-    size_t pattern_len;      //
-    const uint8_t* bytes;    // a paste: the len bytes; an undo: the bytes written back
-    const uint8_t* expected; // an undo: the bytes the undone write left, which a byte
-                             // must still hold to be written back
-    PastWrite* record;       // when given, the bytes before and after go into it
-    uint64_t done;           // bytes from start written, synced and read back
-    uint64_t unsure;         // bytes after done that may be written: the failed block's
-    uint64_t others;         // an undo: bytes another writer changed since, left alone
-    uint64_t first_other;    // the first and the last of them, as file offsets
-    uint64_t last_other;     //
-    const char* reason;      // why it could not begin or failed
+    uint64_t start, len;            // the range: len bytes from start
+    const uint8_t* pattern;         // a fill: pattern_len bytes repeated from start on
+    size_t pattern_len;             //
+    const uint8_t* bytes;           // a paste: the len bytes; an undo: the bytes written back
+    const uint8_t* expected;        // an undo: the bytes the undone write left, which a byte
+                                    // must still hold to be written back
+    const ByteOperation* operation; // an operation: each block's bytes as the file holds
+                                    // them, changed by it
+    PastWrite* record;              // when given, the bytes before and after go into it
+    uint64_t done;                  // bytes from start written, synced and read back
+    uint64_t unsure;                // bytes after done that may be written: the failed block's
+    uint64_t others;                // an undo: bytes another writer changed since, left alone
+    uint64_t first_other;           // the first and the last of them, as file offsets
+    uint64_t last_other;            //
+    const char* reason;             // why it could not begin or failed
 };
+
+// Why a block fails when the file ends before it does (another program cut the file).
+inline constexpr char range_shrank[] = "the file is shorter than the range's end";
 
 // The checks before the first write; false, with w.reason, when it may not begin.
 bool begin_range_write(RangeWrite& w);

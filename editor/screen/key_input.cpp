@@ -20,7 +20,12 @@ static void push_key(uint16_t word) {
     ++ed.keys.count;
 }
 
+uint64_t keys_taken() {
+    return ed.keys.taken;
+}
+
 static uint16_t pop_key() {
+    ++ed.keys.taken;
     uint16_t word = ed.keys.queue[ed.keys.head];
     ed.keys.head = static_cast<uint8_t>((ed.keys.head + 1) % key_queue_capacity);
     --ed.keys.count;
@@ -64,6 +69,7 @@ void discard_key() {
 }
 
 void discard_typeahead() {
+    ed.keys.taken += ed.keys.count + 1; // and whatever the terminal still held
     ed.keys.count = 0;
     ed.keys.scan_waiting = 0;
     term_discard_input();
@@ -209,12 +215,14 @@ size_t first_word(const char* line, char* buf, size_t cap) {
     return n;
 }
 
-size_t read_token(char* buf, size_t cap, std::string* rest) {
-    std::string line;
+bool read_reply_line(std::string* line) {
     LineRules rules{line_capacity, false, false};
-    buf[0] = 0;
+    if (!read_line(*line, rules)) return false;
+    return line->find_first_not_of(' ') != std::string::npos;
+}
+
+size_t split_first_word(const std::string& line, char* buf, size_t cap, std::string* rest) {
     if (rest != nullptr) rest->clear();
-    if (!read_line(line, rules)) return 0;
     size_t n = first_word(line.c_str(), buf, cap);
     if (rest != nullptr && n > 0) {
         size_t after = line.find(' ', line.find_first_not_of(' ')); // the word's end
@@ -223,6 +231,14 @@ size_t read_token(char* buf, size_t cap, std::string* rest) {
         while (!rest->empty() && rest->back() == ' ') rest->pop_back();
     }
     return n;
+}
+
+size_t read_token(char* buf, size_t cap, std::string* rest) {
+    std::string line;
+    buf[0] = 0;
+    if (rest != nullptr) rest->clear();
+    if (!read_reply_line(&line)) return 0;
+    return split_first_word(line, buf, cap, rest);
 }
 
 size_t read_name(char* buf, size_t cap, bool* too_long) {
@@ -239,4 +255,16 @@ bool read_hex_long(uint64_t* value) {
     char word[line_capacity + 1];
     if (read_token(word, sizeof word) == 0) return false;
     return parse_hex_number(word, value);
+}
+
+void hold_ending_signals(bool on) {
+    term_hold_ending_signals(on);
+}
+
+int held_ending_signal() {
+    return term_held_signal();
+}
+
+void end_by_signal(int sig, const std::string& account) {
+    term_end_by_signal(sig, account.c_str());
 }

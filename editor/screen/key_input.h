@@ -20,6 +20,11 @@ uint8_t read_command_key();
 // waits. The key stays waiting.
 uint16_t peek_key();
 
+// How many keys were taken from the buffer since the start, read or dropped: a command
+// that compares it with the count at the end of the last one knows whether any key came
+// between.
+uint64_t keys_taken();
+
 // Blocks until a key waits, without taking it.
 void wait_for_key();
 
@@ -39,6 +44,14 @@ void discard_typeahead();
 // rest, when given, receives the line's words after the first one (the rules drop them,
 // but a dialog may say that it did).
 size_t read_token(char* buf, size_t cap, std::string* rest = nullptr);
+
+// The line read_token reads, whole, blanks and all: false, with line empty, when Esc
+// abandoned it; false too when it holds no word.
+bool read_reply_line(std::string* line);
+
+// read_token's rules over a line read whole: its first word into buf, the words after
+// it into rest (when given). Returns the word's length.
+size_t split_first_word(const std::string& line, char* buf, size_t cap, std::string* rest);
 
 // Line input of a name, which may be as long as buf holds (cap - 1 bytes, a path as long
 // as the system takes): as read_token, but the echo scrolls along rows 22 and 23 to show
@@ -65,3 +78,11 @@ bool read_confirmation();
 // reply; Enter or Esc is taken away and returns true (cancelled), any other key
 // stays waiting for the line input. The first key's code is kept in ed.keys.last.
 bool input_cancelled();
+
+// Long work that writes a file holds the ending signals (SIGTERM, SIGHUP, SIGINT) from on to
+// off: one that comes is kept, and held_ending_signal tells it (0 when none came), for the
+// work to stop at its next piece as Esc stops it. end_by_signal then ends the editor by it,
+// the terminal given back and account written on standard error.
+void hold_ending_signals(bool on);
+int held_ending_signal();
+[[noreturn]] void end_by_signal(int sig, const std::string& account);

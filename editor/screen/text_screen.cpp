@@ -6,6 +6,8 @@
 #include "terminal.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 uint8_t* video_cell(int col, int row) {
     return &ed.screen.video_mem[row * row_bytes + col * 2];
@@ -177,6 +179,44 @@ void leave_prompt() {
 void put_message(const char* text) {
     fill_rows(prompt_row, prompt_row, attr_prompt);
     put_text_at(0, prompt_row, text);
+}
+
+std::vector<std::string> rows_of_pieces(const std::vector<std::string>& pieces) {
+    const size_t width = screen_cols;
+    std::vector<std::string> rows;
+    bool open = false;
+    for (const std::string& piece : pieces) {
+        if (open && rows.back().size() + 1 + piece.size() <= width) {
+            rows.back() += " " + piece;
+        } else {
+            rows.push_back(piece);
+            open = true;
+        }
+    }
+    return rows;
+}
+
+std::vector<std::string> words_of(const std::string& text) {
+    std::vector<std::string> words;
+    for (size_t at = 0;;) {
+        size_t blank = text.find(' ', at);
+        words.push_back(text.substr(at, blank == std::string::npos ? blank : blank - at));
+        if (blank == std::string::npos) return words;
+        at = blank + 1;
+    }
+}
+
+void put_message_lines(const std::vector<std::string>& lines) {
+    int row = prompt_row;
+    for (const std::string& line : lines) {
+        put_text_at(0, row, line.c_str());
+        row += static_cast<int>((line.size() + screen_cols - 1) / screen_cols);
+    }
+}
+
+void put_message_rows(const char* text) {
+    fill_rows(prompt_row, prompt_row + 1, attr_prompt);
+    put_message_lines(rows_of_pieces(words_of(text)));
 }
 
 void put_text_at(int col, int row, const char* text) {

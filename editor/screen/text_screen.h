@@ -10,6 +10,8 @@
 #include "hex_digits.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 void detect_video(); // monochrome or colour, asked of the terminal once
 void clear_screen(); // every cell blank in text_attr
@@ -61,6 +63,17 @@ void close_all_prompts(); // none open any more, between two keys of the main lo
 
 // text on row 22 in place of what stood there; the cursor stays where it is.
 void put_message(const char* text);
+// text as a message that may be longer than a row: on row 22, and what does not fit there
+// on row 23, broken at the last blank that fits, so that none of it is cut off.
+void put_message_rows(const char* text);
+// pieces as the rows of the prompt area take them, a blank between two: a row takes the
+// pieces that fit whole, the next row the rest (a piece longer than a row is one row of
+// its own, which continues on the next when written).
+std::vector<std::string> rows_of_pieces(const std::vector<std::string>& pieces);
+// text's words (split at its blanks), for rows_of_pieces.
+std::vector<std::string> words_of(const std::string& text);
+// lines written from row 22 down, one a row.
+void put_message_lines(const std::vector<std::string>& lines);
 // text written from (col, row) of the prompt area over what stands there; the cursor stays.
 void put_text_at(int col, int row, const char* text);
 

@@ -67,6 +67,24 @@ struct TypedKey {
     char pane;           // the pane of that cell
 };
 
+constexpr size_t jump_capacity = 128; // places Alt-O can go back to, the oldest dropped first
+
+constexpr size_t bookmark_letters = 26; // a to z
+constexpr size_t bookmark_files = 16;   // files whose bookmarks are kept, the oldest dropped first
+
+// One file's bookmarks, by the file's identity.
+struct FileBookmarks {
+    uint64_t device, inode;        // the file, as file.device and file.inode give it
+    uint64_t at[bookmark_letters]; // the byte of the bookmark of letter 'a' + i
+    uint32_t set;                  // bit i: that bookmark stands
+};
+
+// A place the cursor jumped from: its byte and its pane.
+struct JumpPlace {
+    uint64_t offset; // file offset of the cursor's byte
+    char pane;       // 'h' or 'a'
+};
+
 struct EditorState {
     // The file being edited. Owner: model/edited_file.cpp (open, close, the read-only
     // notice), which has make_display_name make the shown name; the editor's start puts the
@@ -163,6 +181,9 @@ struct EditorState {
         uint16_t found_len;    // bytes of it; the next key read by the loop sets 0
         bool stopped;          // the last scan of the file was stopped by Esc
         bool outcome_told;     // the last search ended in "Found." or "Not found."
+        uint64_t round_key;    // after a "Not found.": the count of keys taken (keys.taken)
+                               // at which F3 (Shift-F3: round_backward) goes round; 0 none
+        bool round_backward;   //
     };
 
     // The file compared with (F8). Owner: model/compare_window.cpp.
@@ -177,6 +198,21 @@ struct EditorState {
     struct Inspector {
         uint8_t view;  // the view F4 stepped to last; 0 (off) at start
         char text[81]; // what the inspector row shows, as it was written last
+    };
+
+    // The bookmarks (Alt-K, Alt-J) of the files edited in this run, oldest first.
+    // Owner: commands/bookmarks.cpp.
+    struct Bookmarks {
+        FileBookmarks files[bookmark_files];
+        uint8_t count; // files kept
+    };
+
+    // The way back: the places the jumps left from, oldest first, for Alt-O and Alt-I.
+    // Owner: model/jump_history.cpp.
+    struct Jumps {
+        JumpPlace places[jump_capacity];
+        uint16_t count; // places kept
+        uint16_t at;    // the one Alt-O and Alt-I went to last; count when none (a new jump)
     };
 
     // The text screen's writer: the pen, the write position, the saved screen and the prompt
@@ -216,6 +252,8 @@ struct EditorState {
         uint8_t pasted;               // 1 when the key read_key gave last came from a paste
         uint16_t last;                // the last key code read by the loop or a dialog
         uint8_t click_col, click_row; // the cell of the last mouse click (scan_click), 0-based
+        uint64_t taken;               // keys taken from the buffer since the start, read or
+                                      // dropped: whether a key came between two commands
     };
 
     OpenFile file;
@@ -230,6 +268,8 @@ struct EditorState {
     Search search;
     Compared compared;
     Inspector inspector;
+    Bookmarks bookmarks;
+    Jumps jumps;
     TextWriter text;
     Screen screen;
     Keys keys;

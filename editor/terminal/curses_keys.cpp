@@ -12,19 +12,24 @@
 #include "cp437_terminal.h"
 #include "editor_state.h"
 #include "key_codes.h"
+#include "key_sequences.h"
 
 #include <cerrno>
 #include <cstring>
 #include <cwchar>
 #include <poll.h>
 #include <unistd.h>
+#include <vector>
 
 // Keys of the editor's own, beyond the terminal library's: the marks that bracket a
-// paste, and the starts of the mouse's reports (SGR, and the older X10 form).
-constexpr int key_paste_begin = KEY_MAX + 1;
-constexpr int key_paste_end = KEY_MAX + 2;
-constexpr int key_mouse_sgr = KEY_MAX + 3;
-constexpr int key_mouse_x10 = KEY_MAX + 4;
+// paste, and the starts of the mouse's reports (SGR, and the older X10 form). Their
+// numbers lie well past those the library gives the keys a description adds of its own
+// (rxvt's shifted keys, say), which count up from KEY_MAX.
+constexpr int key_own_first = KEY_MAX + 0x400;
+constexpr int key_paste_begin = key_own_first;
+constexpr int key_paste_end = key_own_first + 1;
+constexpr int key_mouse_sgr = key_own_first + 2;
+constexpr int key_mouse_x10 = key_own_first + 3;
 
 // The terminal's keys, as the terminal library names them, and the PC keys they are.
 struct TerminalKey {
@@ -44,44 +49,30 @@ static const TerminalKey terminal_keys[] = {
     {KEY_RIGHT, extended_key(scan_right)},    {KEY_END, extended_key(scan_end)},
     {KEY_DOWN, extended_key(scan_down)},      {KEY_NPAGE, extended_key(scan_pgdn)},
     {KEY_IC, extended_key(scan_ins)},         {KEY_DC, extended_key(scan_del)},
+    {KEY_FIND, extended_key(scan_home)},      {KEY_SELECT, extended_key(scan_end)},
     {KEY_BACKSPACE, key_backspace},           {KEY_ENTER, key_enter},
 };
 
-// What xterm and tmux send for the keys the editor reads, in each form they use; a
-// description that lacks one of them (screen has no kf15, vt100 no \033[15~) still gets
-// it, and one that binds the sequence to some other key keeps its own word.
-struct KnownSequence {
-    const char* bytes;
-    int curses_key;
-};
+// The forms of key_sequences.h that the backend defined itself: key_form_first + i stands
+// for the i-th form defined, whose key is form_words[i] (a terminal taken over again
+// defines its forms anew, under new numbers).
+constexpr int key_form_first = key_own_first + 4;
+static std::vector<uint16_t> form_words;
 
-static const KnownSequence xterm_sequences[] = {
-    {"\033OP", KEY_F(1)},      {"\033OQ", KEY_F(2)},     {"\033OR", KEY_F(3)},
-    {"\033OS", KEY_F(4)},      {"\033[11~", KEY_F(1)},   {"\033[12~", KEY_F(2)},
-    {"\033[13~", KEY_F(3)},    {"\033[14~", KEY_F(4)},   {"\033[15~", KEY_F(5)},
-    {"\033[17~", KEY_F(6)},    {"\033[18~", KEY_F(7)},   {"\033[19~", KEY_F(8)},
-    {"\033[20~", KEY_F(9)},    {"\033[21~", KEY_F(10)},  {"\033[23~", KEY_F(11)},
-    {"\033[24~", KEY_F(12)},   {"\033[1;2R", KEY_F(15)}, {"\033O2R", KEY_F(15)},
-    {"\033[20;2~", KEY_F(21)}, {"\033[A", KEY_UP},       {"\033[B", KEY_DOWN},
-    {"\033[C", KEY_RIGHT},     {"\033[D", KEY_LEFT},     {"\033OA", KEY_UP},
-    {"\033OB", KEY_DOWN},      {"\033OC", KEY_RIGHT},    {"\033OD", KEY_LEFT},
-    {"\033[5~", KEY_PPAGE},    {"\033[6~", KEY_NPAGE},   {"\033[[A", KEY_F(1)},
-    {"\033[[B", KEY_F(2)},     {"\033[[C", KEY_F(3)},    {"\033[[D", KEY_F(4)},
-    {"\033[[E", KEY_F(5)},
-};
-
-// The Linux console sends Shift-F3 and Shift-F9 as its F13 and F19, which its description
-// calls kf13 and kf19: there, and only there, they are the shifted keys.
-static const KnownSequence linux_console_sequences[] = {
-    {"\033[25~", KEY_F(15)},
-    {"\033[33~", KEY_F(21)},
-};
+static void define_form(const char* bytes, uint16_t word, bool over_description) {
+    if (!over_description && key_defined(bytes) != 0) return;
+    define_key(bytes, key_form_first + static_cast<int>(form_words.size()));
+    form_words.push_back(word);
+}
 
 void define_terminal_keys(const char* term_name) {
-    for (const KnownSequence& k : xterm_sequences)
-        if (key_defined(k.bytes) == 0) define_key(k.bytes, k.curses_key);
+    for (const KeySequences& k : key_sequences)
+        for (const char* form : k.forms)
+            if (form != nullptr) define_form(form, k.word, false);
     if (strncmp(term_name, "linux", 5) == 0)
-        for (const KnownSequence& k : linux_console_sequences) define_key(k.bytes, k.curses_key);
+        for (const KeySequences& k : linux_console_sequences)
+            for (const char* form : k.forms)
+                if (form != nullptr) define_form(form, k.word, true);
     if (term.paste_on != nullptr) {
         const char* begin = cap_string("PS");
         const char* end = cap_string("PE");
@@ -100,13 +91,15 @@ static const ScanCode alt_digit_keys[10] = {scan_f10, scan_f1, scan_f2, scan_f3,
                                             scan_f5,  scan_f6, scan_f7, scan_f8, scan_f9};
 
 // Alt and the letters that are keys, either case: the shifted keys a terminal may lack,
-// and the range commands.
+// the range commands and the way back.
 static const TerminalKey alt_letter_keys[] = {
     {'b', extended_key(scan_shift_f3)}, {'p', extended_key(scan_shift_f9)},
     {'c', extended_key(scan_alt_c)},    {'f', extended_key(scan_alt_f)},
     {'v', extended_key(scan_alt_v)},    {'w', extended_key(scan_alt_w)},
     {'t', extended_key(scan_alt_t)},    {'n', extended_key(scan_alt_n)},
-    {'m', extended_key(scan_alt_m)},
+    {'m', extended_key(scan_alt_m)},    {'o', extended_key(scan_alt_o)},
+    {'i', extended_key(scan_alt_i)},    {'x', extended_key(scan_alt_x)},
+    {'k', extended_key(scan_alt_k)},    {'j', extended_key(scan_alt_j)},
 };
 
 static uint16_t alt_key(wint_t key) {
@@ -118,6 +111,9 @@ static uint16_t alt_key(wint_t key) {
 }
 
 static uint16_t decode_function_key(wint_t key) {
+    const wint_t first_form = key_form_first;
+    if (key >= first_form && key - first_form < form_words.size())
+        return form_words[key - first_form];
     for (const TerminalKey& k : terminal_keys)
         if (static_cast<wint_t>(k.curses_key) == key) return k.word;
     return 0;
@@ -136,12 +132,23 @@ static int next_now(wint_t* key) {
     return next_within(key, 0);
 }
 
+static uint16_t decode_sgr_report();
+static uint16_t decode_x10_report();
+
 // Swallows the rest of a control sequence the terminal library did not know (CSI:
-// parameters and intermediates up to a final byte; SS3: one byte), so that none of
-// its characters is taken for a typed key. What cannot belong to it stays.
+// parameters and intermediates up to a final byte; SS3: one byte; a mouse report whole),
+// so that none of its characters is taken for a typed key. What cannot belong to it stays.
 static void skip_unknown_sequence(wint_t introducer) {
     wint_t b = 0;
-    for (int rc; (rc = next_now(&b)) != ERR;) {
+    for (int rc, first = 1; (rc = next_now(&b)) != ERR; first = 0) {
+        if (first && introducer == L'[' && rc != KEY_CODE_YES && (b == L'<' || b == L'M')) {
+            // a mouse report where the mouse is not on: read whole, as where it is
+            if (b == L'<')
+                decode_sgr_report();
+            else
+                decode_x10_report();
+            return;
+        }
         if (rc == KEY_CODE_YES) {
             ungetch(static_cast<int>(b));
             return;
@@ -155,9 +162,10 @@ static void skip_unknown_sequence(wint_t introducer) {
 }
 
 // Only a lone Esc is the Esc key. Esc at once followed by a digit, b, p or one of the
-// range commands' letters (c, f, v, w) is Alt and that key (alt_key). Any other key
-// behind an Esc (Alt and another letter, an unknown sequence) is no key at all:
-// it must not open the quit question, nor type its characters.
+// letters of the range commands, the way back and the bookmarks (c, f, v, w, x, o, i, k,
+// j) is Alt and that key (alt_key). Any other key behind an Esc (Alt and another letter,
+// an unknown sequence) is no key at all: it must not open the quit question, nor type its
+// characters.
 static uint16_t decode_escape() {
     wint_t next = 0;
     int rc = next_now(&next);
@@ -230,38 +238,60 @@ static uint16_t mouse_event(unsigned b, unsigned x, unsigned y, bool press) {
 }
 
 // The rest of an SGR report, after its "\033[<": "b;x;y" and M for a press, m for a
-// release. Its bytes may come apart on a slow link, as a key's may.
+// release. Its bytes may come apart on a slow link, as a key's may. It is read whole, up
+// to its M or m, whatever stands between (a sign, a colon, a fourth field, a letter, a
+// character past ASCII): a report that is not "b;x;y" is no event, and none of it is a
+// key. What ends it otherwise (the escape delay, a control character, a key the terminal
+// library knew) ends it as no event; the control character or key stays to be read.
 static uint16_t decode_sgr_report() {
     unsigned field[3] = {0, 0, 0};
     int n = 0;
+    bool digits = false, well_formed = true;
     wint_t ch = 0;
     for (int rc; (rc = next_within(&ch, escape_delay_ms())) != ERR;) {
         if (rc == KEY_CODE_YES) {
             ungetch(static_cast<int>(ch));
             return 0;
         }
+        if (ch < 0x20 || ch == 0x7F) {
+            unget_wch(static_cast<wchar_t>(ch));
+            return 0;
+        }
+        if (ch == L'M' || ch == L'm') {
+            if (!well_formed || n != 2 || !digits) return 0;
+            return mouse_event(field[0], field[1], field[2], ch == L'M');
+        }
         if (ch >= L'0' && ch <= L'9') {
             if (field[n] < 100000) field[n] = field[n] * 10 + (ch - L'0');
-        } else if (ch == L';' && n < 2) {
+            digits = true;
+        } else if (ch == L';' && n < 2 && digits) {
             ++n;
-        } else if ((ch == L'M' || ch == L'm') && n == 2) {
-            return mouse_event(field[0], field[1], field[2], ch == L'M');
+            digits = false;
         } else {
-            return 0;
+            well_formed = false;
         }
     }
     return 0;
 }
 
 // The rest of an X10 report, after its "\033[M": three bytes, each 32 more than the
-// button code, the column and the row; button code 3 is a release.
+// button code, the column and the row; button code 3 is a release. The three are read
+// whatever they are: one below 32 makes the report no event, and none of it a key.
 static uint16_t decode_x10_report() {
     unsigned field[3] = {0, 0, 0};
+    bool well_formed = true;
     for (unsigned& f : field) {
         wint_t ch = 0;
-        if (next_within(&ch, escape_delay_ms()) != OK || ch < 32) return 0;
-        f = static_cast<unsigned>(ch) - 32;
+        int rc = next_within(&ch, escape_delay_ms());
+        if (rc == ERR) return 0;
+        if (rc == KEY_CODE_YES) {
+            ungetch(static_cast<int>(ch));
+            return 0;
+        }
+        if (ch < 32) well_formed = false;
+        f = ch < 32 ? 0 : static_cast<unsigned>(ch) - 32;
     }
+    if (!well_formed) return 0;
     bool release = (field[0] & 3) == 3 && field[0] < 64;
     return mouse_event(field[0], field[1], field[2], !release);
 }
@@ -291,6 +321,14 @@ static uint16_t next_key(bool wait) {
             uint16_t event = key == static_cast<wint_t>(key_mouse_sgr) ? decode_sgr_report()
                                                                        : decode_x10_report();
             return term.pasting ? 0 : event; // read whole either way: none of it is typed
+        }
+        if (key == KEY_MOUSE) { // the description's own report, where the mouse is off
+            const char* report = cap_string("kmous");
+            if (report != nullptr && strcmp(report, "\033[<") == 0)
+                decode_sgr_report();
+            else
+                decode_x10_report();
+            return 0;
         }
         if (key == KEY_RESIZE) {
             clearok(curscr, TRUE);

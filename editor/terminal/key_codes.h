@@ -35,11 +35,17 @@ enum ScanCode : uint8_t {
     scan_click = 0xFC,      // the left button pressed
     scan_wheel_up = 0xFD,   // the wheel turned away from the user
     scan_wheel_down = 0xFE, // and towards
-    // Alt and a letter, as the PC's keyboard gives them: the range commands.
+    // Alt and a letter, as the PC's keyboard gives them: the range commands, the way back
+    // through the jumps, the bookmarks.
     scan_alt_w = 0x11,
     scan_alt_f = 0x21,
     scan_alt_c = 0x2E,
     scan_alt_v = 0x2F,
+    scan_alt_o = 0x18,
+    scan_alt_i = 0x17,
+    scan_alt_j = 0x24,
+    scan_alt_k = 0x25,
+    scan_alt_x = 0x2D,
     // The templates: Alt-T applies one, Alt-N and Alt-M go to the next and previous field.
     scan_alt_t = 0x14,
     scan_alt_n = 0x31,

@@ -5,6 +5,10 @@
 
 #include "key_codes.h"
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
 bool term_usable() {
     return false;
 }
@@ -29,4 +33,14 @@ bool term_prompt_line(char* line, size_t, bool* too_long) {
     line[0] = 0;
     *too_long = false;
     return false;
+}
+void term_hold_ending_signals(bool) {}
+int term_held_signal() {
+    return 0;
+}
+void term_end_by_signal(int sig, const char* account) {
+    fprintf(stderr, "%s", account);
+    signal(sig, SIG_DFL);
+    raise(sig);
+    _Exit(128 + sig);
 }

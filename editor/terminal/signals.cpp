@@ -4,10 +4,14 @@
 
 #include "signals.h"
 
+#include "terminal.h"
 #include "terminal_state.h"
+
+#include "file_io.h"
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,7 +74,22 @@ static void unblock(int sig) {
     sigprocmask(SIG_UNBLOCK, &one, nullptr);
 }
 
+// The ending signals that long work may hold, and the one it holds.
+static volatile sig_atomic_t holding = 0;
+static volatile sig_atomic_t held_signal = 0;
+
+static bool may_be_held(int sig) {
+    return sig == SIGTERM || sig == SIGHUP || sig == SIGINT;
+}
+
+static void catch_ending(int sig);
+
 void on_ending_signal(int sig) {
+    if (holding && may_be_held(sig)) {
+        if (held_signal == 0) held_signal = sig;
+        catch_ending(sig); // caught once more: the handler was reset as it ran
+        return;
+    }
     bool shell_ended = end_shell();
     emergency_restore(shell_ended);
     signal(sig, SIG_DFL);
@@ -129,18 +148,41 @@ void add_ending_signals(sigset_t* set) {
     for_each_ending_signal([&](int sig) { sigaddset(set, sig); });
 }
 
-// Catches every ending signal, and lets each through whatever mask the editor was
-// started with: a hangup that could not arrive would leave it running on a terminal that
-// is gone.
-void catch_signals() {
+static void catch_ending(int sig) {
     struct sigaction sa {};
     sa.sa_handler = on_ending_signal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigaction(sig, &sa, nullptr);
+}
+
+void term_hold_ending_signals(bool on) {
+    held_signal = 0;
+    holding = on ? 1 : 0;
+}
+
+int term_held_signal() {
+    return held_signal;
+}
+
+void term_end_by_signal(int sig, const char* account) {
+    holding = 0;
+    term_close();
+    write_all(STDERR_FILENO, account, strlen(account));
+    signal(sig, SIG_DFL);
+    unblock(sig);
+    raise(sig);
+    _exit(128 + sig);
+}
+
+// Catches every ending signal, and lets each through whatever mask the editor was
+// started with: a hangup that could not arrive would leave it running on a terminal that
+// is gone.
+void catch_signals() {
     sigset_t ending;
     sigemptyset(&ending);
     for_each_ending_signal([&](int sig) {
-        sigaction(sig, &sa, nullptr);
+        catch_ending(sig);
         sigaddset(&ending, sig);
     });
     sigprocmask(SIG_UNBLOCK, &ending, nullptr);

@@ -44,6 +44,16 @@ void term_discard_input();
 // Drops the rest of the paste that is arriving, up to its end.
 void term_drop_paste();
 
+// While long work writes a file, SIGTERM, SIGHUP and SIGINT do not end the editor at once:
+// the first to come is kept, for the work to stop at its next piece as Esc stops it and
+// to say what it did. Held from on to off.
+void term_hold_ending_signals(bool on);
+int term_held_signal(); // the signal kept while held, 0 when none came
+
+// Ends the editor by sig, held until the work stopped: the terminal given back first,
+// then account written on standard error, then sig's own end.
+[[noreturn]] void term_end_by_signal(int sig, const char* account);
+
 // Leaves the terminal to an interactive command interpreter: the screen cleared,
 // message shown, the interpreter run until it ends, then the terminal taken back.
 void term_run_shell(const char* message);

@@ -57,6 +57,11 @@ bool term_usable() {
     static bool usable = false; // once found usable, TERM's entry is not read again for it
     if (usable) return true;
     const char* term_name = getenv("TERM");
+    if (term_name == nullptr || term_name[0] == 0) {
+        fprintf(stderr, "quillmor: TERM is not set: the editor cannot tell which terminal "
+                        "it draws on\n");
+        return false;
+    }
     const TerminalDescription d = describe_terminal(term_name, STDOUT_FILENO);
     if (!d.found) {
         fprintf(stderr, "quillmor: cannot use the terminal '%s'\n",

@@ -25,26 +25,27 @@ cases=$(
     cat <<EOF
 d r $files <- quillmor ''
 d data.bin <- quillmor d
-$files <- quillmor d ''
-$files <- quillmor D ''
+- $files <- quillmor d ''
+- $files <- quillmor D ''
 $files <- quillmor r ''
 <- quillmor d data.bin ''
+<- quillmor d - ''
 <- quillmor notes.txt ''
 src/m.a86 src/n.txt <- quillmor src/
 --help -h --version -V --compare -- <- quillmor -
 --help --version --compare -- <- quillmor --
 --compare --template -- <- quillmor notes.txt -
--s -l -a --color= --fields --template -- <- quillmor d -
---compare -s -l -a --color= --fields --template -- <- quillmor data.bin -
+-s -l -a --color= --fields --template - -- <- quillmor d -
+--compare -s -l -a --color= --fields --template - -- <- quillmor data.bin -
 <- quillmor -- -x.bin --c
 -s -l -a --color= --fields --template <- quillmor d data.bin -
 --color= <- quillmor d data.bin --c
 <- quillmor r data.bin -
--l -a --color= --fields --template -- <- quillmor d -s 100 -
--s -a --fields --template -- <- quillmor d -l 20 --color = never -
--l -a --color= --fields --template -- <- quillmor d --start 100 -
--s -l --fields --template -- <- quillmor d --autoskip --color=never -
--s -l -a --fields --template -- <- quillmor d --color = always -
+-l -a --color= --fields --template - -- <- quillmor d -s 100 -
+-s -a --fields --template - -- <- quillmor d -l 20 --color = never -
+-l -a --color= --fields --template - -- <- quillmor d --start 100 -
+-s -l --fields --template - -- <- quillmor d --autoskip --color=never -
+-s -l -a --fields --template - -- <- quillmor d --color = always -
 <- quillmor d -s ''
 <- quillmor d -l ''
 <- quillmor d -s1
@@ -54,7 +55,7 @@ never <- quillmor d data.bin --color = n
 auto always never <- quillmor d --color ''
 mbr gpt fat elf png zip mz <- quillmor d --fields = ''
 fat <- quillmor d data.bin --fields = f
--s -l -a --color= --template -- <- quillmor d --fields=mbr -
+-s -l -a --color= --template - -- <- quillmor d --fields=mbr -
 -x.bin $files <- quillmor d --template ''
 notes.txt <- quillmor notes.txt --template = n
 <- quillmor r data.bin --t
@@ -152,6 +153,19 @@ out=$(
     run_cases 2>&1
 )
 [ -z "$out" ] || fail "completion without '=' breaking words:
+$out"
+
+# A name with a line feed in it is one offer, not two.
+mkdir "$work/lines" && touch "$work/lines/"$'line\nbreak.bin' "$work/lines/other.bin"
+out=$(
+    cd "$work/lines"
+    . "$source/completion/quillmor"
+    cases="\$'line\\nbreak.bin' <- quillmor li
+d r \$'line\\nbreak.bin' other.bin <- quillmor ''
+- \$'line\\nbreak.bin' other.bin <- quillmor d ''"
+    run_cases 2>&1
+)
+[ -z "$out" ] || fail "completion of a name with a line feed:
 $out"
 
 # Typed into an interactive bash: the line as it stands after Tab.

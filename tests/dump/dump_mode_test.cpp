@@ -248,7 +248,11 @@ TEST_F(DumpMode, OnlyTheFirstCharacterOfTheOptionCounts) {
         for (const std::string& file : {path, dir / "missing.bin"}) {
             RunResult r = dump(option, file);
             EXPECT_EQ(r.out, "") << option;
-            EXPECT_EQ(r.err, "Wrong Option.\n") << option;
+            EXPECT_EQ(r.err, "Wrong Option.\nquillmor: '" + std::string(option) +
+                                 "' was taken as the option word (d dumps, r patches); to edit a "
+                                 "file beside another: quillmor FILE --compare OTHER; more in "
+                                 "quillmor --help\n")
+                << option;
             EXPECT_EQ(r.status, 1) << option;
         }
     }
@@ -488,6 +492,40 @@ TEST(DumpEnd, AFileThatSaysItIsEmptyButHoldsBytesIsRefused) {
     const std::string empty = dir.file("empty.bin", std::string());
     RunResult r = run_shell(shell_quote(quillmor) + " d " + shell_quote(empty));
     EXPECT_EQ(r.out, expected_header(empty, 0));
+    EXPECT_EQ(r.status, 0);
+}
+
+// A file whose size says more bytes than it holds (an attribute of sysfs: a page, and a
+// line in it) is refused at open by the dump, patch mode and the editor; a file that
+// holds all the bytes of a page is not.
+TEST(DumpEnd, AFileThatHoldsFewerBytesThanItsSizeSaysIsRefused) {
+    const std::string name = "/sys/kernel/mm/transparent_hugepage/enabled";
+    struct stat st;
+    if (stat(name.c_str(), &st) != 0 || st.st_size == 0 || read_text(name).size() >= 4096)
+        GTEST_SKIP() << "no attribute of sysfs to read here";
+    const std::string reason =
+        "quillmor: " + name + ": is a pseudo-file (it holds fewer bytes than its size says)\n";
+    const std::string refused = "Error opening File '" + name + "'\n";
+    struct Case {
+        const char* words;
+        std::string out, err; // the editor tells the open on standard output
+    } cases[] = {
+        {"d ", "", refused + reason},
+        {"r ", "", refused + reason},
+        {"", refused, reason},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        RunResult r = run_shell(shell_quote(quillmor) + " " + c.words + name + " </dev/null");
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.status, 1);
+    }
+    TempDir dir;
+    const std::vector<uint8_t> page = pattern_bytes(4096, 2);
+    const std::string full = dir.file("page.bin", page);
+    RunResult r = run_shell(shell_quote(quillmor) + " d " + shell_quote(full));
+    EXPECT_EQ(r.out, expected_dump(full, page, false));
     EXPECT_EQ(r.status, 0);
 }
 

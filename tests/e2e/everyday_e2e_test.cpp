@@ -89,3 +89,31 @@ TEST_F(EverydayInTerminal, F7AndAlt7TakeBackTheTypedKeysOfTheSector) {
         EXPECT_EQ(row.find("Save patched"), std::string::npos);
     EXPECT_EQ(read_file(file), make_bytes());
 }
+
+TEST_F(EverydayInTerminal, BookmarksAndAPhraseAsATerminalSendsThem) {
+    std::vector<unsigned char> bytes(0x400, '.');
+    const std::string phrase = "hello world";
+    std::copy(phrase.begin(), phrase.end(), bytes.begin() + 0x2F8);
+    std::string path = dir.file("phrase.bin", bytes);
+    EditorSession t(80, 24, path, "000400");
+    ASSERT_TRUE(t.started) << t.dump();
+    t.keys({"F1"});
+    t.text("@123");
+    t.keys({"Enter", "M-k"});
+    ASSERT_TRUE(t.wait_for_text("Bookmark to set (a-z):")) << t.dump();
+    t.text("a");
+    ASSERT_TRUE(t.wait_for_text("Bookmark a set at 000123h.")) << t.dump();
+    t.keys({"Tab", "F2"});
+    ASSERT_TRUE(t.wait_for_text("Enter ASCII String to find:")) << t.dump();
+    t.text("~\"HELLO WORLD\"");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for([](auto& s) {
+        return row_starts(s, 22, "Found.      bytes 48 45 4C 4C 4F 20 57 4F 52 4C 44");
+    })) << t.dump();
+    EXPECT_EQ(t.cursor(), std::make_pair(63 + 8, 2 + 15)); // 0x2F8, in the window at 0x200
+    t.keys({"M-j", "a"});
+    ASSERT_TRUE(t.wait_for([&](auto&) { return t.cursor() == std::make_pair(63 + 3, 2 + 2); }))
+        << t.dump();
+    t.keys({"M-j", "?"});
+    ASSERT_TRUE(t.wait_for_text("a 000123h  1 Bookmark")) << t.dump();
+}

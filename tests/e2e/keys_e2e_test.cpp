@@ -2,15 +2,19 @@
 // under several TERM values, the bytes a terminal sends written to it raw, and each key's
 // command seen on the screen.
 
+#include "key_sequences.h"
 #include "test_files.h"
 #include "test_process.h"
 #include "tmux_session.h"
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <thread>
+#include <unistd.h>
 
 static const std::string quillmor = QUILLMOR_BIN;
 
@@ -138,6 +142,8 @@ std::vector<KeyStep> every_key(const KeyForms& k, const std::string& other) {
         {"Shift-F9", k.shift_f9, hex_cell(0x30), at("000000")},
         {"F9", k.f9, hex_cell(0x20), at("000100")},
         {"Alt-p", "\033p", hex_cell(0x30), at("000000")},
+        {"Alt-O", "\033o", hex_cell(0x20), at("000100")}, // where Alt-p jumped from
+        {"Alt-I", "\033i", hex_cell(0x30), at("000000")},
         // mbr applied at 30h: its bootstrap runs to 1EDh, the first partition's status next.
         {"Alt-T",
          "\033t",
@@ -208,6 +214,98 @@ TEST(KeysOnEveryTerminal, EveryKeyReachesItsCommandInTheFormsTheTerminalSends) {
         {"screen", &other_forms},        {"vt100", &other_forms},
     };
     for (const Case& c : cases) run_steps(c.term, *c.forms);
+}
+
+// Every form of every key in the backend's table, sent under each terminal type, arrives
+// through the backend as that key: the terminal's own description, or what the backend adds
+// to it where it lacks the form (Home and End as tmux, rxvt and xterm send them under
+// TERM=xterm, vt100 or rxvt-unicode, Ins and Del under vt100).
+namespace {
+
+// The forms that a terminal's description gives to a key the editor does not read, which
+// keeps them: rxvt's describes \EOA to \EOD as Ctrl-Shift and the cursor keys.
+bool bound_elsewhere(const std::string& term, const char* form) {
+    return term == "rxvt" && strlen(form) == 3 && form[1] == 'O' && form[2] >= 'A' &&
+           form[2] <= 'D';
+}
+
+} // namespace
+
+TEST(KeysOnEveryTerminal, EveryFormOfEveryKeyInTheTableArrivesAsThatKey) {
+    for (std::string term : {"xterm", "xterm-256color", "vt100", "vt220", "rxvt", "rxvt-unicode",
+                             "putty", "screen", "screen-256color", "tmux-256color", "linux"}) {
+        if (command_output("infocmp " + term + " >/dev/null 2>&1 && echo known") != "known\n")
+            continue; // no description of it on this machine
+        SCOPED_TRACE("TERM=" + term);
+        TempDir dir;
+        std::string out = dir / "keys.txt";
+        TmuxSession t(80, 25,
+                      "export TERM=" + term + "; " + std::string(KEY_PROBE_BIN) + " " +
+                          shell_quote(out) + "; echo probe=$?; sleep 60");
+        ASSERT_TRUE(t.wait_for([&](const Screen&) {
+            return !read_file(out).empty() || access(out.c_str(), F_OK) == 0;
+        })) << t.dump();
+        std::string sent;
+        std::vector<std::string> want, names;
+        auto add = [&](const KeySequences& k) {
+            for (const char* form : k.forms) {
+                if (form == nullptr) continue;
+                sent += std::string(form) + "z"; // a key of its own after each
+                char word[8];
+                snprintf(word, sizeof word, "%04X", k.word);
+                want.push_back(bound_elsewhere(term, form) ? "" : word);
+                names.push_back(std::string(k.name) + " " + (form + 1));
+            }
+        };
+        for (const KeySequences& k : key_sequences) add(k);
+        if (term == "linux")
+            for (const KeySequences& k : linux_console_sequences) add(k);
+        t.bytes(sent + "q");
+        ASSERT_TRUE(t.wait_for_text("probe=0")) << t.dump();
+        // What came for each form: the words between two z's (007A).
+        std::vector<std::string> got(1);
+        std::istringstream lines(read_text(out));
+        for (std::string line; std::getline(lines, line);) {
+            if (line == "007A")
+                got.emplace_back();
+            else
+                got.back() += (got.back().empty() ? "" : " ") + line;
+        }
+        std::string came;
+        for (const std::string& g : got) came += "[" + g + "] ";
+        ASSERT_EQ(got.size(), want.size() + 1) << came; // a form took its z along
+        for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << names[i];
+    }
+}
+
+// Home and End as tmux sends them (and the Linux console, PuTTY, rxvt and xterm in both
+// cursor modes) reach the file's first and last byte under the terminal types whose
+// descriptions name other forms.
+TEST(KeysOnEveryTerminal, HomeAndEndReachTheFilesEdgesInEveryFormUnderEveryTerminalType) {
+    TempDir dir;
+    std::string file = dir.file("h.bin", counting_bytes(0x300));
+    for (const char* term : {"xterm", "xterm-256color", "vt100", "rxvt-unicode"}) {
+        SCOPED_TRACE(std::string("TERM=") + term);
+        TmuxSession t(80, 25,
+                      std::string("export TERM=") + term + "; " + quillmor + " " +
+                          shell_quote(file) + "; sleep 60");
+        ASSERT_TRUE(t.wait_for_text("000300")) << t.dump();
+        const std::pair<const char*, const char*> forms[] = {{"\033[1~", "\033[4~"},
+                                                             {"\033[7~", "\033[8~"},
+                                                             {"\033[H", "\033[F"},
+                                                             {"\033OH", "\033OF"}};
+        for (const auto& [home, end] : forms) {
+            SCOPED_TRACE(home + 1);
+            t.bytes(end);
+            ASSERT_TRUE(wait_for_cursor(t, hex_cell(0xFF), [](const Screen& s) {
+                return window_at(s, "000200");
+            })) << t.dump();
+            t.bytes(home);
+            ASSERT_TRUE(wait_for_cursor(t, hex_cell(0), [](const Screen& s) {
+                return window_at(s, "000000");
+            })) << t.dump();
+        }
+    }
 }
 
 // A function key whose bytes a slow link splits still arrives as that key; a lone Esc is
@@ -344,6 +442,40 @@ TEST_F(Mouse, NoMouseOrATerminalWithoutReportsLeavesTheMouseToTheTerminal) {
         ASSERT_TRUE(wait_for_cursor(t, {14, 2})) << t.dump();
         EXPECT_TRUE(row_starts(t.screen(), 2, "▒  000000  ║ 00 01 02")) << t.dump();
     }
+}
+
+// A report that starts as a mouse report but is none (a sign, a colon, a fourth field, a
+// letter or a character past ASCII in it, its end missing, an X10 byte below 32) is read to
+// its end and types nothing in either pane, with the mouse on or off.
+TEST_F(Mouse, AReportThatIsNoReportIsReadWholeAndTypesNothing) {
+    const std::string reports[] = {
+        "\033[<0;-5;3M",        "\033[<0:1;17;3M", "\033[<0;17;3;5M", "\033[<0;1a;3M",
+        "\033[<0;1\xC3\xA9;3M", "\033[<0;17;3",    "\033[M\001!!",
+    };
+    for (const char* setting : {"unset NO_MOUSE", "export NO_MOUSE=1"}) {
+        SCOPED_TRACE(setting);
+        TmuxSession t(80, 25,
+                      std::string(setting) + "; " + quillmor + " " + shell_quote(file) +
+                          "; sleep 60");
+        ASSERT_TRUE(t.wait_for_text("000300")) << t.dump();
+        Screen before = t.screen();
+        for (std::pair<int, int> home : {hex_cell(0), char_cell(0)}) {
+            if (home == char_cell(0)) t.bytes("\t");
+            ASSERT_TRUE(wait_for_cursor(t, home)) << t.dump();
+            for (const std::string& report : reports) {
+                SCOPED_TRACE(report.substr(1));
+                t.bytes(report);
+                t.keys({"Right"}); // the next key is a key again
+                ASSERT_TRUE(wait_for_cursor(t, {home.first + 1, home.second})) << t.dump();
+                t.keys({"Left"});
+                ASSERT_TRUE(wait_for_cursor(t, home)) << t.dump();
+                Screen now = t.screen();
+                for (size_t row = 2; row < 18; ++row) EXPECT_EQ(now[row], before[row]) << row;
+                EXPECT_FALSE(row_has(now, 22, "Save")) << t.dump();
+            }
+        }
+    }
+    EXPECT_EQ(read_file(file), counting_bytes(0x300));
 }
 
 // The terminal's mouse mode is the editor's own, like its other modes: off whenever the

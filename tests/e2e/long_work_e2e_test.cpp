@@ -6,6 +6,9 @@
 #include "test_process.h"
 #include "tmux_session.h"
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -85,4 +88,53 @@ TEST(LongWorkInTerminal, ADumpWhoseErrorsAreRedirectedShowsNoProgress) {
     for (int i = 0; i < 20 && !ended; ++i) ended = t.wait_for_text("status=0");
     ASSERT_TRUE(ended) << t.dump();
     EXPECT_TRUE(read_file(err).empty());
+}
+
+// SIGTERM, SIGHUP or SIGINT while a fill runs: the fill stops after the block it is in, as
+// at Esc, the terminal is given back, standard error says which part is written, and the
+// editor ends by the signal. The file holds exactly that: the rest is untouched.
+TEST(LongWorkInTerminal, ASignalDuringAFillStopsItAtABlocksEndAndSaysWhatIsWritten) {
+    constexpr size_t size = 64 << 20; // four blocks of the range write
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(sig);
+        TempDir dir;
+        std::string file = dir.file("f.bin", std::vector<uint8_t>(size, 0x11));
+        std::string err = dir / "err.txt";
+        TmuxSession t(80, 25,
+                      "QUILLMOR_FAULT_PATH=" + shell_quote(file) + " QUILLMOR_FAULTS=slow=20" +
+                          " LD_PRELOAD=" + shell_quote(IO_FAULTS_LIB) +
+                          " ASAN_OPTIONS=verify_asan_link_order=0 " + quillmor + " " +
+                          shell_quote(file) + " 2>" + shell_quote(err) + "; " +
+                          status_and_modes_after);
+        ASSERT_TRUE(t.wait_for_text("4000000")) << t.dump();
+        t.keys({"F10", "End"});
+        ASSERT_TRUE(t.wait_for_text("Range 000000h-3FFFFFFh")) << t.dump();
+        t.bytes("\033f");
+        ASSERT_TRUE(t.wait_for_text("Enter Hex Byte Value(s)")) << t.dump();
+        t.text("00");
+        t.keys({"Enter"});
+        ASSERT_TRUE(t.wait_for_text("(CR=Yes/ESC=No)")) << t.dump();
+        t.keys({"Enter"});
+        ASSERT_TRUE(t.wait_for([](auto& s) { return row_has(s, 22, "Esc stops"); })) << t.dump();
+        int pid = editor_pid(t);
+        ASSERT_GT(pid, 0);
+        kill(pid, sig);
+        ASSERT_TRUE(t.wait_for_text("status=" + std::to_string(128 + sig))) << t.dump();
+        EXPECT_TRUE(t.wait_for_text("icanon echo")) << t.dump();
+        EXPECT_EQ(t.format("#{alternate_on}"), "0");
+        std::string said = read_text(err);
+        unsigned long long last = 0, next = 0;
+        ASSERT_EQ(sscanf(said.c_str(),
+                         "quillmor: Fill stopped.\nquillmor: Written 000000h-%llXh, untouched "
+                         "%llXh-3FFFFFFh\n",
+                         &last, &next),
+                  2)
+            << said;
+        EXPECT_EQ((last + 1) % (16 << 20), 0u) << said; // at a block's end
+        EXPECT_EQ(next, last + 1) << said;
+        EXPECT_LT(last + 1, size) << said;
+        std::vector<uint8_t> want(size, 0x11);
+        std::fill(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(last + 1), 0);
+        EXPECT_TRUE(read_file(file) == want) << said;
+    }
 }

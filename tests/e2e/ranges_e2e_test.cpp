@@ -64,3 +64,28 @@ TEST_F(RangesInTerminal, ACopyPastedFurtherOnAndWrittenOut) {
     ASSERT_TRUE(t.wait_for_text("Written 2h Bytes of 000110h-000111h to '")) << t.dump();
     EXPECT_EQ(read_file(dir / "out.bin"), std::vector<uint8_t>({0x00, 0x01}));
 }
+
+TEST_F(RangesInTerminal, AnOperationOverTheRangeAsAltXTypedAndItsUndo) {
+    EditorSession t(80, 24, file, "000300");
+    ASSERT_TRUE(t.started) << t.dump();
+    t.keys({"Right", "Right", "F10", "Down", "Right", "Right"}); // bytes 1 to 0x12
+    ASSERT_TRUE(t.wait_for_text("Range 000001h-000012h, 12h Bytes")) << t.dump();
+    t.keys({"M-x"});
+    ASSERT_TRUE(t.wait_for_text("Operation: xor/and/or/add/sub LIST")) << t.dump();
+    t.text("xor 0F");
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for_text("Xor 12h Bytes at 000001h-000012h with 0F (CR=Yes/ESC=No) ?"))
+        << t.dump();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for_text("Done: Xor 12h Bytes at 000001h-000012h.")) << t.dump();
+    std::vector<uint8_t> changed = bytes;
+    for (int i = 1; i <= 0x12; ++i) changed[i] ^= 0x0F;
+    EXPECT_EQ(read_file(file), changed);
+    EXPECT_TRUE(t.wait_for_text(" 00 0E 0D 0C 0B ")) << t.dump(); // the sector read again
+    t.keys({"F7"});
+    ASSERT_TRUE(t.wait_for_text("Undo Xor of 12h Bytes at 000001h-000012h (CR=Yes/ESC=No) ?"))
+        << t.dump();
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.wait_for_text("Undone: Xor of 12h Bytes at 000001h-000012h.")) << t.dump();
+    EXPECT_EQ(read_file(file), bytes);
+}

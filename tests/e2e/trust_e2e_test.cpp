@@ -379,6 +379,23 @@ TEST(NamesFromTheEnvironment, ShowTheirControlCharactersAsEscapesOnATerminal) {
         << t.dump();
 }
 
+// Without TERM, or with an empty one, the editor says that TERM is not set.
+TEST(NamesFromTheEnvironment, NoTermSaysTermIsNotSet) {
+    TempDir dir;
+    std::string file = dir.file("t.bin", counting_bytes(0x300));
+    for (const char* setting : {"unset TERM", "export TERM="}) {
+        SCOPED_TRACE(setting);
+        TmuxSession t(80, 25,
+                      std::string(setting) + "; " + quillmor + " " + shell_quote(file) +
+                          "; echo status=$?; sleep 60");
+        ASSERT_TRUE(t.wait_for_text("status=1")) << t.dump();
+        EXPECT_TRUE(row_starts(t.last_screen(), 0,
+                               "quillmor: TERM is not set: the editor cannot tell which "
+                               "terminal it draws on"))
+            << t.dump();
+    }
+}
+
 TEST(StartUpPrompt, ANameLongerThanAPathMayBeIsRefusedAndNothingIsOpened) {
     TempDir dir;
     std::string name(4200, 'n');

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -65,6 +66,10 @@ class Ranges : public EditorTest {
 
 std::string padded(const std::string& text) {
     return text + std::string(80 - text.size(), ' ');
+}
+
+std::string trimmed(const std::string& row) {
+    return row.substr(0, row.find_last_not_of(' ') + 1);
 }
 
 TEST_F(Ranges, TheRangeIsShownInBothPanesAndNamedOnTheInspectorRowUntilDropped) {
@@ -377,6 +382,99 @@ TEST_F(Ranges, TheWriteOutMakesANewFileAndAsksBeforeWritingOverOne) {
     run_keys({K_ENTER});
     EXPECT_EQ(row(22), padded("That is the File being edited: nothing written."));
     EXPECT_EQ(read_file(path), original);
+}
+
+// Another process swaps the file a write-out asks to write over, while the question stands,
+// for a link to the file being edited (rm out.bin && ln -s r.bin out.bin, or ln r.bin
+// out.bin): the answer writes nothing, and says why as for the edited file's own name.
+TEST_F(Ranges, AWriteOutNeverWritesTheEditedFileSwappedInWhileItsQuestionStands) {
+    struct Case {
+        const char* what;
+        bool symbolic;
+    } cases[] = {{"a symbolic link", true}, {"a hard link", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset_harness();
+        TempDir d;
+        std::vector<uint8_t> bytes = pattern_bytes(0x300);
+        path = d.file("r.bin", bytes);
+        std::string out = d.file("out.bin", std::string("keep me"));
+        open_in_editor(path);
+        mark(0x0, 0x20);
+        std::vector<uint16_t> keys = {K_ALT_W};
+        for (char ch : out) keys.push_back(static_cast<uint8_t>(ch));
+        keys.push_back(K_ENTER); // the name
+        keys.push_back(K_ENTER); // yes, write over it
+        size_t next = 0;
+        bool swapped = false;
+        set_key_source([&]() -> uint16_t {
+            if (!swapped && row_text(22).starts_with("File '" + out + "' exists")) {
+                EXPECT_EQ(unlink(out.c_str()), 0);
+                EXPECT_EQ(c.symbolic ? symlink(path.c_str(), out.c_str())
+                                     : link(path.c_str(), out.c_str()),
+                          0);
+                swapped = true;
+            }
+            if (next == keys.size()) throw KeysExhausted();
+            return keys[next++];
+        });
+        run_keys({});
+        EXPECT_TRUE(swapped);
+        EXPECT_EQ(read_file(path), bytes);
+        EXPECT_EQ(row_text(22), padded("That is the File being edited: nothing written."));
+        EXPECT_EQ(ed.mark.set, 1);
+    }
+}
+
+// Names that cannot be written are told at once, with the reason, and no question asks
+// whether to write over them.
+TEST_F(Ranges, AWriteOutToANameThatCannotBeWrittenSaysWhyBeforeAnyQuestion) {
+    open_file(pattern_bytes(0x300));
+    ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
+    std::string locked = dir.file("locked.bin", std::string("keep me"));
+    bool can_lock = make_unwritable(locked);
+    struct Case {
+        std::string name;
+        std::vector<std::string> reasons; // one of them
+    } cases[] = {
+        {dir / "folder", {"Is a directory"}},
+        {dir / "missing/out.bin", {"No such file or directory"}},
+        {locked, {"Operation not permitted", "Permission denied"}},
+    };
+    mark(0x0, 0x3);
+    for (const Case& c : cases) {
+        if (c.name == locked && !can_lock) continue;
+        SCOPED_TRACE(c.name);
+        press({K_ALT_W});
+        press_text(c.name);
+        run_keys({K_ENTER});
+        std::string said = trimmed(row(22));
+        if (!row(23).starts_with("Range ")) said += " " + trimmed(row(23)); // the message's rest
+        bool told = false;
+        for (const std::string& reason : c.reasons)
+            told = told || trimmed(said).ends_with("': " + reason);
+        EXPECT_TRUE(said.starts_with("Error opening File '")) << said;
+        EXPECT_TRUE(told) << said;
+        EXPECT_FALSE(asked("File '"));
+    }
+    EXPECT_EQ(read_text(locked), "keep me");
+}
+
+// A name too long for the row keeps its end behind "..."; the counts are never cut.
+TEST_F(Ranges, AWriteOutsMessageShortensALongNameAndNeverItsCounts) {
+    open_file(pattern_bytes(0x300));
+    std::string folder = dir / std::string(120, 'd');
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    std::string out = folder + "/out.bin";
+    mark(0x0, 0x20);
+    press({K_ALT_W});
+    press_text(out);
+    run_keys({K_ENTER});
+    const std::string before = "Written 21h Bytes of 000000h-000020h to '...";
+    std::string tail = out.substr(out.size() - (80 - before.size() - 2));
+    EXPECT_EQ(row(22), before + tail + "'.");
+    EXPECT_EQ(row(23), std::string(80, ' '));
+    EXPECT_EQ(read_file(out), std::vector<uint8_t>(original.begin(), original.begin() + 0x21));
 }
 
 TEST_F(Ranges, CommandsThatNeedARangeSaySoWithoutOne) {

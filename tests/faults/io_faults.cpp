@@ -28,7 +28,9 @@ struct Range {
 
 struct Faults {
     Range read, write, corrupt, reread;
-    uint64_t cut = UINT64_MAX; // after a sync, where reads meet the end of the file
+    uint64_t cut = UINT64_MAX;  // after a sync, where reads meet the end of the file
+    uint64_t full = UINT64_MAX; // where the file system runs out of room for the file
+    unsigned slow_ms = 0;       // how long each write takes first
     bool sync = false;
     bool holes_unknown = false; // lseek cannot tell holes from data, as on some file systems
 };
@@ -53,6 +55,9 @@ void parse_faults(const char* text, Faults* f) {
         if (strncmp(p, "corrupt=", 8) == 0) parse_range(p + 8, &f->corrupt);
         if (strncmp(p, "reread=", 7) == 0) parse_range(p + 7, &f->reread);
         if (strncmp(p, "cut=", 4) == 0) f->cut = strtoull(p + 4, nullptr, 0);
+        if (strncmp(p, "full=", 5) == 0) f->full = strtoull(p + 5, nullptr, 0);
+        if (strncmp(p, "slow=", 5) == 0)
+            f->slow_ms = static_cast<unsigned>(strtoul(p + 5, nullptr, 0));
         if (strncmp(p, "sync", 4) == 0 && (p[4] == 0 || p[4] == ' ' || p[4] == '\n'))
             f->sync = true;
         if (strncmp(p, "noholes", 7) == 0 && (p[7] == 0 || p[7] == ' ' || p[7] == '\n'))
@@ -120,9 +125,17 @@ ssize_t faulty_pread(pread_fn real, int fd, void* buf, size_t n, off_t pos) {
 ssize_t faulty_pwrite(pwrite_fn real, int fd, const void* buf, size_t n, off_t pos) {
     Faults f = faults_for(fd);
     uint64_t at = static_cast<uint64_t>(pos);
+    if (f.slow_ms != 0) usleep(f.slow_ms * 1000);
     if (f.write.overlaps(at, n)) {
         errno = EIO;
         return -1;
+    }
+    if (at + n > f.full) { // as a full disk: what fits goes in, then nothing more
+        if (at >= f.full) {
+            errno = ENOSPC;
+            return -1;
+        }
+        n = static_cast<size_t>(f.full - at);
     }
     if (!f.corrupt.overlaps(at, n)) return real(fd, buf, n, pos);
     // Claims to have written all n bytes, but those in the range are stored inverted.

@@ -22,6 +22,12 @@
 //                                        end of the file, as if another program had cut
 //                                        the file there
 //                         (for the rest of the program: a later sync is not awaited again)
+//                           full=A       the file system has room for the file up to A: a
+//                                        pwrite that reaches past A writes the bytes before A
+//                                        and reports that count; one at or past A fails with
+//                                        ENOSPC
+//                           slow=MS      every pwrite first waits MS milliseconds, for a
+//                                        long write that a test can interrupt
 //                           noholes      lseek's SEEK_DATA and SEEK_HOLE fail with EINVAL,
 //                                        as where the file system cannot tell holes from
 //                                        data: the program reads the holes

@@ -175,6 +175,33 @@ TEST_F(PatchMode, AnUnchangedDumpWritesNothing) {
     }
 }
 
+// A coloured dump, as --color=always writes it for a pager, reads as the plain one: onto
+// a file whose every byte differs, in both locales, it makes the file equal.
+TEST_F(PatchMode, AColouredDumpPatchesAsThePlainOne) {
+    const std::vector<uint8_t> data = every_byte_twice();
+    std::vector<uint8_t> other(data.size());
+    for (size_t i = 0; i < other.size(); ++i) other[i] = static_cast<uint8_t>(~data[i]);
+    const std::string source = dir.file("source.bin", data);
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        const std::string file = dir.file("target.bin", other);
+        const std::string in = dir / "coloured.txt";
+        run_shell("LC_ALL=" + std::string(locale) + " " + shell_quote(quillmor) +
+                  " d --color=always " + shell_quote(source) + " >" + shell_quote(in));
+        ASSERT_NE(read_text(in).find("\x1b[36m"), std::string::npos); // coloured indeed
+        RunResult r = patch(dir.path, file, in);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(read_file(file), data);
+    }
+    // An escape that is no colour stays, and the line is none of a dump's.
+    const std::string file = dir.file("target.bin", other);
+    RunResult r = patch(dir.path, file, input("\x1b]0;title\a000000  41\n"));
+    EXPECT_EQ(r.err, "quillmor: line 1: not a line of a hex dump\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(read_file(file), other);
+}
+
 TEST_F(PatchMode, XxdsDumpMakesAFileOfTheSameLengthEqual) {
     if (run_shell("command -v xxd").status != 0) GTEST_SKIP() << "xxd is not installed";
     std::string hex_text = "41 42 43 44  deadbeef 0123 4567 89ab cdef\n00000010: 4142  AB\n";

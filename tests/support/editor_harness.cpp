@@ -101,6 +101,25 @@ void term_run_shell(const char* message) {
     last_shell_message = message;
 }
 
+static bool holding_signals = false;
+static int coming_signal = 0; // what term_held_signal gives once long work holds signals
+
+void term_hold_ending_signals(bool on) {
+    holding_signals = on;
+}
+int term_held_signal() {
+    return holding_signals ? coming_signal : 0;
+}
+void term_end_by_signal(int sig, const char* account) {
+    holding_signals = false;
+    coming_signal = 0;
+    throw EndedBySignal(sig, account);
+}
+
+void signal_during_long_work(int sig) {
+    coming_signal = sig;
+}
+
 bool term_prompt_line(char* line, size_t, bool* too_long) {
     line[0] = 0;
     *too_long = false;
@@ -121,6 +140,8 @@ void reset_harness(bool monochrome) {
     fake_monochrome = monochrome;
     shells = 0;
     last_shell_message.clear();
+    holding_signals = false;
+    coming_signal = 0;
     cp437_utf8_locale = true;
 }
 

@@ -34,6 +34,19 @@ struct KeysExhausted : std::runtime_error {
     KeysExhausted() : std::runtime_error("the editor waits for a key the script lacks") {}
 };
 
+// Thrown where the editor ends by a signal that came while long work held it: the signal,
+// and the account it wrote on standard error.
+struct EndedBySignal : std::runtime_error {
+    int sig;
+    std::string account;
+    EndedBySignal(int s, std::string a)
+        : std::runtime_error("the editor ended by a signal"), sig(s), account(std::move(a)) {}
+};
+
+// A signal that comes once long work holds the ending signals (and is seen at its first
+// look), as kill sends it while a fill runs.
+void signal_during_long_work(int sig);
+
 // One screen as the terminal was shown it, when the editor began to wait for a key.
 struct ShownScreen {
     std::vector<uint8_t> cells; // 4000 bytes, as in the video memory
