@@ -4,6 +4,7 @@
 #include "cursor_moves.h"
 #include "editor_state.h"
 #include "field_state.h"
+#include "jump_history.h"
 #include "key_input.h"
 #include "pane_geometry.h"
 #include "sector_window.h"
@@ -151,6 +152,7 @@ void apply_template_prompt() {
 
 void move_to_field_start(uint64_t offset) {
     if (offset >= ed.file.size) return;
+    note_jump(); // Alt-O comes back here
     const uint64_t sector = offset & ~static_cast<uint64_t>(sector_size - 1);
     if (sector != ed.window.offset) move_window(sector);
     if (ed.window.offset == sector) cursor_to_byte(static_cast<int>(offset % sector_size));

@@ -35,6 +35,7 @@ void apply_template_prompt(); // Alt-T
 void next_field();            // Alt-N
 void previous_field();        // Alt-M
 
-// Where Alt-N and Alt-M go: the cursor to the byte at offset in the current pane, the
-// window moved there first (after its save question) when the byte lies in another.
+// Where Alt-N and Alt-M go, a jump the way back remembers: the cursor to the byte at
+// offset in the current pane, the window moved there first (after its save question)
+// when the byte lies in another.
 void move_to_field_start(uint64_t offset);

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr uint16_t K_ALT_T = extended_key(scan_alt_t), K_ALT_N = extended_key(scan_alt_n),
-                   K_ALT_M = extended_key(scan_alt_m);
+                   K_ALT_M = extended_key(scan_alt_m), K_ALT_O = extended_key(scan_alt_o);
 
 // 2 KiB whose first sector is an MBR with one partition at 2048 of 20480 sectors; the
 // same sector again at at, when given.
@@ -124,6 +124,9 @@ TEST_F(FieldView, AltNAndAltMGoFromFieldToFieldAcrossWindowsWithTheSaveQuestion)
     EXPECT_EQ(read_file(path), original); // declined: nothing written
     run_keys({K_ALT_M});                  // nothing before the first field: the cursor stays
     EXPECT_EQ(cursor(), 0u);
+    run_keys({K_ALT_O}); // each was a jump: the way back goes to where the last one left
+    EXPECT_EQ(cursor(), 0x1BEu);
+    EXPECT_EQ(ed.window.offset, 0x100u);
 }
 
 TEST_F(FieldView, AltTAppliesATemplateAtTheCursorsByteOrDropsThem) {
