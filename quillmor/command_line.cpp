@@ -57,11 +57,23 @@ struct OptionRow {
     bool value_optional = false; // its value comes only after "=", and may be left out
 };
 
-// --disasm and --sum: one other reading of the file than the dump's; false, with
-// line.refusal set, when the other one was asked for already.
+// The option that asks for a reading other than the dump's.
+static const char* reading_option(DumpReading reading) {
+    switch (reading) {
+    case DumpReading::code: return "--disasm";
+    case DumpReading::sums: return "--sum";
+    case DumpReading::fields: return "--fields";
+    case DumpReading::blocks: break;
+    }
+    return "";
+}
+
+// --disasm, --sum and --fields: one other reading of the file than the dump's; false, with
+// line.refusal set, when another one was asked for already.
 static bool take_reading(CommandLine& line, DumpReading reading) {
     if (line.reading != DumpReading::blocks && line.reading != reading) {
-        line.refusal = std::string("quillmor: --disasm and --sum do not go together\n") + try_help;
+        line.refusal = std::string("quillmor: ") + reading_option(line.reading) + " and " +
+                       reading_option(reading) + " do not go together\n" + try_help;
         return false;
     }
     line.reading = reading;
@@ -95,6 +107,21 @@ static const OptionRow options[] = {
      },
      "Option -a, --autoskip -> each whole Block of Zeros after the first as one Line *: "
      "QUILLMOR D -a <filename>\n"},
+    {"--fields", nullptr, "name", mode_bit(RunMode::dump), false,
+     [](CommandLine& line, const char* value) {
+         if (!take_reading(line, DumpReading::fields)) return false;
+         line.fields_name = value ? value : "";
+         return true;
+     },
+     "Option --fields[=name] -> every Field of a Template, one a Line: QUILLMOR D --fields[=mbr] "
+     "[-s 200] <filename>\n",
+     true},
+    {"--template", nullptr, "file", editing | mode_bit(RunMode::dump), false,
+     [](CommandLine& line, const char* value) {
+         line.templates.push_back(value);
+         return true;
+     },
+     "Option --template <file.ksy> -> a Template of one's own, besides the built-in ones\n"},
     {"--color", nullptr, "when", mode_bit(RunMode::dump), false,
      [](CommandLine& line, const char* value) {
          if (parse_colour_choice(value, &line.colour)) return true;
@@ -166,6 +193,7 @@ static const ModeWord mode_words[] = {
 // The keys that stand in for others, and the mouse, which --help sums up last.
 static const char keys_lines[] =
     "Keys Alt-1 .. Alt-0 -> F1 .. F10; Alt-b -> Shift-F3; Alt-p -> Shift-F9\n"
+    "Keys Alt-T -> apply a Template; Alt-N, Alt-M -> next, previous Field; F4 -> the Field view\n"
     "Mouse Click -> Cursor on the Byte; Wheel -> PgUp/PgDn; NO_MOUSE=1 -> no Mouse\n";
 
 std::string help_lines() {

@@ -15,6 +15,7 @@
 #include "range_digest.h"
 
 #include <string>
+#include <vector>
 
 enum class RunMode {
     ask,     // no file word, or three or more: the usage lines and the file prompt
@@ -26,9 +27,9 @@ enum class RunMode {
     refused, // words that name nothing: CommandLine::refusal says why
 };
 
-// What d writes of the file: its blocks in hex (the dump), its instructions (--disasm), or
-// its digests (--sum).
-enum class DumpReading { blocks, code, sums };
+// What d writes of the file: its blocks in hex (the dump), its instructions (--disasm), its
+// digests (--sum), or the fields a template names in it (--fields).
+enum class DumpReading { blocks, code, sums, fields };
 
 struct CommandLine {
     RunMode mode = RunMode::ask;
@@ -36,9 +37,11 @@ struct CommandLine {
     const char* compare = nullptr; // --compare OTHER: the file to compare with, else null
     DumpOptions dump; // -s, -l, -a: the dump's range and form (its colour comes from colour)
     ColourChoice colour = ColourChoice::automatic; // --color: when the dump is coloured
-    DumpReading reading = DumpReading::blocks;     // --disasm, --sum: another reading than hex
+    DumpReading reading = DumpReading::blocks;     // --disasm, --sum, --fields: another reading
     uint8_t code_mode = code_mode_count; // --disasm=16|32|64; code_mode_count: the file's own
     unsigned sum_kinds = all_digests;    // --sum=NAME: the one digest; all four without it
+    std::string fields_name;             // --fields=NAME: the template; empty: the automatic choice
+    std::vector<std::string> templates;  // --template FILE.ksy, each given, in order
     std::string refusal;                 // refused: the lines for standard error, each ending "\n"
 };
 

@@ -25,14 +25,20 @@ static int print_and_end(bool help) {
 // The editor, with the usage lines above its file prompt when it asks for the file.
 static int edit(const CommandLine& line) {
     const std::string usage = std::string(version_line) + "\n" + invocation_lines + "\n";
-    return editor_main({.path = line.path, .compare = line.compare, .usage = usage.c_str()});
+    return editor_main({.path = line.path,
+                        .compare = line.compare,
+                        .usage = usage.c_str(),
+                        .templates = line.templates});
 }
 
-// d in the reading the command line asks for: the hex dump, the instructions or the sums.
+// d in the reading the command line asks for: the hex dump, the instructions, the sums or
+// the fields.
 static int dump(const CommandLine& line) {
     switch (line.reading) {
     case DumpReading::code: return code_listing_mode(line.path, line.dump, line.code_mode);
     case DumpReading::sums: return sum_mode(line.path, line.dump, line.sum_kinds);
+    case DumpReading::fields:
+        return fields_mode(line.path, {line.fields_name, line.dump.start}, line.templates);
     case DumpReading::blocks: break;
     }
     return dump_mode(line.path, line.dump, line.colour);

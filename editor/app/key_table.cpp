@@ -9,6 +9,7 @@
 #include "checksums.h"
 #include "compare.h"
 #include "cursor_moves.h"
+#include "field_view.h"
 #include "fill.h"
 #include "find.h"
 #include "follow_offset.h"
@@ -74,6 +75,9 @@ static const KeyRow extended_keys[] = {
     {scan_alt_d, step_code_mode, "Alt-D"},
     {scan_alt_h, checksum_range, "Alt-H"},
     {scan_alt_g, follow_offset, "Alt-G"},
+    {scan_alt_t, apply_template_prompt, "Alt-T"},
+    {scan_alt_n, next_field, "Alt-N"},
+    {scan_alt_m, previous_field, "Alt-M"},
     {scan_alt_o, jump_back, "Alt-O"},
     {scan_alt_i, jump_forward, "Alt-I"},
     {scan_alt_x, range_operation_prompt, "Alt-X"},

@@ -5,6 +5,7 @@
 
 #include "bytes_at.h"
 #include "editor_state.h"
+#include "field_state.h"
 #include "file_io.h"
 #include "instruction_decode.h"
 #include "instruction_text.h"
@@ -42,6 +43,7 @@ void show_inspector() {
         if (row_holder(inspector_row) == held_by_inspector) put_row(""); // a dropped mark's
         return;
     }
+    if (ed.inspector.view == inspector_fields) return put_row(fields.row);
     uint64_t pos = ed.window.offset + static_cast<uint64_t>(cursor_place().index);
     uint8_t bytes[max_instruction_len];
     if (ed.inspector.view == inspector_code) {

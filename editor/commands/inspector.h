@@ -1,6 +1,6 @@
 // The value inspector on screen: F4 steps it through its views and off again, and
-// between keys its row shows the bytes at the cursor as numbers, or the instruction that
-// begins there. It is off at start.
+// between keys its row shows the bytes at the cursor as numbers, the field of the template
+// that holds the byte, or the instruction that begins there. It is off at start.
 // The row is the prompt area's second, which an 80 x 24 terminal still shows; a
 // question or a message that needs the row has it, and the inspector comes back there
 // once the row is free again. It reads the window as edited, and the file only for
@@ -8,6 +8,7 @@
 #pragma once
 
 #include "text_screen.h"
+#include "value_text.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -98,8 +98,10 @@ static const TerminalKey alt_letter_keys[] = {
     {'v', extended_key(scan_alt_v)},    {'w', extended_key(scan_alt_w)},
     {'d', extended_key(scan_alt_d)},    {'g', extended_key(scan_alt_g)},
     {'h', extended_key(scan_alt_h)},    {'o', extended_key(scan_alt_o)},
-    {'i', extended_key(scan_alt_i)},    {'x', extended_key(scan_alt_x)},
-    {'k', extended_key(scan_alt_k)},    {'j', extended_key(scan_alt_j)},
+    {'t', extended_key(scan_alt_t)},    {'n', extended_key(scan_alt_n)},
+    {'m', extended_key(scan_alt_m)},    {'i', extended_key(scan_alt_i)},
+    {'x', extended_key(scan_alt_x)},    {'k', extended_key(scan_alt_k)},
+    {'j', extended_key(scan_alt_j)},
 };
 
 static uint16_t alt_key(wint_t key) {

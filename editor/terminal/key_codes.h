@@ -49,6 +49,10 @@ enum ScanCode : uint8_t {
     scan_alt_j = 0x24,
     scan_alt_k = 0x25,
     scan_alt_x = 0x2D,
+    // The templates: Alt-T applies one, Alt-N and Alt-M go to the next and previous field.
+    scan_alt_t = 0x14,
+    scan_alt_n = 0x31,
+    scan_alt_m = 0x32,
     // Not a PC key: the scan byte of a character that arrived inside a paste. It is
     // typed text, but never the answer to a question.
     scan_pasted = 0xFF,

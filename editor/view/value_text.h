@@ -8,7 +8,8 @@
 
 // What F4 steps through, off first: for little-endian, then big-endian byte order, the
 // 8- and 16-bit integers, the 32-bit integers, the 64-bit integers, and the IEEE floats;
-// then the instruction that begins at the byte (instruction_text.h). Each number view fits
+// then the field of the template that holds the byte (field_row.h) and the instruction that
+// begins at the byte (instruction_text.h). Each number view fits
 // one row after the offset, so no view is cut.
 enum InspectorView : uint8_t {
     inspector_off,
@@ -20,6 +21,7 @@ enum InspectorView : uint8_t {
     inspector_be_32,
     inspector_be_wide,
     inspector_be_float,
+    inspector_fields, // the field of the template under the cursor (field_row.h)
     inspector_code,
     inspector_view_count
 };

@@ -86,6 +86,10 @@ for page in quillmor vembro; do
     zcat "$work/root/usr/share/man/man1/$page.1.gz" | cmp -s - "$source/man/$page.1" ||
         fail "the package's $page.1 differs from man/$page.1"
 done
+for ksy in "$source"/templates/*.ksy; do
+    cmp -s "$work/root/usr/share/quillmor/templates/${ksy##*/}" "$ksy" ||
+        fail "the package's template ${ksy##*/} differs from templates/${ksy##*/}, or is missing"
+done
 for name in quillmor vembro; do
     file=$work/root/usr/share/bash-completion/completions/$name
     cmp -s "$file" "$source/completion/$name" ||

@@ -23,7 +23,7 @@ TEST_F(MeaningInTerminal, TheInstructionViewAltDAndAltGFollowTheKeys) {
     std::string file = dir.file("prog.com", bytes);
     EditorSession t(80, 24, file, "000200");
     ASSERT_TRUE(t.started) << t.dump();
-    t.repeat(9, "F4"); // past the number views
+    t.repeat(10, "F4"); // past the number views and the field view
     ASSERT_TRUE(t.wait_for([](auto& s) {
         return row_starts(s, 23, "@000000h BA 09 01  mov dx, 0x109  x86-16");
     })) << t.dump();

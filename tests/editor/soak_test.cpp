@@ -12,6 +12,7 @@
 
 #include "editor_harness.h"
 #include "editor_state.h"
+#include "inspector.h"
 #include "main_loop.h"
 #include "pane_geometry.h"
 #include "screen_draw.h"
@@ -194,6 +195,7 @@ class Soak {
         uint64_t pos = ed.window.offset + static_cast<uint64_t>(index);
         if (std::stoull(row.substr(1), nullptr, 16) != pos)
             fail("the inspector tells another byte than the cursor's");
+        if (ed.inspector.view == inspector_fields) return; // a field names no byte order
         if (ed.inspector.view == inspector_code) return check_instruction_row(row, pos, index);
         size_t order = row.find("  LE");
         if (order == std::string::npos) order = row.find("  BE");

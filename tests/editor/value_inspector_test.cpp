@@ -38,6 +38,7 @@ TEST_F(Inspector, IsOffAtStartAndF4StepsThroughEveryViewAndOffAgain) {
         "@000002h = 2  BE  u32 33752069  s32 33752069",
         "@000002h = 2  BE  u64 144964032628459529  s64 144964032628459529",
         "@000002h = 2  BE  f32 9.625514e-38  f64 5.678932010640861e-299",
+        "@000002h no template applies (Alt-T applies one)", // the field view
         "@000002h 02 03  add al, byte ptr [bp + di]  x86-16",
     };
     for (const std::string& view : views) {

@@ -5,6 +5,7 @@
 #include "cp437_terminal.h"
 #include "edited_file.h"
 #include "editor_state.h"
+#include "field_state.h"
 #include "main_loop.h"
 #include "terminal.h"
 #include "text_screen.h"
@@ -135,6 +136,7 @@ bool term_prompt_line(char* line, size_t, bool* too_long) {
 
 void reset_harness(bool monochrome) {
     reset_editor_state();
+    fields = FieldState{}; // no template applied, the built-ins loaded when first asked for
     script.clear();
     typed_ahead.clear();
     busy_keys.clear();
