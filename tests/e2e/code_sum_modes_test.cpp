@@ -107,6 +107,8 @@ TEST(SumMode, ARangeBeyondTheFileAndUnknownNamesAreRefused) {
         {"--disasm=8 " + file, "--disasm wants 16, 32 or 64, not '8'"},
         {"--disasm -s 200 " + file, "offset 200h is past the end of the file (100h bytes)"},
         {"--disasm --sum " + file, "--disasm and --sum do not go together"},
+        {"--fields --sum " + file, "--fields and --sum do not go together"},
+        {"--disasm=32 --fields=mbr " + file, "--disasm and --fields do not go together"},
     };
     for (const Case& c : cases) {
         RunResult r = run_command(quillmor + " d " + c.args);
