@@ -15,6 +15,8 @@
 // - the range written per block, and the quiet time before a long scan shows its
 //   progress: `range_block` (model/range_write.h) and `search_quiet_ns`
 //   (commands/scan_progress.h), constants the tests lower to reach those paths;
+// - the templates known and the ones applied to the file, with what they decoded:
+//   `fields` (state/field_state.h), whose owner is commands/field_view.cpp;
 // - the terminal's own state: `term` (terminal/terminal_state.h), the backend's alone;
 // - the marked range as one drawing of the panes took it: view/screen_draw.cpp;
 // - the scans' read buffers (scan/) and the dump's (dump/), which belong to them alone.
