@@ -1,6 +1,7 @@
 // The terminal's clipboard: text handed to it with the sequence its terminfo entry names
-// (Ms, "\E]52;%p1%s;%p2%s\007" on xterm and tmux), the text in Base64. It knows nothing of
-// what the text is.
+// (Ms, "\E]52;%p1%s;%p2%s\007" on xterm and tmux), the text in Base64. Inside tmux, whose
+// usual TERM (screen) names none, the same sequence goes to tmux itself, which takes it or
+// not as its set-clipboard option says. It knows nothing of what the text is.
 
 #include "terminal.h"
 #include "terminal_state.h"
@@ -8,6 +9,7 @@
 #include "base64_text.h"
 #include "file_io.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <term.h>
@@ -15,8 +17,16 @@
 #undef key_backspace
 #undef key_enter
 
-bool term_copy_to_clipboard(const char* text, size_t n) {
+// The sequence that sets the clipboard: the terminal description's, else tmux's own.
+static const char* clipboard_sequence() {
     const char* set_clipboard = cap_string("Ms");
+    if (set_clipboard != nullptr) return set_clipboard;
+    const char* tmux = getenv("TMUX");
+    return tmux != nullptr && tmux[0] != 0 ? "\033]52;%p1%s;%p2%s\007" : nullptr;
+}
+
+bool term_copy_to_clipboard(const char* text, size_t n) {
+    const char* set_clipboard = clipboard_sequence();
     if (set_clipboard == nullptr) return false;
     std::string payload = base64_text(text, n);
     // "c": the clipboard, as against the primary selection.

@@ -42,10 +42,17 @@ TEST_F(MeaningInTerminal, TheInstructionViewAltDAndAltGFollowTheKeys) {
               std::make_pair(13, 10)); // byte 180h: the pane's ninth row, its first byte
 }
 
-TEST_F(MeaningInTerminal, AltHHandsTheDigestsToTheClipboardOfTmux) {
+class ClipboardOfTmux : public MeaningInTerminal,
+                        public testing::WithParamInterface<const char*> {};
+
+// Under tmux's own description, which names the sequence, and under screen's, which tmux sets
+// by default and which names none: tmux takes the digests either way.
+TEST_P(ClipboardOfTmux, AltHHandsTheDigestsToIt) {
     std::string file = dir.file("data.bin", pattern_bytes(0x1234, 7));
-    EditorSession t(80, 24, file, "001234", {"TERM=tmux-256color"});
-    ASSERT_TRUE(t.started) << t.dump();
+    TmuxSession t(80, 24,
+                  std::string("export TERM=") + GetParam() + "; " + QUILLMOR_BIN + " " +
+                      shell_quote(file) + "; sleep 60");
+    ASSERT_TRUE(t.wait_for_text("001234")) << t.dump();
     t.command("set -s set-clipboard on");
     t.keys({"M-h"});
     ASSERT_TRUE(t.wait_for_text("(Alt-H: sha256)")) << t.dump();
@@ -61,3 +68,5 @@ TEST_F(MeaningInTerminal, AltHHandsTheDigestsToTheClipboardOfTmux) {
         EXPECT_NE(buffer.find(line.substr(0, line.find(' '))), std::string::npos) << buffer;
     EXPECT_EQ(buffer.rfind("crc32 ", 0), 0u) << buffer;
 }
+
+INSTANTIATE_TEST_SUITE_P(Terms, ClipboardOfTmux, testing::Values("tmux-256color", "screen"));
