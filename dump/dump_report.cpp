@@ -176,3 +176,46 @@ int patch_mode(const char* name) {
     close_file(fd);
     return report_patch_end(name, end);
 }
+
+int fields_mode(const char* name, const FieldDumpOptions& options,
+                const std::vector<std::string>& templates) {
+    if (standard_descriptor_was_closed(STDOUT_FILENO)) {
+        report_dump_write_failure(EBADF);
+        return 1;
+    }
+    TemplateLibrary lib = builtin_library();
+    // The user's folder's refusals do not stop a listing by another template.
+    add_template_folder(lib, user_template_folder());
+    for (const std::string& t : templates)
+        if (std::string refused = add_template_file(lib, t); !refused.empty()) {
+            fprintf(stderr, "quillmor: %s\n", refused.c_str());
+            return 1;
+        }
+    int fd = open_for_mode(name, false);
+    if (fd < 0) return 1;
+    FieldDumpEnd end = dump_fields(fd, lib, options, stdout);
+    close_file(fd);
+    const std::string shown = name_for(name);
+    const auto at = static_cast<unsigned long long>(end.offset);
+    switch (end.kind) {
+    case FieldDumpEnd::whole: return 0;
+    case FieldDumpEnd::ended:
+        fprintf(stderr, "quillmor: %s: %s ends at %06llXh: %s\n", shown.c_str(), end.tmpl.c_str(),
+                at, end.why.c_str());
+        return 1;
+    case FieldDumpEnd::no_template:
+        fprintf(stderr, "quillmor: %s: no template applies at %06llXh\n", shown.c_str(), at);
+        fprintf(stderr, "quillmor: --fields=NAME names one of: %s\n", template_names(lib).c_str());
+        return 1;
+    case FieldDumpEnd::unknown_name:
+        fprintf(stderr, "quillmor: no template %s (there are: %s)\n", options.name.c_str(),
+                template_names(lib).c_str());
+        return 1;
+    case FieldDumpEnd::read_failed: report_read_failure(name, end.offset, end.read_errno); return 1;
+    case FieldDumpEnd::write_failed:
+        if (end.write_errno == EPIPE) return 0;
+        report_dump_write_failure(end.write_errno);
+        return 1;
+    }
+    return 1;
+}

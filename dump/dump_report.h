@@ -5,6 +5,10 @@
 
 #include "dump_colour.h"
 #include "dump_mode.h"
+#include "field_dump.h"
+
+#include <string>
+#include <vector>
 
 // The dump of the file name to standard output, as options and colour ask; of standard
 // input, read to its end first, when name is "-".
@@ -12,3 +16,9 @@ int dump_mode(const char* name, DumpOptions options, ColourChoice colour);
 
 // The dump on standard input written into the file name, which must be writable.
 int patch_mode(const char* name);
+
+// d --fields: every field of the template (the automatic choice, or options.name) applied
+// at options.start, one a line on standard output; templates are the --template files,
+// added after the user's folder's.
+int fields_mode(const char* name, const FieldDumpOptions& options,
+                const std::vector<std::string>& templates);

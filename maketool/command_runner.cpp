@@ -91,10 +91,11 @@ static std::string find_on_path(const std::string& name, int& error) {
 }
 
 // Starts path with argv (whose first word is the program's name) and returns its pid,
-// or -1 with error set. vfork, because the child does nothing but set its signal mask
-// (and take the descriptors it writes to) and execve: no copy of the parent, and none of the signal
-// resets a general spawn makes, which is most of what a build of a tiny module costs VEMBRO. The
-// signals VEMBRO holds back are the caller's again in the child; those it ignores stay ignored.
+// or -1 with error set. vfork, because the child does nothing but take a process group of
+// its own (see signal_run), set its signals (take_child_signals), take the descriptors it
+// writes to and execve: no copy of the parent, and none of the signal resets a general spawn
+// makes, which is most of what a build of a tiny module costs VEMBRO. The signals VEMBRO holds
+// back are the caller's again in the child; those it ignores stay ignored.
 static pid_t start_program(const char* path, std::vector<char*>& argv, const OutputCapture& capture,
                            int& error) {
     static volatile int exec_error; // written by the child, which shares our memory
@@ -102,9 +103,11 @@ static pid_t start_program(const char* path, std::vector<char*>& argv, const Out
     // For a program file the kernel cannot run: sh, the file, then the arguments.
     std::vector<char*> sh_argv = {const_cast<char*>("sh"), const_cast<char*>(path)};
     sh_argv.insert(sh_argv.end(), argv.begin() + 1, argv.end());
+    hold_stops(true);
     const pid_t pid = vfork();
     if (pid == 0) {
-        sigprocmask(SIG_SETMASK, &caller_signal_mask(), nullptr);
+        setpgid(0, 0); // a process group of its own, which VEMBRO signals whole
+        take_child_signals();
         if ((capture.out >= 0 && dup2(capture.out, STDOUT_FILENO) < 0) ||
             (capture.err >= 0 && dup2(capture.err, STDERR_FILENO) < 0)) {
             exec_error = errno;
@@ -117,6 +120,8 @@ static pid_t start_program(const char* path, std::vector<char*>& argv, const Out
     }
     error = pid < 0 ? errno : exec_error;
     if (pid > 0 && error != 0) waitpid(pid, nullptr, 0);
+    if (error == 0) note_run(pid, true);
+    hold_stops(false);
     return error != 0 ? -1 : pid;
 }
 

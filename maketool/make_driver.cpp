@@ -6,8 +6,8 @@
 #include "module_build.h"
 #include "parallel_builds.h"
 #include "run_control.h"
+#include "run_words.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -44,25 +44,6 @@ std::string usage_text(bool utf8_locale) {
     return utf8_locale ? cp437_text_to_utf8(usage_cp437) : usage_cp437;
 }
 
-// The extra lines of the --help text, after the usage text.
-static const char help_lines[] =
-    "\nMit --dry-run als erstem Wort werden die A86-Aufrufe nur angezeigt.\n"
-    "Mit --jobs N (oder --jobs=N) davor laufen bis zu N A86-Aufrufe zugleich.\n";
-
-// The most A86 runs at once that --jobs takes.
-static const int max_jobs = 256;
-
-// The count of --jobs: decimal digits only, from 1 to max_jobs.
-static bool take_job_count(std::string_view word, int& jobs) {
-    if (word.empty() || word.size() > 9 ||
-        !std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    const int n = std::stoi(std::string(word));
-    if (n < 1 || n > max_jobs) return false;
-    jobs = n;
-    return true;
-}
-
 // Steps through one match, A86 writing straight to VEMBRO's own output; false when the
 // source could not be built.
 static bool make_match(const DirMatch& match, RunState& run) {
@@ -95,59 +76,29 @@ static int finish(int status) {
 // Exit statuses: nothing failed, the usage text, a source could not be built.
 static const int status_done = 255, status_usage = 1, status_failed = 2;
 
+// The usage text and the lines on VEMBRO's own words after it.
+static std::string help_text(bool utf8_locale) {
+    const std::string text = usage_cp437 + help_lines();
+    return utf8_locale ? cp437_text_to_utf8(text) : text;
+}
+
 int make_driver_main(int argc, char** argv, bool utf8_locale) {
     take_signals();
-    // Only these words alone; a source of that name is still reached as ./--help.
-    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
-        output_text(usage_text(utf8_locale) + help_lines);
-        return finish(0);
-    }
-    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
-        output_text(version_line());
-        return finish(0);
-    }
     RunState run;
-    // Extra leading words, each at most once and in either order; a source of such a
-    // name is reached as ./--dry-run.
-    for (bool jobs_given = false;;) {
-        if (!run.dry_run && argc >= 2 && strcmp(argv[1], "--dry-run") == 0) {
-            run.dry_run = true;
-            --argc;
-            ++argv;
-            continue;
-        }
-        if (jobs_given || argc < 2) break;
-        const char* number = nullptr;
-        int words = 0;
-        if (strcmp(argv[1], "--jobs") == 0) {
-            number = argc >= 3 ? argv[2] : nullptr;
-            words = 2;
-        } else if (strncmp(argv[1], "--jobs=", 7) == 0) {
-            number = argv[1] + 7;
-            words = 1;
-        } else {
-            break;
-        }
-        if (!number || !take_job_count(number, run.jobs)) {
-            error_line(std::string("VEMBRO: --jobs takes a number from 1 to ") +
-                       std::to_string(max_jobs) +
-                       (number ? std::string(", not \"") + number + "\"" : std::string()));
-            return finish(status_usage);
-        }
-        jobs_given = true;
-        argc -= words;
-        argv += words;
+    const RunWords line = read_run_words(argc - 1, argv + 1, run);
+    switch (line.mode) {
+    case RunMode::help: output_text(help_text(utf8_locale)); return finish(0);
+    case RunMode::version: output_text(version_line()); return finish(0);
+    case RunMode::usage: output_text(usage_text(utf8_locale)); return finish(status_usage);
+    case RunMode::refused: error_line(line.refusal); return finish(status_usage);
+    case RunMode::run: break;
     }
-    if (argc != 2 && argc != 3) {
-        output_text(usage_text(utf8_locale));
-        return finish(status_usage);
-    }
-    if (argc == 3 && !take_option_word(run.settings, argv[1])) {
+    if (line.option_word && !take_option_word(run.settings, line.option_word)) {
         error_line("VEMBRO: Nothing assembled: the option word is longer than 122 characters");
         return finish(status_failed);
     }
     TextBuf<128> source_pattern;
-    if (!source_pattern.append(argv[argc - 1])) {
+    if (!source_pattern.append(line.pattern)) {
         error_line("VEMBRO: Nothing assembled: the source pattern is longer than 127 characters");
         return finish(status_failed);
     }

@@ -66,17 +66,25 @@ static bool taken_by_another(const RunState& run, const std::string& key, const 
                              const std::string& out_name, const std::string& found) {
     auto earlier = run.claimed_files.find(key);
     if (earlier == run.claimed_files.end()) return false;
-    const auto& [file, owner] = earlier->second;
-    if (!same_file(file, found)) return false;
-    // One name for two sources (a.a86 and a.b.a86 both give a.COM), or two names that
-    // differ in case only and reach one file.
-    if (file == out_name)
-        report_not_assembled(source, "its module " + out_name + " is also the module of " + owner);
-    else
-        report_not_assembled(source, "its module " + out_name + " is the file " + file + " of " +
-                                         owner +
-                                         " (names differing in case only are one file here)");
-    return true;
+    for (const auto& [file, owner] : earlier->second) {
+        if (!same_file(file, found)) continue;
+        // One name for two sources (a.a86 and a.b.a86 both give a.COM), or two names that
+        // differ in case only and reach one file.
+        if (file == out_name)
+            report_not_assembled(source,
+                                 "its module " + out_name + " is also the module of " + owner);
+        else
+            report_not_assembled(source, "its module " + out_name + " is the file " + file +
+                                             " of " + owner +
+                                             " (names differing in case only are one file here)");
+        return true;
+    }
+    return false;
+}
+
+// Notes that source has the module file found, for the later sources of its module name.
+static void claim_file(RunState& run, const MatchWork& w) {
+    if (w.shared) run.claimed_files[w.key].emplace_back(w.found, w.match.name);
 }
 
 // The steps before the build: the module looked for and tested, the source's stamp taken.
@@ -96,7 +104,7 @@ Check check_match(MatchWork& w, RunState& run) {
         return Check::failed;
     if (w.present && w.out_stamp == w.match.stamp) {
         output_line("VEMBRO: File " + std::string(w.out_name.text) + " is up to date");
-        if (w.shared) run.claimed_files.emplace(w.key, std::make_pair(w.found, w.match.name));
+        claim_file(run, w);
         return Check::done;
     }
     // Taken before the assembler starts: a source saved while it runs keeps the module
@@ -125,6 +133,6 @@ bool after_build(MatchWork& w, RunState& run, const Build& built) {
     if (!copy_stamp(w.source_stamp, w.source_found, w.out_name, !w.shared, w.present, w.out_stamp,
                     w.found))
         return false;
-    if (w.shared) run.claimed_files.emplace(w.key, std::make_pair(w.found, w.match.name));
+    claim_file(run, w);
     return true;
 }

@@ -39,9 +39,10 @@ struct RunState {
     // that name but for case. Only a module that no other source can claim is looked
     // for in another case.
     std::map<std::string, int> module_claims;
-    // For a module name claimed by several sources: the module file an earlier one of
-    // them has, and that source, so that a later one never takes the same file.
-    std::map<std::string, std::pair<std::string, std::string>> claimed_files;
+    // For a module name claimed by several sources: the module files the earlier ones of
+    // them have, each with its source, so that a later one never takes any of those files.
+    // Several, because sources that differ in case (A.a86, a.a86) each have a file of their own.
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> claimed_files;
 };
 
 // Counts, for each module name but for case, the sources of the run that have it.

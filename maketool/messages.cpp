@@ -47,6 +47,10 @@ void hold_lines(HeldLines* held) {
     holding = held;
 }
 
+HeldLines* holding_lines() {
+    return holding;
+}
+
 // True when the line went into the lines held back.
 static bool held_back(bool to_error, bool relayed, std::string_view text) {
     if (!holding) return false;

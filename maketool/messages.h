@@ -32,6 +32,8 @@ struct HeldLines {
 
 // From now on, the lines above go into held instead of out; nullptr writes them again.
 void hold_lines(HeldLines* held);
+// Where the lines go now: the lines held, or nullptr while they are written.
+HeldLines* holding_lines();
 // Writes what held holds as it would have been written, and empties it.
 void release_lines(HeldLines& held);
 // Writes the assembler's own output, caught while it ran, where it would have gone: to

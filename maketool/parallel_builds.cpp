@@ -2,15 +2,19 @@
 
 #include "ascii_case.h"
 #include "command_runner.h"
+#include "dir_names.h"
 #include "messages.h"
 #include "run_control.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,7 +37,9 @@ struct Parallel {
     bool merged;                // standard output and error are one file: A86 gets one capture
     std::deque<Job> queue = {}; // the oldest match not yet told and those after it, in order
     int running = 0;
-    int interrupt = 0; // the first interrupting signal, once one came
+    int interrupt = 0;               // the first interrupting signal, once one came
+    bool short_told = false;         // the run has said that it runs fewer A86 at once
+    bool files_may_run_short = true; // the descriptors' limit is near enough to be watched
 };
 
 // Whether standard output and standard error are one file (a terminal, a log taking both),
@@ -61,6 +67,54 @@ static std::string captured(int fd) {
         text.append(chunk, static_cast<size_t>(got));
         at += got;
     }
+}
+
+// Whether error says that descriptors or processes have run short, for this process or
+// the whole system: then an A86 that ends makes room.
+static bool ran_short(int error) {
+    return error == EMFILE || error == ENFILE || error == EAGAIN || error == ENOMEM;
+}
+
+// Descriptors a job takes between its check and its A86's start: its two capture files,
+// the source or link file its scan reads (one at a time), and a listing of the directory.
+static const int job_descriptors = 4;
+
+// Whether job_descriptors more descriptors can be opened now; false, with errno set, when
+// not. Each is closed again at once: nothing else opens one before the job takes them.
+static bool descriptors_spare() {
+    int spare[job_descriptors];
+    int got = 0;
+    while (got < job_descriptors && (spare[got] = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)) >= 0)
+        ++got;
+    const int error = errno;
+    for (int i = 0; i < got; ++i) close(spare[i]);
+    errno = error;
+    return got == job_descriptors;
+}
+
+// Whether the run's descriptors could run out: false when the limit leaves room for the
+// files of every job at once beyond all that is open now, so that nothing need be probed.
+static bool files_may_run_short(int jobs) {
+    rlimit files;
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0) return true;
+    if (files.rlim_cur == RLIM_INFINITY) return false;
+    std::vector<std::string> open;
+    if (!read_dir_names("/proc/self/fd", open)) return true;
+    // The lock, the directory's watch and a few more: room to spare.
+    const rlim_t slack = 8;
+    return open.size() + static_cast<rlim_t>(jobs) * job_descriptors + slack > files.rlim_cur;
+}
+
+// Says once, on standard error and at once rather than in the order of the sources, that
+// the run waits for an A86 to end before it starts the next one, and why.
+static void tell_short(Parallel& p, int error) {
+    if (p.short_told) return;
+    p.short_told = true;
+    HeldLines* const held = holding_lines();
+    hold_lines(nullptr);
+    error_line(std::string("VEMBRO: running fewer A86 at once than --jobs allows: ") +
+               strerror(error));
+    hold_lines(held);
 }
 
 // A86's output taken into the job's lines, and its capture files closed.
@@ -100,12 +154,13 @@ static void tell_done(Parallel& p) {
     }
 }
 
-// Passes an interrupting signal on to every A86 that runs; no further one starts.
+// Passes an interrupting signal on to every A86 run, each process of it; no further one
+// starts.
 static void interrupt_all(Parallel& p, int sig) {
     if (p.interrupt == 0) p.interrupt = sig;
     for (Job& job : p.queue) {
         if (job.pid <= 0) continue;
-        kill(job.pid, sig);
+        signal_run(job.pid, sig);
         job.interrupted = true;
     }
 }
@@ -142,6 +197,40 @@ static bool key_running(const Parallel& p, const std::string& key) {
                        [&](const Job& job) { return job.pid > 0 && job.work.key == key; });
 }
 
+// Starts the job's A86, its output caught. Where descriptors or processes run short while
+// other A86 run, it waits for one of them to end and tries again, as often as it takes;
+// false when the start failed otherwise (told), or an interrupt came first.
+static bool start_a86(Parallel& p, Job& job) {
+    for (;;) {
+        if (const int sig = pending_interrupt()) interrupt_all(p, sig);
+        if (p.interrupt != 0) {
+            after_build(job.work, p.run, {BuildResult::interrupted, p.interrupt});
+            return false;
+        }
+        job.capture.out = capture_file();
+        job.capture.err = p.merged || job.capture.out < 0 ? job.capture.out : capture_file();
+        RunOutcome outcome;
+        int error = job.capture.out < 0 || job.capture.err < 0 ? errno : 0;
+        if (error == 0 || !ran_short(error) || p.running == 0) {
+            job.pid = start_command(job.command.view(), job.capture, outcome);
+            if (job.pid > 0) return true;
+            error = outcome.error;
+        }
+        take_capture(job);
+        if (!ran_short(error) || p.running == 0) {
+            assembler_result(outcome, job.command.view(), job.work.match.name,
+                             job.work.out_name.view());
+            return false;
+        }
+        // Not done while it waits, so that the wait cannot tell it and drop it.
+        job.done = false;
+        tell_short(p, error);
+        wait_for_one(p);
+        hold_lines(&job.lines);
+        job.done = true;
+    }
+}
+
 // The steps of one match up to its A86's start.
 static void start_job(Parallel& p, const DirMatch& match) {
     Job& job = p.queue.emplace_back();
@@ -154,23 +243,11 @@ static void start_job(Parallel& p, const DirMatch& match) {
         if (!build_command(job.work.match.name, job.work.out_name.view(),
                            p.run.settings.command_prefix.view(), job.command)) {
             p.run.failed = true;
-        } else if (const int sig = pending_interrupt()) {
-            interrupt_all(p, sig);
-            after_build(job.work, p.run, {BuildResult::interrupted, sig});
+        } else if (start_a86(p, job)) {
+            ++p.running;
+            job.done = false;
         } else {
-            job.capture.out = capture_file();
-            job.capture.err = p.merged || job.capture.out < 0 ? job.capture.out : capture_file();
-            RunOutcome outcome;
-            job.pid = start_command(job.command.view(), job.capture, outcome);
-            if (job.pid > 0) {
-                ++p.running;
-                job.done = false;
-            } else {
-                take_capture(job);
-                assembler_result(outcome, job.command.view(), job.work.match.name,
-                                 job.work.out_name.view());
-                p.run.failed = true;
-            }
+            p.run.failed = true;
         }
     }
     hold_lines(nullptr);
@@ -181,6 +258,7 @@ static void start_job(Parallel& p, const DirMatch& match) {
 // and each module one of them was writing is removed.
 void make_in_parallel(DirSearch& search, DirMatch& match, RunState& run) {
     Parallel p{run, run.jobs, outputs_merged()};
+    p.files_may_run_short = files_may_run_short(p.jobs);
     do {
         if (const int sig = pending_interrupt()) interrupt_all(p, sig);
         const std::string key =
@@ -188,6 +266,12 @@ void make_in_parallel(DirSearch& search, DirMatch& match, RunState& run) {
         const bool shared = run.module_claims[key] > 1;
         while (p.interrupt == 0 && (p.running >= p.jobs || (shared && key_running(p, key))))
             wait_for_one(p);
+        // Room for the job's files first, so that its check and scan never fail for want of
+        // a descriptor that an A86 about to end would give back.
+        while (p.interrupt == 0 && p.running > 0 && p.files_may_run_short && !descriptors_spare()) {
+            tell_short(p, errno);
+            wait_for_one(p);
+        }
         if (p.interrupt != 0) break;
         start_job(p, match);
         tell_done(p);

@@ -53,8 +53,32 @@ struct OptionRow {
     unsigned modes;    // the modes it goes with
     bool alone;        // counts only as the one word of the command line
     TakeOption take;
-    const char* help; // its line in --help; null when the line of another row tells it
+    const char* help;            // its line in --help; null when the line of another row tells it
+    bool value_optional = false; // its value comes only after "=", and may be left out
 };
+
+// The option that asks for a reading other than the dump's.
+static const char* reading_option(DumpReading reading) {
+    switch (reading) {
+    case DumpReading::code: return "--disasm";
+    case DumpReading::sums: return "--sum";
+    case DumpReading::fields: return "--fields";
+    case DumpReading::blocks: break;
+    }
+    return "";
+}
+
+// --disasm, --sum and --fields: one other reading of the file than the dump's; false, with
+// line.refusal set, when another one was asked for already.
+static bool take_reading(CommandLine& line, DumpReading reading) {
+    if (line.reading != DumpReading::blocks && line.reading != reading) {
+        line.refusal = std::string("quillmor: ") + reading_option(line.reading) + " and " +
+                       reading_option(reading) + " do not go together\n" + try_help;
+        return false;
+    }
+    line.reading = reading;
+    return true;
+}
 
 static const OptionRow options[] = {
     {"--compare", nullptr, "other", editing, false,
@@ -83,6 +107,21 @@ static const OptionRow options[] = {
      },
      "Option -a, --autoskip -> each whole Block of Zeros after the first as one Line *: "
      "QUILLMOR D -a <filename>\n"},
+    {"--fields", nullptr, "name", mode_bit(RunMode::dump), false,
+     [](CommandLine& line, const char* value) {
+         if (!take_reading(line, DumpReading::fields)) return false;
+         line.fields_name = value ? value : "";
+         return true;
+     },
+     "Option --fields[=name] -> every Field of a Template, one a Line: QUILLMOR D --fields[=mbr] "
+     "[-s 200] <filename>\n",
+     true},
+    {"--template", nullptr, "file", editing | mode_bit(RunMode::dump), false,
+     [](CommandLine& line, const char* value) {
+         line.templates.push_back(value);
+         return true;
+     },
+     "Option --template <file.ksy> -> a Template of one's own, besides the built-in ones\n"},
     {"--color", nullptr, "when", mode_bit(RunMode::dump), false,
      [](CommandLine& line, const char* value) {
          if (parse_colour_choice(value, &line.colour)) return true;
@@ -91,6 +130,38 @@ static const OptionRow options[] = {
          return false;
      },
      "Option --color=auto|always|never -> the Dump in Colour on a Terminal, always or never\n"},
+    {"--disasm", nullptr, "16|32|64", mode_bit(RunMode::dump), false,
+     [](CommandLine& line, const char* value) {
+         if (!take_reading(line, DumpReading::code)) return false;
+         if (value == nullptr) return true; // the mode the file starts in
+         for (uint8_t m = 0; m < code_mode_count; ++m)
+             if (strcmp(value, code_mode_name(m) + 4) == 0) { // "x86-16": "16"
+                 line.code_mode = m;
+                 return true;
+             }
+         line.refusal =
+             "quillmor: --disasm wants 16, 32 or 64, not " + quoted(value) + "\n" + try_help;
+         return false;
+     },
+     "Option --disasm[=16|32|64] -> the Bytes as x86 Instructions, one a Line: "
+     "QUILLMOR D --disasm -s 100 <filename>\n",
+     true},
+    {"--sum", nullptr, "crc32|md5|sha1|sha256", mode_bit(RunMode::dump), false,
+     [](CommandLine& line, const char* value) {
+         if (!take_reading(line, DumpReading::sums)) return false;
+         if (value == nullptr) return true; // all four
+         uint8_t kind = digest_by_name(value);
+         if (kind < digest_kind_count) {
+             line.sum_kinds = 1u << kind;
+             return true;
+         }
+         line.refusal = "quillmor: --sum wants crc32, md5, sha1 or sha256, not " + quoted(value) +
+                        "\n" + try_help;
+         return false;
+     },
+     "Option --sum[=crc32|md5|sha1|sha256] -> the Checksums of the Bytes (-s, -l): "
+     "QUILLMOR D --sum <filename>\n",
+     true},
     {"--help", "-h", nullptr, 0, true,
      [](CommandLine& line, const char*) {
          line.mode = RunMode::help;
@@ -122,6 +193,7 @@ static const ModeWord mode_words[] = {
 // The keys that stand in for others, and the mouse, which --help sums up last.
 static const char keys_lines[] =
     "Keys Alt-1 .. Alt-0 -> F1 .. F10; Alt-b -> Shift-F3; Alt-p -> Shift-F9\n"
+    "Keys Alt-T -> apply a Template; Alt-N, Alt-M -> next, previous Field; F4 -> the Field view\n"
     "Mouse Click -> Cursor on the Byte; Wheel -> PgUp/PgDn; NO_MOUSE=1 -> no Mouse\n";
 
 std::string help_lines() {
@@ -211,7 +283,7 @@ CommandLine read_command_line(int words, const char* const* word) {
                                " goes alone on the command line\n" + try_help);
             return refused("quillmor: unrecognized option " + quoted(w) + "\n" + try_help);
         }
-        if (row->value != nullptr && value == nullptr) {
+        if (row->value != nullptr && value == nullptr && !row->value_optional) {
             if (i + 1 == words)
                 return refused("quillmor: option " + quoted(row->name) + " requires an argument\n" +
                                try_help);

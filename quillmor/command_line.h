@@ -11,8 +11,11 @@
 
 #include "dump_colour.h"
 #include "dump_mode.h"
+#include "instruction_decode.h"
+#include "range_digest.h"
 
 #include <string>
+#include <vector>
 
 enum class RunMode {
     ask,     // no file word, or three or more: the usage lines and the file prompt
@@ -24,13 +27,22 @@ enum class RunMode {
     refused, // words that name nothing: CommandLine::refusal says why
 };
 
+// What d writes of the file: its blocks in hex (the dump), its instructions (--disasm), its
+// digests (--sum), or the fields a template names in it (--fields).
+enum class DumpReading { blocks, code, sums, fields };
+
 struct CommandLine {
     RunMode mode = RunMode::ask;
     const char* path = nullptr;    // the file word of edit, dump and patch
     const char* compare = nullptr; // --compare OTHER: the file to compare with, else null
     DumpOptions dump; // -s, -l, -a: the dump's range and form (its colour comes from colour)
     ColourChoice colour = ColourChoice::automatic; // --color: when the dump is coloured
-    std::string refusal; // refused: the lines for standard error, each ending "\n"
+    DumpReading reading = DumpReading::blocks;     // --disasm, --sum, --fields: another reading
+    uint8_t code_mode = code_mode_count; // --disasm=16|32|64; code_mode_count: the file's own
+    unsigned sum_kinds = all_digests;    // --sum=NAME: the one digest; all four without it
+    std::string fields_name;             // --fields=NAME: the template; empty: the automatic choice
+    std::vector<std::string> templates;  // --template FILE.ksy, each given, in order
+    std::string refusal;                 // refused: the lines for standard error, each ending "\n"
 };
 
 // Reads the words after the program's name.

@@ -32,6 +32,19 @@ have_cmd xmllint || need+=(libxml2-utils)
 have_cmd python3 || need+=(python3)
 have_pkg libncurses-dev || need+=(libncurses-dev)
 have_pkg libgtest-dev || need+=(libgtest-dev)
+# Instructions are decoded by Capstone, digests come from OpenSSL's libcrypto and zlib.
+have_pkg libcapstone-dev || need+=(libcapstone-dev)
+have_pkg libssl-dev || need+=(libssl-dev)
+have_pkg zlib1g-dev || need+=(zlib1g-dev)
+# The decoding's and the digests' tests check them against objdump, the coreutils'
+# sums and Python's zlib; the templates' tests check ELF files against readelf.
+{ have_cmd objdump && have_cmd readelf; } || need+=(binutils)
+# The templates' .ksy files are YAML.
+have_pkg libyaml-cpp-dev || need+=(libyaml-cpp-dev)
+# The templates' tests read disk images and executables made by these, and by Python.
+have_cmd sfdisk || need+=(fdisk)
+have_cmd mkfs.fat || need+=(dosfstools)
+have_cmd python3 || need+=(python3)
 # The completion's test loads it as bash-completion does.
 have_pkg bash-completion || need+=(bash-completion)
 # CI checks the sources' formatting.

@@ -8,6 +8,7 @@
 #include "compare_window.h"
 #include "edited_file.h"
 #include "editor_state.h"
+#include "field_view.h"
 #include "file_io.h"
 #include "file_reports.h"
 #include "key_input.h"
@@ -114,5 +115,11 @@ static int edit_asked(const char* usage) {
 int editor_main(const EditorStart& start) {
     reset_editor_state();
     if (!open_other(start.compare)) return 1;
+    // A template named on the command line and refused ends the program before it starts;
+    // the user's folder's are told on the screen.
+    if (std::string refused = load_templates(start.templates); !refused.empty()) {
+        fprintf(stderr, "quillmor: %s\n", refused.c_str());
+        return 1;
+    }
     return start.path != nullptr ? edit_named(start.path) : edit_asked(start.usage);
 }

@@ -3,11 +3,15 @@
 // started by the entry itself.
 #pragma once
 
+#include <string>
+#include <vector>
+
 // What the command line asks of the editor.
 struct EditorStart {
     const char* path;    // the file to edit, as named; null to ask for it below usage
     const char* compare; // --compare OTHER: the file to compare with, else null
     const char* usage;   // the text shown above the file prompt when the file is asked for
+    std::vector<std::string> templates; // --template FILE.ksy: the user's, besides the built-ins
 };
 
 // Opens the files start names (the compared one first), edits to the end and gives the

@@ -6,10 +6,13 @@
 
 #include "bookmarks.h"
 #include "byte_edit.h"
+#include "checksums.h"
 #include "compare.h"
 #include "cursor_moves.h"
+#include "field_view.h"
 #include "fill.h"
 #include "find.h"
+#include "follow_offset.h"
 #include "goto_offset.h"
 #include "inspector.h"
 #include "key_input.h"
@@ -69,6 +72,12 @@ static const KeyRow extended_keys[] = {
     {scan_alt_c, copy_range, "Alt-C"},
     {scan_alt_v, paste_copied, "Alt-V"},
     {scan_alt_w, write_out_prompt, "Alt-W"},
+    {scan_alt_d, step_code_mode, "Alt-D"},
+    {scan_alt_h, checksum_range, "Alt-H"},
+    {scan_alt_g, follow_offset, "Alt-G"},
+    {scan_alt_t, apply_template_prompt, "Alt-T"},
+    {scan_alt_n, next_field, "Alt-N"},
+    {scan_alt_m, previous_field, "Alt-M"},
     {scan_alt_o, jump_back, "Alt-O"},
     {scan_alt_i, jump_forward, "Alt-I"},
     {scan_alt_x, range_operation_prompt, "Alt-X"},

@@ -5,6 +5,7 @@
 
 #include "edited_file.h"
 #include "editor_state.h"
+#include "field_view.h"
 #include "find.h"
 #include "inspector.h"
 #include "key_input.h"
@@ -25,6 +26,7 @@ void init_screen() {
     clear_to_editor_colours();
     place_cursor({'h', 0, 0});
     block_cursor();
+    tell_refused_templates();
 }
 
 // A window that could not be read whole says so on row 22 whenever no other message
@@ -38,6 +40,9 @@ void main_loop() {
     while (!ed.loop.quit) {
         close_all_prompts(); // between keys no prompt is open
         draw_screen();
+        // The field under the cursor, where the drawing put the cursor; its bytes are
+        // drawn marked, once more when they are others than those just drawn.
+        if (update_field_view(ed.inspector.view == inspector_fields && !ed.mark.set)) draw_screen();
         show_read_error();
         show_inspector();
         uint8_t key = read_command_key();

@@ -1,12 +1,20 @@
-// State: reads window and file (bytes_at), mark, cursor; changes inspector, text's pen.
+// State: reads window and file (bytes_at), mark, cursor; changes inspector, text's pen, and
+// row 22 for Alt-D's word.
 
 #include "inspector.h"
 
 #include "bytes_at.h"
 #include "editor_state.h"
+#include "field_state.h"
+#include "file_io.h"
+#include "instruction_decode.h"
+#include "instruction_text.h"
 #include "pane_geometry.h"
 #include "screen_draw.h"
+#include "text_screen.h"
 #include "value_text.h"
+
+#include <cstdio>
 
 // Whether the inspector row is blank or the inspector's own: a question's or a
 // message's text stays.
@@ -35,11 +43,39 @@ void show_inspector() {
         if (row_holder(inspector_row) == held_by_inspector) put_row(""); // a dropped mark's
         return;
     }
+    if (ed.inspector.view == inspector_fields) return put_row(fields.row);
     uint64_t pos = ed.window.offset + static_cast<uint64_t>(cursor_place().index);
-    uint8_t bytes[8];
-    size_t n = bytes_at(pos, bytes, sizeof bytes);
-    format_inspector(ed.inspector.view, pos, bytes, n, ed.inspector.text);
+    uint8_t bytes[max_instruction_len];
+    if (ed.inspector.view == inspector_code) {
+        size_t n = bytes_at(pos, bytes, max_instruction_len);
+        format_instruction_row(pos, bytes, n, code_mode(), ed.inspector.text);
+    } else {
+        size_t n = bytes_at(pos, bytes, 8);
+        format_inspector(ed.inspector.view, pos, bytes, n, ed.inspector.text);
+    }
     put_row(ed.inspector.text);
+}
+
+uint8_t code_mode() {
+    EditorState::Inspector& in = ed.inspector;
+    if (!in.code_chosen || in.code_device != ed.file.device || in.code_inode != ed.file.inode) {
+        uint8_t head[8];
+        size_t n = ed.file.fd >= 0 ? read_at(ed.file.fd, 0, head, sizeof head) : 0;
+        in.code_mode = starting_code_mode(head, n);
+        in.code_chosen = 1;
+        in.code_device = ed.file.device;
+        in.code_inode = ed.file.inode;
+    }
+    return in.code_mode;
+}
+
+void step_code_mode() {
+    ed.inspector.code_mode = next_code_mode(code_mode());
+    if (ed.inspector.view == inspector_code) return; // the row shows the new mode
+    char text[48];
+    snprintf(text, sizeof text, "Instructions in %s (F4 shows them)",
+             code_mode_name(ed.inspector.code_mode));
+    put_message(text);
 }
 
 void step_inspector() {

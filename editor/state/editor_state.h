@@ -15,6 +15,8 @@
 // - the range written per block, and the quiet time before a long scan shows its
 //   progress: `range_block` (model/range_write.h) and `search_quiet_ns`
 //   (commands/scan_progress.h), constants the tests lower to reach those paths;
+// - the templates known and the ones applied to the file, with what they decoded:
+//   `fields` (state/field_state.h), whose owner is commands/field_view.cpp;
 // - the terminal's own state: `term` (terminal/terminal_state.h), the backend's alone;
 // - the marked range as one drawing of the panes took it: view/screen_draw.cpp;
 // - the scans' read buffers (scan/) and the dump's (dump/), which belong to them alone.
@@ -198,6 +200,18 @@ struct EditorState {
     struct Inspector {
         uint8_t view;  // the view F4 stepped to last; 0 (off) at start
         char text[81]; // what the inspector row shows, as it was written last
+        uint8_t
+            code_mode; // the x86 mode the instruction view decodes in (CodeMode); Alt-D steps it
+        uint8_t code_chosen; // 1 once code_mode was chosen for the file open, from its first bytes
+        uint64_t code_device, code_inode; // that file's device and inode
+    };
+
+    // The last checksums (Alt-H), as rows 22 and 23 show them. Owner: commands/checksums.cpp.
+    struct Sums {
+        char hex[4][65];     // CRC-32, MD5, SHA-1 and SHA-256 as hex (digest/range_digest.h)
+        uint64_t first, len; // the range they are of
+        uint8_t page;        // the part shown: 0 the first three, 1 the SHA-256
+        char rows[2][81];    // rows 22 and 23 as they were written
     };
 
     // The bookmarks (Alt-K, Alt-J) of the files edited in this run, oldest first.
@@ -268,6 +282,7 @@ struct EditorState {
     Search search;
     Compared compared;
     Inspector inspector;
+    Sums sums;
     Bookmarks bookmarks;
     Jumps jumps;
     TextWriter text;

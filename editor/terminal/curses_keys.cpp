@@ -91,12 +91,15 @@ static const ScanCode alt_digit_keys[10] = {scan_f10, scan_f1, scan_f2, scan_f3,
                                             scan_f5,  scan_f6, scan_f7, scan_f8, scan_f9};
 
 // Alt and the letters that are keys, either case: the shifted keys a terminal may lack,
-// the range commands and the way back.
+// the range commands, the way back, and the commands that read what the bytes mean.
 static const TerminalKey alt_letter_keys[] = {
     {'b', extended_key(scan_shift_f3)}, {'p', extended_key(scan_shift_f9)},
     {'c', extended_key(scan_alt_c)},    {'f', extended_key(scan_alt_f)},
     {'v', extended_key(scan_alt_v)},    {'w', extended_key(scan_alt_w)},
-    {'o', extended_key(scan_alt_o)},    {'i', extended_key(scan_alt_i)},
+    {'d', extended_key(scan_alt_d)},    {'g', extended_key(scan_alt_g)},
+    {'h', extended_key(scan_alt_h)},    {'o', extended_key(scan_alt_o)},
+    {'t', extended_key(scan_alt_t)},    {'n', extended_key(scan_alt_n)},
+    {'m', extended_key(scan_alt_m)},    {'i', extended_key(scan_alt_i)},
     {'x', extended_key(scan_alt_x)},    {'k', extended_key(scan_alt_k)},
     {'j', extended_key(scan_alt_j)},
 };
@@ -161,10 +164,10 @@ static void skip_unknown_sequence(wint_t introducer) {
 }
 
 // Only a lone Esc is the Esc key. Esc at once followed by a digit, b, p or one of the
-// letters of the range commands, the way back and the bookmarks (c, f, v, w, x, o, i, k,
-// j) is Alt and that key (alt_key). Any other key behind an Esc (Alt and another letter,
-// an unknown sequence) is no key at all: it must not open the quit question, nor type its
-// characters.
+// letters of the range commands, the way back, the bookmarks and the commands that read
+// what the bytes mean (c, f, v, w, x, o, i, k, j, d, g, h) is Alt and that key (alt_key).
+// Any other key behind an Esc (Alt and another letter, an unknown sequence) is no key at
+// all: it must not open the quit question, nor type its characters.
 static uint16_t decode_escape() {
     wint_t next = 0;
     int rc = next_now(&next);

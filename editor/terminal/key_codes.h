@@ -36,9 +36,12 @@ enum ScanCode : uint8_t {
     scan_wheel_up = 0xFD,   // the wheel turned away from the user
     scan_wheel_down = 0xFE, // and towards
     // Alt and a letter, as the PC's keyboard gives them: the range commands, the way back
-    // through the jumps, the bookmarks.
+    // through the jumps, the bookmarks, and the commands that read what the bytes mean.
     scan_alt_w = 0x11,
+    scan_alt_d = 0x20,
     scan_alt_f = 0x21,
+    scan_alt_g = 0x22,
+    scan_alt_h = 0x23,
     scan_alt_c = 0x2E,
     scan_alt_v = 0x2F,
     scan_alt_o = 0x18,
@@ -46,6 +49,10 @@ enum ScanCode : uint8_t {
     scan_alt_j = 0x24,
     scan_alt_k = 0x25,
     scan_alt_x = 0x2D,
+    // The templates: Alt-T applies one, Alt-N and Alt-M go to the next and previous field.
+    scan_alt_t = 0x14,
+    scan_alt_n = 0x31,
+    scan_alt_m = 0x32,
     // Not a PC key: the scan byte of a character that arrived inside a paste. It is
     // typed text, but never the answer to a question.
     scan_pasted = 0xFF,

@@ -28,6 +28,9 @@ uint16_t term_poll_key() {
 void term_discard_input() {}
 void term_drop_paste() {}
 void term_refresh() {}
+bool term_copy_to_clipboard(const char*, size_t) {
+    return false;
+}
 void term_run_shell(const char*) {}
 bool term_prompt_line(char* line, size_t, bool* too_long) {
     line[0] = 0;

@@ -34,6 +34,11 @@ struct TerminalTooSmall {};
 // Brings the terminal up to date now, for a long operation that waits for no key.
 void term_refresh();
 
+// Hands text to the terminal's clipboard (the OSC 52 sequence of its terminfo entry's Ms
+// capability, as xterm and tmux have it); false, sending nothing, where the entry has none.
+// The terminal may still refuse it (tmux takes it with set-clipboard on).
+bool term_copy_to_clipboard(const char* text, size_t n);
+
 // A key already typed, or 0 when none waits; never blocks.
 uint16_t term_poll_key();
 

@@ -5,6 +5,7 @@
 #include "compare_window.h"
 
 #include "editor_state.h"
+#include "field_state.h"
 #include "pane_geometry.h"
 #include "range_write.h"
 #include "text_screen.h"
@@ -109,6 +110,9 @@ static uint16_t byte_attr(int k, uint16_t normal) {
     if (ed.window.changed[k]) return changed_attr();
     if (range_len != 0 && pos >= range_first && pos - range_first < range_len)
         return mono ? attr_range_mono : attr_range_colour;
+    if (fields.shown_len != 0 && pos >= fields.shown_first &&
+        pos - fields.shown_first < fields.shown_len)
+        return mono ? attr_field_mono : attr_field_colour;
     return compare_attr(k, normal);
 }
 

@@ -5,6 +5,15 @@
 #include <cstdio>
 #include <cstring>
 
+uint64_t read_value(const uint8_t* bytes, size_t n, bool big_endian) {
+    uint64_t value = 0;
+    for (size_t i = 0; i < n && i < 8; ++i) {
+        size_t at = big_endian ? i : n - 1 - i;
+        value = value << 8 | bytes[at];
+    }
+    return value;
+}
+
 namespace {
 
 // The row being built; fields are set apart by two blanks.
@@ -27,16 +36,6 @@ struct RowText {
         append(value, value_len);
     }
 };
-
-// The n bytes at bytes as one unsigned number in the byte order given.
-uint64_t read_value(const uint8_t* bytes, size_t n, bool big_endian) {
-    uint64_t value = 0;
-    for (size_t i = 0; i < n; ++i) {
-        size_t at = big_endian ? i : n - 1 - i;
-        value = value << 8 | bytes[at];
-    }
-    return value;
-}
 
 // The value of n bytes as two's complement: the top bit of the n-byte number is its sign.
 int64_t as_signed(uint64_t value, size_t n) {
@@ -83,7 +82,7 @@ size_t format_inspector(uint8_t view, uint64_t offset, const uint8_t* bytes, siz
                         char out[inspector_width + 1]) {
     RowText row{out};
     out[0] = 0;
-    if (view == inspector_off || view >= inspector_view_count) return 0;
+    if (view == inspector_off || view >= inspector_code) return 0;
     if (n > 8) n = 8;
     bool big = view >= inspector_be_small;
     int kind = (view - inspector_le_small) % 4; // small, 32, wide, float
@@ -100,4 +99,19 @@ size_t format_inspector(uint8_t view, uint64_t offset, const uint8_t* bytes, siz
         float_fields(row, bytes, n, big);
     }
     return row.len;
+}
+
+OffsetReading offset_reading(uint8_t view) {
+    static const OffsetReading readings[] = {
+        {2, false, "u16 LE"}, {4, false, "u32 LE"}, {8, false, "u64 LE"},
+        {2, true, "u16 BE"},  {4, true, "u32 BE"},  {8, true, "u64 BE"},
+    };
+    switch (view) {
+    case inspector_le_small: return readings[0];
+    case inspector_le_wide: return readings[2];
+    case inspector_be_small: return readings[3];
+    case inspector_be_32: return readings[4];
+    case inspector_be_wide: return readings[5];
+    default: return readings[1];
+    }
 }

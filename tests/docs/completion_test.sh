@@ -34,18 +34,18 @@ $files <- quillmor r ''
 src/m.a86 src/n.txt <- quillmor src/
 --help -h --version -V --compare -- <- quillmor -
 --help --version --compare -- <- quillmor --
---compare -- <- quillmor notes.txt -
--s -l -a --color= - -- <- quillmor d -
---compare -s -l -a --color= - -- <- quillmor data.bin -
+--compare --template -- <- quillmor notes.txt -
+-s -l -a --color= --disasm --sum --fields --template - -- <- quillmor d -
+--compare -s -l -a --color= --disasm --sum --fields --template - -- <- quillmor data.bin -
 <- quillmor -- -x.bin --c
--s -l -a --color= <- quillmor d data.bin -
+-s -l -a --color= --disasm --sum --fields --template <- quillmor d data.bin -
 --color= <- quillmor d data.bin --c
 <- quillmor r data.bin -
--l -a --color= - -- <- quillmor d -s 100 -
--s -a - -- <- quillmor d -l 20 --color = never -
--l -a --color= - -- <- quillmor d --start 100 -
--s -l - -- <- quillmor d --autoskip --color=never -
--s -l -a - -- <- quillmor d --color = always -
+-l -a --color= --disasm --sum --fields --template - -- <- quillmor d -s 100 -
+-s -a --disasm --sum --fields --template - -- <- quillmor d -l 20 --color = never -
+-l -a --color= --disasm --sum --fields --template - -- <- quillmor d --start 100 -
+-s -l --disasm --sum --fields --template - -- <- quillmor d --autoskip --color=never -
+-s -l -a --disasm --sum --fields --template - -- <- quillmor d --color = always -
 <- quillmor d -s ''
 <- quillmor d -l ''
 <- quillmor d -s1
@@ -53,6 +53,18 @@ auto always never <- quillmor d --color = ''
 always <- quillmor d --color = al
 never <- quillmor d data.bin --color = n
 auto always never <- quillmor d --color ''
+--sum <- quillmor d data.bin --s
+16 32 64 <- quillmor d --disasm = ''
+sha1 sha256 <- quillmor d --sum = sh
+-s -l -a --color= --template - -- <- quillmor d --disasm -
+-l -a --color= --template - -- <- quillmor d --sum = md5 -s 0 -
+- $files <- quillmor d --disasm ''
+mbr gpt fat elf png zip mz <- quillmor d --fields = ''
+fat <- quillmor d data.bin --fields = f
+-s -l -a --color= --template - -- <- quillmor d --fields=mbr -
+-x.bin $files <- quillmor d --template ''
+notes.txt <- quillmor notes.txt --template = n
+<- quillmor r data.bin --t
 -x.bin $files <- quillmor notes.txt --compare ''
 notes.txt <- quillmor notes.txt --compare = n
 <- quillmor --help ''

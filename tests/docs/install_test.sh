@@ -11,7 +11,10 @@ fail() { echo "$*"; exit 1; }
 
 cmake --install "$build" --prefix "$root/x" >/dev/null
 for f in bin/quillmor bin/vembro share/man/man1/quillmor.1.gz share/man/man1/vembro.1.gz \
-    share/bash-completion/completions/quillmor share/bash-completion/completions/vembro; do
+    share/bash-completion/completions/quillmor share/bash-completion/completions/vembro \
+    share/quillmor/templates/mbr.ksy share/quillmor/templates/gpt.ksy share/quillmor/templates/fat.ksy \
+    share/quillmor/templates/elf.ksy share/quillmor/templates/png.ksy share/quillmor/templates/zip.ksy \
+    share/quillmor/templates/mz.ksy; do
     [ -f "$root/x/$f" ] || fail "make install left out $f"
 done
 [ "$("$root/x/bin/quillmor" --version)" = "QUILLMOR V2.00" ] || fail "installed quillmor --version"

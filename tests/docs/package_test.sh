@@ -58,11 +58,13 @@ LC_ALL=C.UTF-8 "$bin/vembro" >"$work/usage" </dev/null || status=$?
 [ "$status" = 1 ] || fail "unpacked vembro without arguments: status $status"
 head -n 1 "$work/usage" | grep -q "^VEMBRO V1.01  Make-Utility" || fail "vembro usage: $(head -n 1 "$work/usage")"
 LC_ALL=C.UTF-8 "$bin/vembro" --help >"$work/help" </dev/null || fail "unpacked vembro --help: status $?"
-# --help is the usage text and a line each on --dry-run and --jobs after it.
+# --help is the usage text and the lines on VEMBRO's own words after it, as the build says them.
 head -c "$(wc -c <"$work/usage")" "$work/help" | cmp -s - "$work/usage" ||
     fail "unpacked vembro --help does not begin with its usage text"
-[ "$(tail -n +18 "$work/help")" = "$(printf '\nMit --dry-run als erstem Wort werden die A86-Aufrufe nur angezeigt.\nMit --jobs N (oder --jobs=N) davor laufen bis zu N A86-Aufrufe zugleich.')" ] ||
-    fail "unpacked vembro --help: $(tail -n +18 "$work/help")"
+LC_ALL=C.UTF-8 "$build/vembro" --help </dev/null | cmp -s - "$work/help" ||
+    fail "unpacked vembro --help differs from the build's: $(tail -n +18 "$work/help")"
+[ "$("$bin/vembro" --version)" = "$("$build/vembro" --version)" ] ||
+    fail "unpacked vembro --version: $("$bin/vembro" --version)"
 # lintian checks relro, bindnow, PIE and the fortified functions, but not the stack
 # protector.
 for program in quillmor vembro; do
@@ -83,6 +85,10 @@ sed -n '/^License: Expat$/h; //!H; ${x; p}' "$doc/copyright" | tail -n +2 | sed 
 for page in quillmor vembro; do
     zcat "$work/root/usr/share/man/man1/$page.1.gz" | cmp -s - "$source/man/$page.1" ||
         fail "the package's $page.1 differs from man/$page.1"
+done
+for ksy in "$source"/templates/*.ksy; do
+    cmp -s "$work/root/usr/share/quillmor/templates/${ksy##*/}" "$ksy" ||
+        fail "the package's template ${ksy##*/} differs from templates/${ksy##*/}, or is missing"
 done
 for name in quillmor vembro; do
     file=$work/root/usr/share/bash-completion/completions/$name

@@ -231,9 +231,10 @@ TEST(ManualPages, GiveEveryExitStatusAndOptionWordOfVembroAnEntry) {
     const std::vector<std::string> exit_section = section_lines(page, "EXIT STATUS");
     for (const std::string& status : statuses)
         EXPECT_TRUE(has_entry(exit_section, status)) << status << " has no entry under EXIT STATUS";
-    const std::set<std::string> words =
-        captures(driver, "strcmp(argv[1], \"", "-abcdefghijklmnopqrstuvwxyz", "\")");
-    for (const char* known : {"--help", "--version", "--dry-run"})
+    // The rows of the word table begin with the word: {"--jobs", ...
+    const std::set<std::string> words = captures(read_text(source_root + "/maketool/run_words.cpp"),
+                                                 "{\"", "-abcdefghijklmnopqrstuvwxyz", "\",");
+    for (const char* known : {"--help", "--version", "--dry-run", "--jobs"})
         EXPECT_TRUE(words.contains(known)) << known << " is no longer found";
     const std::vector<std::string> options = section_lines(page, "OPTIONS");
     for (const std::string& word : words)

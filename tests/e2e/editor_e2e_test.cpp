@@ -213,7 +213,7 @@ TEST_F(EditorInTerminal, F4AndAlt4StepTheValueInspectorOnTheLastRowOf80x24) {
     ASSERT_TRUE(t.wait_for([](auto& s) {
         return row_starts(s, 23, "@000001h = 1  LE  u32 67305985  s32 67305985");
     })) << t.dump();
-    t.repeat(7, "F4"); // the other views, then off
+    t.repeat(9, "F4"); // the other number views, the field view, the instruction view, then off
     ASSERT_TRUE(t.wait_for([](auto& s) { return s.size() == 24 && s[23] == std::string(80, ' '); }))
         << t.dump();
 }

@@ -144,6 +144,15 @@ std::vector<KeyStep> every_key(const KeyForms& k, const std::string& other) {
         {"Alt-p", "\033p", hex_cell(0x30), at("000000")},
         {"Alt-O", "\033o", hex_cell(0x20), at("000100")}, // where Alt-p jumped from
         {"Alt-I", "\033i", hex_cell(0x30), at("000000")},
+        // mbr applied at 30h: its bootstrap runs to 1EDh, the first partition's status next.
+        {"Alt-T",
+         "\033t",
+         {-1, -1},
+         prompt("Template (mbr gpt fat elf png zip mz, none):"),
+         "mbr\r",
+         prompt_gone("Template (")},
+        {"Alt-N", "\033n", hex_cell(0xEE), at("000100")},
+        {"Alt-M", "\033m", hex_cell(0x30), at("000000")},
         {"F6",
          k.f6,
          {-1, -1},
@@ -320,8 +329,10 @@ TEST(KeysOnEveryTerminal, AFunctionKeySplitBySlowLinkIsStillThatKey) {
         ASSERT_TRUE(t.wait_for_text("000300")) << t.dump();
         for (int round = 0; round < 3; ++round) {
             for (char b : std::string("\033OP")) {
+                // 20 ms apart: a gap the default delay of 100 ms still covers when the
+                // machine is busy and each send itself takes a while.
                 t.bytes(std::string(1, b));
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
             const char* shown = c.whole ? "Enter Offset/100H:" : "Do you want to quit";
             ASSERT_TRUE(t.wait_for_text(shown)) << "round " << round << "\n" << t.dump();

@@ -49,6 +49,9 @@ class TmuxSession {
     // A value of the pane as tmux formats it, for example "#{alternate_on}".
     std::string format(const std::string& spec);
 
+    // What a tmux command of the session's server prints ("show-buffer", say).
+    std::string command(const std::string& args) { return tmux(args); }
+
     // The process id of the shell the session runs.
     int pane_pid();
 

@@ -12,10 +12,12 @@
 
 #include "editor_harness.h"
 #include "editor_state.h"
+#include "inspector.h"
 #include "main_loop.h"
 #include "pane_geometry.h"
 #include "screen_draw.h"
 #include "text_screen.h"
+#include "value_text.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -193,6 +195,8 @@ class Soak {
         uint64_t pos = ed.window.offset + static_cast<uint64_t>(index);
         if (std::stoull(row.substr(1), nullptr, 16) != pos)
             fail("the inspector tells another byte than the cursor's");
+        if (ed.inspector.view == inspector_fields) return; // a field names no byte order
+        if (ed.inspector.view == inspector_code) return check_instruction_row(row, pos, index);
         size_t order = row.find("  LE");
         if (order == std::string::npos) order = row.find("  BE");
         if (order == std::string::npos) fail("the inspector names no byte order");
@@ -201,6 +205,16 @@ class Soak {
         if (row.compare(order + 4, 5, "  u8 ") == 0 &&
             std::stoul(row.substr(order + 9)) != ed.window.bytes[index])
             fail("the inspector shows another value than the window's byte");
+    }
+
+    // The instruction view's row ("@000100h BA 09 01  mov dx, 0x109  x86-16"): its first
+    // byte is the window's byte as edited, and past the end it shows none.
+    void check_instruction_row(const std::string& row, uint64_t pos, int index) {
+        bool shows_byte = row.size() > 12 && row[9] != ' ';
+        if (shows_byte && pos >= ed.file.size)
+            fail("the instruction view reads past the end of the file");
+        if (shows_byte && std::stoul(row.substr(9, 2), nullptr, 16) != ed.window.bytes[index])
+            fail("the instruction view shows another byte than the window's");
     }
 
     bool row22_starts(const char* text) const {

@@ -7,6 +7,7 @@
 #include "pane_geometry.h"
 #include "screen_draw.h"
 #include "text_screen.h"
+#include "value_text.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,8 @@ TEST_F(Inspector, IsOffAtStartAndF4StepsThroughEveryViewAndOffAgain) {
         "@000002h = 2  BE  u32 33752069  s32 33752069",
         "@000002h = 2  BE  u64 144964032628459529  s64 144964032628459529",
         "@000002h = 2  BE  f32 9.625514e-38  f64 5.678932010640861e-299",
+        "@000002h no template applies (Alt-T applies one)", // the field view
+        "@000002h 02 03  add al, byte ptr [bp + di]  x86-16",
     };
     for (const std::string& view : views) {
         run_keys({K_F4});
@@ -74,14 +77,15 @@ TEST_F(Inspector, ReadsPastTheWindowButNotPastTheFile) {
     for (int i = 0; i < 15; ++i) run_keys({K_DOWN, K_RIGHT}); // the window's last byte, 0xFF
     EXPECT_EQ(last_shown().row_text(23),
               row_of("@0000FFh = 255  LE  u64 433757350076154111  s64 433757350076154111"));
-    run_keys({K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4}); // around to the 32-bit integers
+    for (int i = 1; i < inspector_view_count; ++i)
+        run_keys({K_F4}); // around to the 32-bit integers
     EXPECT_EQ(last_shown().row_text(23), row_of("@0000FFh = 255  LE  u32 33620223  s32 33620223"));
     run_keys({K_PGDN}); // the same cell of the last window: past the end
     EXPECT_EQ(last_shown().row_text(23), row_of("@0001FFh = 511  LE"));
     for (int i = 0; i < 15; ++i) run_keys({K_UP});
     for (int i = 0; i < 9; ++i) run_keys({K_LEFT}); // byte 0x106: two left
     EXPECT_EQ(last_shown().row_text(23), row_of("@000106h = 262  LE"));
-    run_keys({K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4}); // around to the small ones
+    for (int i = 1; i < inspector_view_count; ++i) run_keys({K_F4}); // around to the small ones
     EXPECT_EQ(last_shown().row_text(23),
               row_of("@000106h = 262  LE  u8 6  s8 6  u16 1798  s16 1798"));
     run_keys({K_RIGHT, K_RIGHT}); // 0x108, the filler just past the end
@@ -103,7 +107,7 @@ TEST_F(Inspector, GivesItsRowToQuestionsAndMessagesAndComesBack) {
     set_cursor(hex_first_col, first_pane_row);
     run_keys({K_RIGHT, K_RIGHT});
     EXPECT_EQ(last_shown().cells_text(23, 0, 21), "a message of two rows");
-    run_keys({K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4, K_F4}); // around to off, then on
+    for (int i = 0; i < inspector_view_count; ++i) run_keys({K_F4}); // around to off, then on
     EXPECT_EQ(last_shown().cells_text(23, 0, 21), "a message of two rows");
     fill_rows(23, 23, attr_prompt);
     run_keys({K_LEFT});

@@ -112,7 +112,7 @@ TEST(InspectorText, KeepsEveryViewWithinTheRowAndLeavesOutWholeFieldsOnly) {
                                            {0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0xEF, 0xFF},
                                            {0x01, 0x00, 0x80, 0x80, 0x01, 0x00, 0x10, 0x80}};
     const size_t fields[] = {0, 4, 2, 2, 2};
-    for (uint8_t view = inspector_le_small; view < inspector_view_count; ++view)
+    for (uint8_t view = inspector_le_small; view < inspector_code; ++view)
         for (const auto& bytes : widest) {
             char out[81];
             size_t n = format_inspector(view, 0xFFFFFFFF, bytes.data(), 8, out);

@@ -4,14 +4,17 @@
 
 #include "vembro_harness.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 // An A86 that takes longer the earlier its module comes in the alphabet, so that runs
 // started later end first; fails for the modules C and F; and writes to both of its
@@ -223,4 +226,104 @@ TEST(VembroJobs, TheCountIsAWholeNumberFromOneOn) {
     const RunResult r = ws.run({"--jobs", "2"});
     EXPECT_EQ(r.out.rfind("VEMBRO V1.01  Make-Utility", 0), 0u);
     EXPECT_EQ(r.status, 1);
+}
+
+// An A86 that logs as the harness's does, but in one write, and tells and writes what it
+// does; then, without starting any process of its own, it takes a moment to end.
+static const char lasting_a86[] = R"(#!/bin/sh
+line=
+for a in "$@"; do line="$line[$a]"; done
+printf '%s\n' "$line" >> "$A86_LOG"
+for last in "$@"; do :; done
+printf 'module\n' > "$last"
+echo "A86 ran"
+exec sleep 0.05
+)";
+
+TEST(VembroJobs, FewerRunAtOnceWhenDescriptorsRunShortAndTheRunIsThatOfOneAfterTheOther) {
+    // Far more A86 runs allowed at once than 64 descriptors can serve, each needing its
+    // output caught and its source read.
+    const auto fill = [](const Workspace& ws) {
+        for (int i = 0; i < 150; ++i) {
+            char name[16];
+            snprintf(name, sizeof name, "S%03d.A86", i);
+            ws.write(name, i % 10 == 0 ? "#link L.X\n" : "");
+        }
+        ws.write("L.X", "#include macros.inc\n");
+    };
+    for (const Workspace::Outputs outputs :
+         {Workspace::Outputs::separate, Workspace::Outputs::merged}) {
+        Workspace::Launch launch;
+        launch.outputs = outputs;
+        launch.open_files = 64;
+        Workspace serial_ws;
+        fill(serial_ws);
+        const RunResult serial = serial_ws.finish(serial_ws.start({"*.a86"}, {}, launch));
+        ASSERT_EQ(serial.status, 255) << serial.err;
+        Workspace ws;
+        fill(ws);
+        put_a86(ws, lasting_a86); // so that many are running when the next one is to start
+        const RunResult r = ws.finish(ws.start({"--jobs", "256", "*.a86"}, {}, launch));
+        const std::string notice = "VEMBRO: running fewer A86 at once than --jobs allows: "
+                                   "Too many open files\n";
+        const std::string what =
+            outputs == Workspace::Outputs::merged ? "one file for both streams" : "two files";
+        EXPECT_EQ(r.status, serial.status) << what << ": " << r.err.substr(0, 400);
+        if (outputs == Workspace::Outputs::merged) {
+            // The notice comes where the shortage was met, once.
+            const size_t at = r.out.find(notice);
+            ASSERT_NE(at, std::string::npos) << what;
+            EXPECT_EQ(std::string(r.out).erase(at, notice.size()), serial.out) << what;
+        } else {
+            EXPECT_EQ(r.out, serial.out) << what;
+            EXPECT_EQ(r.err, serial.err + notice) << what;
+        }
+        EXPECT_EQ(sorted(ws.a86_runs()), sorted(serial_ws.a86_runs())) << what;
+        for (int i = 0; i < 150; ++i) {
+            char module[16], source[16];
+            snprintf(module, sizeof module, "S%03d.COM", i);
+            snprintf(source, sizeof source, "S%03d.A86", i);
+            ASSERT_TRUE(ws.exists(module)) << what << ", " << module;
+            EXPECT_EQ(ws.mtime(module), ws.mtime(source)) << what << ", " << module;
+        }
+    }
+}
+
+TEST(VembroJobs, FewerRunAtOnceWhenProcessesRunShort) {
+    // A user of its own, whose processes are only the run's (root is held to no such limit):
+    // one no account has, and another for each test process, which may run side by side.
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as a user of its own";
+    const int user = 200000 + getpid() % 100000;
+    const auto fill = [&](const Workspace& ws) {
+        for (int i = 0; i < 40; ++i) {
+            char name[16];
+            snprintf(name, sizeof name, "P%02d.A86", i);
+            ws.write(name, "");
+        }
+        for (const std::string& path : {ws.root, ws.bin, ws.bin + "/A86", ws.work})
+            ASSERT_EQ(chown(path.c_str(), user, user), 0) << path;
+    };
+    Workspace::Launch launch;
+    launch.user = user;
+    launch.processes = 8; // vembro and seven A86
+    Workspace serial_ws;
+    fill(serial_ws);
+    const RunResult serial = serial_ws.finish(serial_ws.start({"*.a86"}, {}, launch));
+    if (serial.status == -1 || serial.status == 127) GTEST_SKIP() << "cannot run as another user";
+    ASSERT_EQ(serial.status, 255) << serial.err;
+    Workspace ws;
+    put_a86(ws, lasting_a86);
+    fill(ws);
+    const RunResult r = ws.finish(ws.start({"--jobs", "32", "*.a86"}, {}, launch));
+    EXPECT_EQ(r.status, serial.status) << r.err.substr(0, 400);
+    EXPECT_EQ(r.out, serial.out);
+    EXPECT_EQ(r.err, serial.err + "VEMBRO: running fewer A86 at once than --jobs allows: " +
+                         strerror(EAGAIN) + "\n");
+    EXPECT_EQ(sorted(ws.a86_runs()), sorted(serial_ws.a86_runs()));
+    for (int i = 0; i < 40; ++i) {
+        char module[16], source[16];
+        snprintf(module, sizeof module, "P%02d.COM", i);
+        snprintf(source, sizeof source, "P%02d.A86", i);
+        EXPECT_EQ(ws.mtime(module), ws.mtime(source)) << module;
+    }
 }

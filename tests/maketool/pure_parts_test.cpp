@@ -5,6 +5,7 @@
 #include "dep_scan.h"
 #include "make_driver.h"
 #include "module_build.h"
+#include "run_words.h"
 
 #include <gtest/gtest.h>
 
@@ -167,4 +168,77 @@ TEST(VembroPureParts, ShellQuotingQuotesOnlyTheWordsAShellWouldReadMoreInto) {
          "'^x' x"},
     };
     for (const auto& c : cases) EXPECT_EQ(shell_quoted(c.line), c.quoted) << c.line;
+}
+
+TEST(VembroPureParts, CommandLineWords) {
+    const struct {
+        std::vector<const char*> words;
+        RunMode mode;
+        bool dry_run;
+        int jobs;
+        const char* option_word; // null: none
+        const char* pattern;     // null: none
+        std::string refusal;
+    } cases[] = {
+        {{"a.a86"}, RunMode::run, false, 1, nullptr, "a.a86", ""},
+        {{"+O", "a.a86"}, RunMode::run, false, 1, "+O", "a.a86", ""},
+        {{"--help"}, RunMode::help, false, 1, nullptr, nullptr, ""},
+        {{"--version"}, RunMode::version, false, 1, nullptr, nullptr, ""},
+        // Alone words elsewhere are the option word or the pattern.
+        {{"--help", "--help"}, RunMode::run, false, 1, "--help", "--help", ""},
+        {{"--dry-run", "--version"}, RunMode::run, true, 1, nullptr, "--version", ""},
+        {{"--dry-run", "--jobs", "3", "+O", "x"}, RunMode::run, true, 3, "+O", "x", ""},
+        {{"--jobs=8", "--dry-run", "x"}, RunMode::run, true, 8, nullptr, "x", ""},
+        // A leading word taken once already starts the rest.
+        {{"--dry-run", "--dry-run", "x"}, RunMode::run, true, 1, "--dry-run", "x", ""},
+        {{"--jobs", "2", "--jobs", "x"}, RunMode::run, false, 2, "--jobs", "x", ""},
+        {{"--jobs", "2", "--jobs", "3", "x"}, RunMode::usage, false, 2, nullptr, nullptr, ""},
+        // Only the exact word, or --jobs=: anything else is an option word.
+        {{"--dry-run=1", "x"}, RunMode::run, false, 1, "--dry-run=1", "x", ""},
+        {{"--jobsx", "x"}, RunMode::run, false, 1, "--jobsx", "x", ""},
+        {{}, RunMode::usage, false, 1, nullptr, nullptr, ""},
+        {{"--dry-run"}, RunMode::usage, true, 1, nullptr, nullptr, ""},
+        {{"a", "b", "c"}, RunMode::usage, false, 1, nullptr, nullptr, ""},
+        {{"--jobs"},
+         RunMode::refused,
+         false,
+         1,
+         nullptr,
+         nullptr,
+         "VEMBRO: --jobs takes a number from 1 to 256"},
+        {{"--jobs", "0", "x"},
+         RunMode::refused,
+         false,
+         1,
+         nullptr,
+         nullptr,
+         "VEMBRO: --jobs takes a number from 1 to 256, not \"0\""},
+        {{"--jobs=", "x"},
+         RunMode::refused,
+         false,
+         1,
+         nullptr,
+         nullptr,
+         "VEMBRO: --jobs takes a number from 1 to 256, not \"\""},
+    };
+    for (const auto& c : cases) {
+        std::string what;
+        for (const char* w : c.words) what += std::string(w) + " ";
+        RunState run;
+        const RunWords line = read_run_words(static_cast<int>(c.words.size()), c.words.data(), run);
+        EXPECT_EQ(line.mode, c.mode) << what;
+        EXPECT_EQ(run.dry_run, c.dry_run) << what;
+        EXPECT_EQ(run.jobs, c.jobs) << what;
+        EXPECT_STREQ(line.option_word, c.option_word) << what;
+        EXPECT_STREQ(line.pattern, c.pattern) << what;
+        EXPECT_EQ(line.refusal, c.refusal) << what;
+    }
+}
+
+TEST(VembroPureParts, HelpLinesNameEveryLeadingWordAfterAnEmptyLine) {
+    const std::string lines = help_lines();
+    EXPECT_EQ(lines.rfind("\n", 0), 0u);
+    EXPECT_EQ(lines.back(), '\n');
+    for (const char* word : {"--dry-run", "--jobs N", "--jobs=N"})
+        EXPECT_NE(lines.find(word), std::string::npos) << word;
 }

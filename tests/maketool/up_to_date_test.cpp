@@ -233,3 +233,42 @@ TEST(VembroUpToDate, TwoSourcesOfOneModuleNameAreToldAsSuch) {
         EXPECT_EQ(ws.mtime("a.COM"), ws.mtime("a.a86")) << args.size();
     }
 }
+
+TEST(VembroUpToDate, OneModuleNameStaysRefusedBesideSourcesThatDifferInCase) {
+    // A.a86 has A.COM; a.a86 and a.b.a86 both give a.COM, whatever A.a86 claims.
+    const struct {
+        std::vector<std::string> args;
+        bool equal_times; // a.b.a86 carries a.COM's time: it must not pass as up to date either
+    } cases[] = {
+        {{"*.a86"}, false},
+        {{"--jobs", "4", "*.a86"}, false},
+        {{"*.a86"}, true},
+        {{"--jobs", "4", "*.a86"}, true},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::to_string(c.args.size()) + (c.equal_times ? ", equal" : "");
+        Workspace ws;
+        for (const char* name : {"A.a86", "a.a86", "a.b.a86"}) ws.write(name, "");
+        RunResult r = ws.run(c.args);
+        EXPECT_EQ(r.out, "A86 ran\nA86 ran\n") << what;
+        EXPECT_EQ(r.err, "VEMBRO: a.b.a86 not assembled: its module a.COM is also the module of "
+                         "a.a86\n")
+            << what;
+        EXPECT_EQ(r.status, 2) << what;
+        EXPECT_EQ(ws.a86_runs(), (std::vector<std::string>{a86_run("A86 A.a86 A.COM"),
+                                                           a86_run("A86 a.a86 a.COM")}))
+            << what;
+        if (c.equal_times)
+            ws.set_mtime("a.b.a86", ws.mtime("a.a86").first, ws.mtime("a.a86").second);
+        ws.forget_runs();
+        r = ws.run(c.args);
+        EXPECT_EQ(r.out, "VEMBRO: File A.COM is up to date\nVEMBRO: File a.COM is up to date\n")
+            << what;
+        EXPECT_EQ(r.err, "VEMBRO: a.b.a86 not assembled: its module a.COM is also the module of "
+                         "a.a86\n")
+            << what;
+        EXPECT_EQ(r.status, 2) << what;
+        EXPECT_TRUE(ws.a86_runs().empty()) << what;
+        EXPECT_EQ(ws.mtime("a.COM"), ws.mtime("a.a86")) << what;
+    }
+}

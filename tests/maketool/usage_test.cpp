@@ -1,6 +1,8 @@
 // The usage text: byte for byte in both locales, for every wrong argument count and,
-// with a line on --dry-run after it, for --help; the version line for --version.
+// with the lines of the word table after it, for --help; the version line for --version.
 
+#include "cp437_utf8.h"
+#include "run_words.h"
 #include "vembro_harness.h"
 
 #include <gtest/gtest.h>
@@ -24,10 +26,9 @@ static const char usage_utf8[] =
     "Die im Sourcecode als Remark hinter #INCLUDE oder #LINK angegebenen Dateien\n"
     "werden beim Assemblieren mit einbezogen.\n";
 
-static const std::string help_utf8 =
-    std::string(usage_utf8) +
-    "\nMit --dry-run als erstem Wort werden die A86-Aufrufe nur angezeigt.\n"
-    "Mit --jobs N (oder --jobs=N) davor laufen bis zu N A86-Aufrufe zugleich.\n";
+// The usage text's first line up to its two blanks.
+static const std::string version_line =
+    std::string(usage_utf8).substr(0, std::string(usage_utf8).find("  ")) + "\n";
 
 // The same text as code page 437 bytes: ü 0x81, ö 0x94, ä 0x84, ß 0xE1.
 static std::string as_cp437(std::string text) {
@@ -63,10 +64,10 @@ TEST(VembroUsage, HelpAndVersionAloneAnswerOnStandardOutputWithStatusZero) {
         std::vector<std::string> args;
         std::string locale, out;
     } cases[] = {
-        {{"--help"}, "LC_ALL=C.UTF-8", help_utf8},
-        {{"--help"}, "LC_ALL=C", as_cp437(help_utf8)},
-        {{"--version"}, "LC_ALL=C.UTF-8", "VEMBRO V1.01\n"},
-        {{"--version"}, "LC_ALL=C", "VEMBRO V1.01\n"},
+        {{"--help"}, "LC_ALL=C.UTF-8", usage_utf8 + cp437_text_to_utf8(help_lines())},
+        {{"--help"}, "LC_ALL=C", as_cp437(usage_utf8) + help_lines()},
+        {{"--version"}, "LC_ALL=C.UTF-8", version_line},
+        {{"--version"}, "LC_ALL=C", version_line},
     };
     for (const auto& c : cases) {
         RunResult r = ws.run(c.args, {c.locale});

@@ -8,6 +8,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -113,13 +114,51 @@ RunResult Workspace::run(const std::vector<std::string>& args, const std::vector
     return finish(start(args, env, launch));
 }
 
-// In the child: the user the run is to have, and the signals it starts with ignored.
+// In the child: the user the run is to have, the signals it starts with ignored, and its
+// limits of open descriptors and processes.
 static bool take_launch(const Workspace::Launch& launch) {
     for (const int sig : launch.ignored) signal(sig, SIG_IGN);
+    if (launch.open_files >= 0) {
+        const rlimit files = {static_cast<rlim_t>(launch.open_files),
+                              static_cast<rlim_t>(launch.open_files)};
+        if (setrlimit(RLIMIT_NOFILE, &files) != 0) return false;
+    }
+    if (launch.processes >= 0) {
+        const rlimit processes = {static_cast<rlim_t>(launch.processes),
+                                  static_cast<rlim_t>(launch.processes)};
+        if (setrlimit(RLIMIT_NPROC, &processes) != 0) return false;
+    }
     if (launch.user < 0) return true;
     const gid_t gid = static_cast<gid_t>(launch.user);
     return setgroups(1, &gid) == 0 && setgid(gid) == 0 &&
            setuid(static_cast<uid_t>(launch.user)) == 0;
+}
+
+// In the child that leads a terminal's session, as a shell at a terminal does: starts the
+// program (by run, which does not return when it succeeds) in a process group of its own,
+// makes that the terminal's foreground group, tells its pid on tell, and waits for it,
+// ending as it ended. A stop of the program is not waited for: the session goes on.
+template <typename Run> [[noreturn]] static void lead_session(Run run, int tell) {
+    signal(SIGTTOU, SIG_IGN); // handing the terminal on from the background
+    const pid_t program = fork();
+    if (program == 0) {
+        setpgid(0, 0);
+        tcsetpgrp(STDIN_FILENO, getpid());
+        signal(SIGTTOU, SIG_DFL);
+        run();
+        _exit(127);
+    }
+    setpgid(program, program); // whichever of the two comes first
+    tcsetpgrp(STDIN_FILENO, program);
+    if (write(tell, &program, sizeof program) != sizeof program) _exit(127);
+    int status = 0;
+    while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        signal(WTERMSIG(status), SIG_DFL);
+        raise(WTERMSIG(status));
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
 }
 
 Workspace::Running Workspace::start(const std::vector<std::string>& args,
@@ -150,8 +189,21 @@ Workspace::Running Workspace::start(const std::vector<std::string>& args,
     std::filesystem::remove(out);
     std::filesystem::remove(err);
     const Outputs outputs = launch.outputs;
+    int told[2] = {-1, -1}; // where a session's leader tells vembro's pid
+    if (!launch.terminal.empty() && pipe2(told, O_CLOEXEC) != 0) return {-1, out, err};
     pid_t pid = fork();
     if (pid == 0) {
+        if (!launch.terminal.empty()) {
+            const int tty = setsid() < 0 ? -1 : open(launch.terminal.c_str(), O_RDWR);
+            if (tty < 0 || dup2(tty, 0) < 0 || dup2(tty, 1) < 0 || dup2(tty, 2) < 0) _exit(127);
+            if (tty > 2) close(tty);
+            lead_session(
+                [&] {
+                    if (take_launch(launch) && chdir(work.c_str()) == 0)
+                        execve(program.c_str(), argv.data(), envp.data());
+                },
+                told[1]);
+        }
         const bool directed = direct(1, outputs == Outputs::stdout_closed ? ""
                                         : outputs == Outputs::stdout_full ? "/dev/full"
                                                                           : out) &&
@@ -163,7 +215,14 @@ Workspace::Running Workspace::start(const std::vector<std::string>& args,
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
-    return {pid, out, err};
+    Running running = {pid, out, err};
+    if (told[0] >= 0) {
+        close(told[1]);
+        if (::read(told[0], &running.program, sizeof running.program) != sizeof running.program)
+            running.program = -1;
+        close(told[0]);
+    }
+    return running;
 }
 
 RunResult Workspace::finish(const Running& running, int* wait_status) const {

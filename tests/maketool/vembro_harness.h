@@ -52,10 +52,18 @@ struct Workspace {
         std::vector<int> ignored = {}; // signals it starts with ignored (as nohup leaves SIGHUP)
         int user = -1;                 // the user id it runs as; -1: ours
         std::string tag = "";          // names its output files, for runs side by side
+        long open_files = -1;          // its limit of open descriptors (ulimit -n); -1: ours
+        long processes = -1;           // its user's limit of processes (ulimit -u); -1: ours
+        // A terminal's device (a pty's slave side): when given, the run starts a session of
+        // its own with this as its controlling terminal and standard descriptors, whose
+        // leader starts vembro in a process group of its own, the terminal's foreground
+        // group, as a shell at a terminal starts a command, and ends as vembro ended.
+        std::string terminal = "";
     };
     struct Running {
         pid_t pid;
         std::string out, err; // the files its standard output and error go to
+        pid_t program = -1;   // at a terminal: vembro's own pid (pid is its session's leader)
     };
 
     // Runs vembro with args; env holds extra NAME=VALUE entries (LC_ALL=C unless given).

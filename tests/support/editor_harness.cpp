@@ -5,6 +5,7 @@
 #include "cp437_terminal.h"
 #include "edited_file.h"
 #include "editor_state.h"
+#include "field_state.h"
 #include "main_loop.h"
 #include "terminal.h"
 #include "text_screen.h"
@@ -20,6 +21,7 @@ static std::deque<uint16_t> busy_keys;   // what term_poll_key hands out while t
 static std::function<uint16_t()> key_source;
 static std::vector<ShownScreen> screens;
 static std::vector<ShownScreen> refreshes;
+static std::vector<std::string> clipboard_texts; // what term_copy_to_clipboard was handed
 static bool fake_monochrome = false;
 static int shells = 0;
 static std::string last_shell_message;
@@ -62,6 +64,11 @@ uint16_t term_wait_key() {
 
 void term_refresh() {
     refreshes.push_back(current_screen());
+}
+
+bool term_copy_to_clipboard(const char* text, size_t n) {
+    clipboard_texts.emplace_back(text, n);
+    return true;
 }
 
 // Script keys arrive only while the editor waits, as if typed after each screen was
@@ -129,18 +136,28 @@ bool term_prompt_line(char* line, size_t, bool* too_long) {
 
 void reset_harness(bool monochrome) {
     reset_editor_state();
+    fields = FieldState{}; // no template applied, the built-ins loaded when first asked for
     script.clear();
     typed_ahead.clear();
     busy_keys.clear();
     key_source = nullptr;
     screens.clear();
     refreshes.clear();
+    clipboard_texts.clear();
     fake_monochrome = monochrome;
     shells = 0;
     last_shell_message.clear();
     holding_signals = false;
     coming_signal = 0;
     cp437_utf8_locale = true;
+}
+
+void go_to_byte(uint64_t offset) {
+    char reply[24];
+    snprintf(reply, sizeof reply, "@%llX", static_cast<unsigned long long>(offset));
+    press({K_F1});
+    press_text(reply);
+    run_keys({K_ENTER});
 }
 
 void press(std::initializer_list<uint16_t> keys) {
@@ -195,6 +212,10 @@ const std::vector<ShownScreen>& refreshed_screens() {
 const ShownScreen& last_shown() {
     if (screens.empty()) throw std::logic_error("no screen was shown yet");
     return screens.back();
+}
+
+const std::vector<std::string>& clipboard_copies() {
+    return clipboard_texts;
 }
 
 int shell_runs() {

@@ -85,6 +85,8 @@ void set_key_source(std::function<uint16_t()> source);
 const std::vector<ShownScreen>& shown_screens();
 const std::vector<ShownScreen>& refreshed_screens(); // shown without waiting for a key
 const ShownScreen& last_shown();
+// The texts the editor handed the terminal's clipboard, oldest first.
+const std::vector<std::string>& clipboard_copies();
 int shell_runs();                   // how often the terminal was handed to an interpreter
 const std::string& shell_message(); // what the terminal showed above it
 
@@ -96,6 +98,10 @@ bool run_keys(std::initializer_list<uint16_t> keys);
 // Opens path as the editor does at start-up, takes the screen and loads the first
 // window. Fails the test when the file cannot be opened.
 void open_in_editor(const std::string& path);
+
+// F1 and "@offset": the window that holds the byte, the cursor on it (after the save
+// question, which the keys before it must answer).
+void go_to_byte(uint64_t offset);
 
 // Types value over byte i of the window, as the keys would: the byte changed and marked.
 void type_over(int i, uint8_t value);

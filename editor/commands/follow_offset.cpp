@@ -1,0 +1,38 @@
+// Following an offset stored in the file. State: reads inspector (the view on show), file,
+// window; changes the window and the cursor (go_to_place), jumps (note_jump).
+
+#include "follow_offset.h"
+
+#include "cursor_moves.h"
+
+#include "bytes_at.h"
+#include "editor_state.h"
+#include "jump_history.h"
+#include "pane_geometry.h"
+#include "text_screen.h"
+#include "value_text.h"
+
+#include <cstdio>
+
+void follow_offset() {
+    OffsetReading reading = offset_reading(ed.inspector.view);
+    uint8_t bytes[8];
+    char text[81];
+    if (bytes_at_cursor(bytes, reading.width) < reading.width) {
+        snprintf(text, sizeof text, "No %s at the cursor: the file ends first", reading.name);
+        return put_message(text);
+    }
+    uint64_t target = read_value(bytes, reading.width, reading.big_endian);
+    if (target >= ed.file.size) {
+        snprintf(text, sizeof text, "Offset %llXh (%s) is past the end (size %llXh)",
+                 static_cast<unsigned long long>(target), reading.name,
+                 static_cast<unsigned long long>(ed.file.size));
+        return put_message(text);
+    }
+    jump_to_byte(target);
+}
+
+void jump_to_byte(uint64_t offset) {
+    note_jump(); // Alt-O comes back here
+    go_to_place(offset, ed.cursor.pane);
+}
