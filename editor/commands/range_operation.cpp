@@ -107,7 +107,10 @@ std::string operation_detail(const ByteOperation& o, size_t width) {
         }
         detail += text;
     }
-    return detail;
+    // Too little room for even the first byte and ",...": the list only said to be there,
+    // so that the answers stay on the question's row.
+    const std::string least = " with ...";
+    return detail.size() > width && detail.size() > least.size() ? least : detail;
 }
 
 void range_operation_prompt() {

@@ -22,5 +22,6 @@ struct OperationReply {
 OperationReply read_operation_reply(const std::string& line, uint64_t range_len);
 
 // " with DE,AD,BE,EF", " by 3" or "": what the question says after the offsets, in at
-// most width columns (a long list shown in part, with "...").
+// most width columns (a long list shown in part, with "...", down to " with ..." when
+// even its first byte has no room).
 std::string operation_detail(const ByteOperation& o, size_t width);

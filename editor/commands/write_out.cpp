@@ -108,9 +108,9 @@ static int open_checked_out_file(const AskedName& asked) {
     }
     if (!existed) return out;
     restart_prompt();
-    con_puts("File '");
-    con_puts(asked.typed);
-    con_puts("' exists: write over it (CR=Yes/ESC=No) ? ");
+    con_puts(
+        with_name_within_row("File '", asked.typed, "' exists: write over it (CR=Yes/ESC=No) ? ")
+            .c_str());
     if (!read_confirmation()) {
         close_file(out);
         end_prompt();

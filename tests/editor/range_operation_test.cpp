@@ -12,6 +12,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -182,6 +183,44 @@ TEST_F(RangeOperations, AListReadOtherwiseThanItLooksIsToldBelowTheQuestion) {
         }
         EXPECT_TRUE(told) << c.reply;
         EXPECT_EQ(read_file(path), original);
+    }
+}
+
+// A range too long to undo, at offsets of eight or nine digits: the question keeps its
+// answers on row 22, the list giving way to "...", and the notice keeps row 23.
+TEST_F(RangeOperations, ALongRangesQuestionKeepsItsAnswersOnItsRow) {
+    struct Case {
+        uint64_t first, last;
+        const char* reply;
+        const char* question; // row 22 while it is asked, its blanks at the end dropped
+        const char* notice;   // row 23 then
+    } cases[] = {
+        {0x10000000, 0x13FFFFFF, "xor DE,AD,BE,EF",
+         "Xor 4000000h Bytes at 10000000h-13FFFFFFh with ..., no Undo (CR=Yes/ESC=No) ?", ""},
+        {0x10000000, 0x13FFFFFF, "add 1,2 3",
+         "Add 4000000h Bytes at 10000000h-13FFFFFFh with ..., no Undo (CR=Yes/ESC=No) ?",
+         "the list ended at the blank: 3 not used"},
+        {0x100000000, 0x103FFFFFF, "or 5A",
+         "Or 4000000h Bytes at 100000000h-103FFFFFFh with 5A, no Undo (CR=Yes/ESC=No) ?", ""},
+        {0x100000000, 0x103FFFFFF, "xor 5A,A5",
+         "Xor 4000000h Bytes at 100000000h-103FFFFFFh with ..., no Undo (CR=Yes/ESC=No) ?", ""},
+    };
+    for (const Case& c : cases) {
+        reset_harness();
+        make_file({});
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.last + 0x100)), 0);
+        open_in_editor(path);
+        mark(c.first, c.last);
+        operate(c.reply, {K_ESC});
+        bool asked_whole = false;
+        for (const ShownScreen& s : shown_screens()) {
+            std::string r22 = s.row_text(22);
+            if (!r22.starts_with(std::string(c.question).substr(0, 24))) continue;
+            EXPECT_EQ(r22.substr(0, r22.find_last_not_of(' ') + 1), c.question) << c.reply;
+            EXPECT_EQ(s.row_text(23), padded(c.notice)) << c.reply;
+            asked_whole = true;
+        }
+        EXPECT_TRUE(asked_whole) << c.reply;
     }
 }
 

@@ -477,6 +477,32 @@ TEST_F(Ranges, AWriteOutsMessageShortensALongNameAndNeverItsCounts) {
     EXPECT_EQ(read_file(out), std::vector<uint8_t>(original.begin(), original.begin() + 0x21));
 }
 
+// The question before writing over a file with a long name keeps to row 22 as the
+// write-out's messages do: the name's end behind "...", the answers whole.
+TEST_F(Ranges, TheQuestionForAFileWithALongNameKeepsItsAnswersOnItsRow) {
+    open_file(pattern_bytes(0x300));
+    std::string folder = dir / std::string(120, 'd');
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    std::string out = folder + "/out.bin";
+    dir.file(std::string(120, 'd') + "/out.bin", std::string("keep me"));
+    mark(0x0, 0x20);
+    press({K_ALT_W});
+    press_text(out);
+    run_keys({K_ENTER, K_ESC});
+    const std::string before = "File '...", after = "' exists: write over it (CR=Yes/ESC=No) ? ";
+    const std::string question =
+        before + out.substr(out.size() - (80 - before.size() - after.size())) + after;
+    bool asked_on_one_row = false;
+    for (const ShownScreen& s : shown_screens())
+        if (s.row_text(22) == question) asked_on_one_row = s.row_text(23) == std::string(80, ' ');
+    EXPECT_TRUE(asked_on_one_row) << row(22) << "|" << row(23);
+    EXPECT_EQ(read_text(out), "keep me");
+    press({K_ALT_W});
+    press_text(out);
+    run_keys({K_ENTER, K_ENTER});
+    EXPECT_EQ(read_file(out), std::vector<uint8_t>(original.begin(), original.begin() + 0x21));
+}
+
 TEST_F(Ranges, CommandsThatNeedARangeSaySoWithoutOne) {
     open_file(pattern_bytes(0x201));
     for (uint16_t key : {K_ALT_F, K_ALT_C, K_ALT_W}) {
