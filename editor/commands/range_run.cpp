@@ -123,8 +123,10 @@ static std::string signal_account(const char* outcome, const RangeWrite& w, bool
 
 // The write, the window read again (it shows the file as it is now), and the outcome on
 // the prompt rows, which stays; true when all went in.
+// An operation stopped names itself as its outcome does ("Stopped: Not 400h Bytes at ..."),
+// since "Not stopped." would say the opposite; the others keep "Fill stopped.".
 static bool write_and_tell(RangeWrite& w, const char* name, const char* doing,
-                           const char* done_word) {
+                           const char* done_word, bool operation = false) {
     restart_prompt();
     bool stopped = false;
     hold_ending_signals(true);
@@ -134,6 +136,9 @@ static bool write_and_tell(RangeWrite& w, const char* name, const char* doing,
     char text[160];
     if (whole) {
         range_words(done_word, w.start, w.len, text, sizeof text);
+        snprintf(text + strlen(text), sizeof text - strlen(text), ".");
+    } else if (stopped && operation) {
+        range_words((std::string("Stopped: ") + name).c_str(), w.start, w.len, text, sizeof text);
         snprintf(text + strlen(text), sizeof text - strlen(text), ".");
     } else if (stopped) {
         snprintf(text, sizeof text, "%s stopped.", name);
@@ -169,7 +174,7 @@ bool ask_and_write_range(RangeWrite& w, WriteKind kind, const char* name, const 
     }
     PastWrite record{kind, w.start, {}, {}, kind == write_operation ? name : nullptr};
     w.record = keep ? &record : nullptr;
-    bool whole = write_and_tell(w, name, doing, done_word);
+    bool whole = write_and_tell(w, name, doing, done_word, kind == write_operation);
     if (!keep && w.done + w.unsure > 0) {
         forget_past_writes();        // nothing before it can be taken back past it
     } else if (keep && w.done > 0) { // what went in, whole or not, F7 can take back

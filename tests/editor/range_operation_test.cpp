@@ -281,7 +281,7 @@ TEST_F(RangeOperations, EscBetweenBlocksStopsAndTellsWhichPartIsWritten) {
     });
     run_keys({});
     set_key_source(nullptr);
-    EXPECT_EQ(row_text(22), padded("Not stopped."));
+    EXPECT_EQ(row_text(22), padded("Stopped: Not 400h Bytes at 000000h-0003FFh."));
     EXPECT_EQ(row_text(23), padded("Written 000000h-0000FFh, untouched 000100h-0003FFh"));
     std::vector<uint8_t> expected = original;
     for (size_t i = 0; i < 0x100; ++i) expected[i] = static_cast<uint8_t>(~original[i]);
