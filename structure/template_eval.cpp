@@ -637,11 +637,7 @@ struct Eval {
                 }
                 sl.present = true;
             } else {
-                const int64_t p = as_int(eval(*d.pos, here), "pos");
-                const uint64_t at = n.io_start + static_cast<uint64_t>(p);
-                if ((p < 0 && static_cast<uint64_t>(-p) > n.io_start) || (p > 0 && at < n.io_start))
-                    throw Stop{d.id + ": pos outside the file", n.start};
-                read_slot(n, sl, at);
+                read_slot(n, sl, instance_start(n, d));
             }
         } catch (const Stop& e) {
             n.inst_state[i] = 2;
@@ -703,30 +699,132 @@ struct Eval {
         return e;
     }
 
-    std::optional<FieldEntry> find(Node& n, uint64_t x, const std::string& path) {
+    // One step of the way down to a byte: the slot of node (whose path is path) and the
+    // element k of it that holds the byte.
+    struct Step {
+        Node* node;
+        int64_t key;
+        uint64_t k;
+        std::string path;
+    };
+
+    // The way from n down to the field of bytes that holds x, into steps; false when no
+    // field holds it.
+    bool locate(Node& n, uint64_t x, const std::string& path, std::vector<Step>& steps) {
         decode(n);
         auto it = std::upper_bound(n.seq.begin(), n.seq.end(), x,
                                    [](uint64_t v, const Slot& sl) { return v < sl.end; });
         for (; it != n.seq.end() && it->offset <= x; ++it) {
             if (!it->present || it->count == 0 || it->end <= x) continue;
-            if (auto r = within(n, static_cast<int64_t>(it - n.seq.begin()), x, path)) return r;
+            if (enter(n, static_cast<int64_t>(it - n.seq.begin()), x, path, steps)) return true;
         }
         for (size_t i = 0; i < n.inst.size(); ++i) {
             if (n.type->instances[i].value) continue;
             Slot& sl = instance(n, i);
             if (sl.present && sl.count && sl.offset <= x && x < sl.end)
-                if (auto r = within(n, -1 - static_cast<int64_t>(i), x, path)) return r;
+                if (enter(n, -1 - static_cast<int64_t>(i), x, path, steps)) return true;
         }
-        return std::nullopt;
+        return false;
     }
 
-    std::optional<FieldEntry> within(Node& n, int64_t key, uint64_t x, const std::string& path) {
+    bool enter(Node& n, int64_t key, uint64_t x, const std::string& path,
+               std::vector<Step>& steps) {
         const Slot& sl = slot_of(n, key);
         const uint64_t k = sl.element_at(x);
-        if (k >= sl.count || sl.size_of(k) == 0) return std::nullopt;
-        if (sl.def->kind != FieldKind::user) return leaf_entry(n, sl, k, path);
-        const std::string p = path_of(path, sl, k);
-        return find(child(n, key, k), x, p);
+        if (k >= sl.count || sl.size_of(k) == 0) return false;
+        steps.push_back({&n, key, k, path});
+        if (sl.def->kind != FieldKind::user) return true;
+        if (locate(child(n, key, k), x, path_of(path, sl, k), steps)) return true;
+        steps.pop_back();
+        return false;
+    }
+
+    std::optional<FieldEntry> find(Node& n, uint64_t x, const std::string& path) {
+        std::vector<Step> steps;
+        if (!locate(n, x, path, steps)) return std::nullopt;
+        const Step& f = steps.back();
+        return leaf_entry(*f.node, slot_of(*f.node, f.key), f.k, f.path);
+    }
+
+    // ---- positions read from fields ----
+
+    // The structure a name stands for in m when it is one already made: _root, _parent, or
+    // a field of m of a type of the template's own, not repeated. None otherwise (nothing
+    // is read to find it).
+    static Node* structure_named(Node& m, const std::string& name) {
+        if (name == "_root") return m.root;
+        if (name == "_parent") return m.parent;
+        int64_t key = 0;
+        const FieldDef* d = nullptr;
+        for (size_t i = 0; i < m.seq.size() && !d; ++i)
+            if (m.seq[i].def->id == name) {
+                key = static_cast<int64_t>(i);
+                d = m.seq[i].def;
+            }
+        for (size_t i = 0; i < m.inst.size() && !d; ++i)
+            if (m.inst_state[i] == 2 && m.inst[i].def && m.inst[i].def->id == name) {
+                key = -1 - static_cast<int64_t>(i);
+                d = m.inst[i].def;
+            }
+        if (!d || d->kind != FieldKind::user || d->repeat != RepeatKind::none) return nullptr;
+        auto it = m.kids.find({key, 0});
+        return it == m.kids.end() ? nullptr : it->second.get();
+    }
+
+    static Node* structure_of(const Expr& e, Node& m) {
+        if (e.op == ExprOp::name) return structure_named(m, e.name);
+        if (e.op != ExprOp::member) return nullptr;
+        Node* o = structure_of(e.args[0], m);
+        return o ? structure_named(*o, e.name) : nullptr;
+    }
+
+    // Whether e, evaluated in m, reads the field id of n: as a bare name in n itself, or
+    // through _root, _parent or a structure's name that leads to n.
+    static bool reads_field(const Expr& e, Node& m, const Node& n, const std::string& id) {
+        if (e.op == ExprOp::name && e.name == id && &m == &n) return true;
+        if (e.op == ExprOp::member && e.name == id && structure_of(e.args[0], m) == &n) return true;
+        for (const Expr& a : e.args)
+            if (reads_field(a, m, n, id)) return true;
+        return false;
+    }
+
+    // Where a positional instance d of n starts in the file, as its pos puts it.
+    uint64_t instance_start(Node& n, const FieldDef& d) {
+        const int64_t p = as_int(eval(*d.pos, {&n, -1, nullptr}), "pos");
+        const uint64_t at = n.io_start + static_cast<uint64_t>(p);
+        if ((p < 0 && static_cast<uint64_t>(-p) > n.io_start) || (p > 0 && at < n.io_start))
+            throw Stop{d.id + ": pos outside the file", n.start};
+        return at;
+    }
+
+    // The first positional instance, on the way from the root to the field that holds x
+    // (the nearest structure first, each one's in the template's order), whose pos reads
+    // that field; none when the field is repeated or no pos reads it. An instance whose
+    // if does not hold is passed over.
+    std::optional<FieldTarget> target_of(Node& root, uint64_t x, const std::string& path) {
+        std::vector<Step> steps;
+        if (!locate(root, x, path, steps)) return std::nullopt;
+        const Step& f = steps.back();
+        Node& n = *f.node;
+        const FieldDef& field = *slot_of(n, f.key).def;
+        if (field.repeat != RepeatKind::none) return std::nullopt;
+        for (size_t s = steps.size(); s-- > 0;) {
+            Node& m = *steps[s].node;
+            for (const FieldDef& d : m.type->instances) {
+                if (!d.pos || !reads_field(*d.pos, m, n, field.id)) continue;
+                FieldTarget t;
+                t.path = steps[s].path + "." + d.id;
+                try {
+                    const uint64_t at = instance_start(m, d);
+                    if (d.if_expr && !truth(eval(*d.if_expr, {&m, -1, nullptr, at}))) continue;
+                    t.offset = at;
+                } catch (const Stop& e) {
+                    t.why = e.why;
+                }
+                return t;
+            }
+        }
+        return std::nullopt;
     }
 
     // The smallest start of a field at or after y.
@@ -897,6 +995,10 @@ Structure make_structure(const Template& t, ByteSource source, uint64_t base) {
 
 std::optional<FieldEntry> field_at(Structure& s, uint64_t offset) {
     return ask(s, [&](Eval& ev) { return ev.find(ev.root(), offset, s.tmpl->id); });
+}
+
+std::optional<FieldTarget> position_from_field(Structure& s, uint64_t offset) {
+    return ask(s, [&](Eval& ev) { return ev.target_of(ev.root(), offset, s.tmpl->id); });
 }
 
 std::optional<uint64_t> next_field_start(Structure& s, uint64_t offset) {

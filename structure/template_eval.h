@@ -61,6 +61,22 @@ Structure make_structure(const Template& t, ByteSource source, uint64_t base);
 // The field whose bytes hold offset; none for bytes of no field.
 std::optional<FieldEntry> field_at(Structure& s, uint64_t offset);
 
+// A place the template computes from a field: a positional instance whose pos reads it.
+struct FieldTarget {
+    std::string path;               // the instance, as "elf.program_headers"
+    std::optional<uint64_t> offset; // its first byte in the file (which may lie past its end)
+    std::string why;                // or, when its pos could not be computed, why
+};
+
+// When the field whose bytes hold offset is one that an instance's pos reads (by its
+// name in its own structure, or through _root, _parent or a structure's name), that
+// instance: the first such one of the structure that holds the field, else of the one
+// around it, and so on up to the top, each structure's in the template's order. An
+// instance whose if does not hold is passed over. None for bytes of no field, a
+// repeated field, or a field no pos reads. Only the way to the field is read, and
+// the positions' expressions.
+std::optional<FieldTarget> position_from_field(Structure& s, uint64_t offset);
+
 // The first byte of the first field that starts after offset.
 std::optional<uint64_t> next_field_start(Structure& s, uint64_t offset);
 

@@ -158,6 +158,15 @@ void move_to_field_start(uint64_t offset) {
     if (ed.window.offset == sector) cursor_to_byte(static_cast<int>(offset % sector_size));
 }
 
+std::optional<FieldTarget> position_under_cursor() {
+    follow_the_file();
+    notice_changed_bytes();
+    const uint64_t at = cursor_offset();
+    for (Structure& s : fields.applied)
+        if (field_at(s, at)) return position_from_field(s, at);
+    return std::nullopt;
+}
+
 void next_field() {
     follow_the_file();
     notice_changed_bytes();

@@ -9,6 +9,7 @@
 #include "field_row.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ bool update_field_view(bool view_on);
 
 // The first of the user's templates that were refused at start, on the message row.
 void tell_refused_templates();
+
+// The field under the cursor as the field view finds it (in the first template that has
+// one there), when an instance's pos reads it: that instance and where it starts. None
+// for bytes of no field and fields no pos reads.
+std::optional<FieldTarget> position_under_cursor();
 
 void apply_template_prompt(); // Alt-T
 void next_field();            // Alt-N

@@ -1,9 +1,11 @@
 // Following an offset stored in the file. State: reads inspector (the view on show), file,
-// window; changes the window and the cursor (go_to_place), jumps (note_jump).
+// window, mark, the field view's templates (through field_view.h); changes the window and the
+// cursor (go_to_place), jumps (note_jump).
 
 #include "follow_offset.h"
 
 #include "cursor_moves.h"
+#include "field_view.h"
 
 #include "bytes_at.h"
 #include "editor_state.h"
@@ -14,7 +16,27 @@
 
 #include <cstdio>
 
+// The place a template computes from the field under the cursor: refused past the end,
+// or when its pos could not be computed, with nothing moved.
+static void follow_position(const FieldTarget& t) {
+    char text[81];
+    if (!t.offset) {
+        snprintf(text, sizeof text, "No position for %s: %s", t.path.c_str(), t.why.c_str());
+        return put_message(text);
+    }
+    if (*t.offset >= ed.file.size) {
+        snprintf(text, sizeof text, "Offset %llXh (%s) is past the end (size %llXh)",
+                 static_cast<unsigned long long>(*t.offset), t.path.c_str(),
+                 static_cast<unsigned long long>(ed.file.size));
+        return put_message(text);
+    }
+    jump_to_byte(*t.offset);
+}
+
 void follow_offset() {
+    // The field view is on show (a marked range has its row while it stands).
+    if (ed.inspector.view == inspector_fields && !ed.mark.set)
+        if (const auto t = position_under_cursor()) return follow_position(*t);
     OffsetReading reading = offset_reading(ed.inspector.view);
     uint8_t bytes[8];
     char text[81];
