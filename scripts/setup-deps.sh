@@ -28,7 +28,8 @@ have_cmd file || need+=(file)
 have_cmd lintian || need+=(lintian)
 have_cmd xmllint || need+=(libxml2-utils)
 [ -x /sbin/losetup ] || [ -x /usr/sbin/losetup ] || have_cmd losetup || need+=(mount)
-# The range operations' tests check the bytes they leave against Python's.
+# The range operations' tests check the bytes they leave against Python's, and the
+# templates' and the checksums' tests read files that Python makes.
 have_cmd python3 || need+=(python3)
 have_pkg libncurses-dev || need+=(libncurses-dev)
 have_pkg libgtest-dev || need+=(libgtest-dev)
@@ -44,7 +45,6 @@ have_pkg libyaml-cpp-dev || need+=(libyaml-cpp-dev)
 # The templates' tests read disk images and executables made by these, and by Python.
 have_cmd sfdisk || need+=(fdisk)
 have_cmd mkfs.fat || need+=(dosfstools)
-have_cmd python3 || need+=(python3)
 # The completion's test loads it as bash-completion does.
 have_pkg bash-completion || need+=(bash-completion)
 # CI checks the sources' formatting.
