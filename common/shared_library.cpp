@@ -9,7 +9,7 @@ namespace {
 // dlerror's text without the file name it often begins with, which the message names anyway.
 std::string reason(const char* soname, const char* asked) {
     const char* text = dlerror();
-    std::string r = text != nullptr ? text : "unknown error";
+    std::string r = text != nullptr ? text : "";
     for (const char* name : {asked, soname}) {
         std::string head = std::string(name) + ": ";
         if (r.compare(0, head.size(), head) == 0) r.erase(0, head.size());
