@@ -2,7 +2,7 @@
 # Peak resident memory of the editor while it edits and searches a 6 GiB sparse
 # file, beside a peer that reads one window of the same file (xxd), the median [range]
 # of BENCH_RUNS (default 5) sessions, each beside a run of the peer. The editor must
-# stay under 16 MiB however large the file, in every session.
+# stay under 6 MiB however large the file, in every session.
 set -euo pipefail
 : "${BENCH_BUILD:?}" "${BENCH_WORK:?}"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -64,7 +64,7 @@ printf '%-40s %-22s %s\n' "quillmor (page, edit, F1, search 6 GiB)" "$(figure "%
     "$(ratio_figure "${ours[@]}" -- "${peer[@]}")"
 printf '%-40s %-22s %s\n' "xxd -s -l 256 (one window)" "$(figure "%.1f" "x / 1024" "${peer[@]}")" "1"
 read -r _ _ most_kib <<<"$(stats "${ours[@]}")"
-if [ "$most_kib" -ge $((16 * 1024)) ]; then
-    echo "memory: the editor's peak of ${most_kib} KiB is over 16 MiB" >&2
+if [ "$most_kib" -ge $((6 * 1024)) ]; then
+    echo "memory: the editor's peak of ${most_kib} KiB is over 6 MiB" >&2
     exit 1
 fi

@@ -1,13 +1,38 @@
-// Capstone does the decoding; this file keeps one handle for each mode and shapes its
-// answer into the view's and the listing's text.
+// Capstone does the decoding; this file opens it when first needed, keeps one handle for
+// each mode and shapes its answer into the view's and the listing's text.
 
 #include "instruction_decode.h"
+
+#include "shared_library.h"
 
 #include <capstone/capstone.h>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
+
+// The few functions of Capstone used here, looked up once in the library opened by its soname.
+struct Capstone {
+    decltype(&cs_open) open = nullptr;
+    decltype(&cs_option) option = nullptr;
+    decltype(&cs_disasm) disasm = nullptr;
+    decltype(&cs_free) free = nullptr;
+    std::string why; // empty when every function was found
+};
+
+const Capstone& capstone() {
+    static const Capstone lib = [] {
+        Capstone c;
+        void* library = open_library(QUILLMOR_CAPSTONE_SONAME, &c.why);
+        find_function(library, QUILLMOR_CAPSTONE_SONAME, "cs_open", &c.open, &c.why);
+        find_function(library, QUILLMOR_CAPSTONE_SONAME, "cs_option", &c.option, &c.why);
+        find_function(library, QUILLMOR_CAPSTONE_SONAME, "cs_disasm", &c.disasm, &c.why);
+        find_function(library, QUILLMOR_CAPSTONE_SONAME, "cs_free", &c.free, &c.why);
+        return c;
+    }();
+    return lib;
+}
 
 // The handle of a mode, opened on first use and kept for the program's life; nullptr when
 // Capstone cannot open it (then every byte reads as "db XXh").
@@ -16,11 +41,12 @@ csh mode_handle(uint8_t mode) {
     static bool tried[code_mode_count];
     if (!tried[mode]) {
         tried[mode] = true;
+        const Capstone& cs = capstone();
         static const cs_mode modes[code_mode_count] = {CS_MODE_16, CS_MODE_32, CS_MODE_64};
-        if (cs_open(CS_ARCH_X86, modes[mode], &handles[mode]) != CS_ERR_OK)
+        if (!cs.why.empty() || cs.open(CS_ARCH_X86, modes[mode], &handles[mode]) != CS_ERR_OK)
             handles[mode] = 0;
         else
-            cs_option(handles[mode], CS_OPT_SYNTAX, CS_OPT_SYNTAX_INTEL);
+            cs.option(handles[mode], CS_OPT_SYNTAX, CS_OPT_SYNTAX_INTEL);
     }
     return handles[mode];
 }
@@ -34,6 +60,11 @@ Instruction data_byte(uint8_t byte) {
 }
 
 } // namespace
+
+const char* decoder_missing() {
+    const Capstone& cs = capstone();
+    return cs.why.empty() ? nullptr : cs.why.c_str();
+}
 
 const char* code_mode_name(uint8_t mode) {
     static const char* const names[code_mode_count] = {"x86-16", "x86-32", "x86-64"};
@@ -59,7 +90,7 @@ Instruction decode_instruction(const uint8_t* bytes, size_t n, uint64_t offset, 
     csh handle = mode_handle(mode);
     if (handle == 0) return data_byte(bytes[0]);
     cs_insn* insn = nullptr;
-    size_t count = cs_disasm(handle, bytes, n, offset, 1, &insn);
+    size_t count = capstone().disasm(handle, bytes, n, offset, 1, &insn);
     if (count == 0) return data_byte(bytes[0]);
     Instruction in{};
     in.length = static_cast<uint8_t>(insn->size);
@@ -68,7 +99,7 @@ Instruction decode_instruction(const uint8_t* bytes, size_t n, uint64_t offset, 
         snprintf(in.text, sizeof in.text, "%s %s", insn->mnemonic, insn->op_str);
     else
         snprintf(in.text, sizeof in.text, "%s", insn->mnemonic);
-    cs_free(insn, count);
+    capstone().free(insn, count);
     return in;
 }
 

@@ -9,6 +9,10 @@
 // The modes the instruction view and the listing step through, in the order Alt-D takes.
 enum CodeMode : uint8_t { code_x86_16, code_x86_32, code_x86_64, code_mode_count };
 
+// Why Capstone, opened when first asked, cannot decode: "cannot load libcapstone.so.4: REASON";
+// nullptr when it can. Without it every byte decodes as "db XXh".
+const char* decoder_missing();
+
 // "x86-16", "x86-32", "x86-64".
 const char* code_mode_name(uint8_t mode);
 

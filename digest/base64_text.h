@@ -5,4 +5,5 @@
 #include <cstddef>
 #include <string>
 
+// The empty text when libcrypto cannot be loaded.
 std::string base64_text(const void* bytes, size_t n);

@@ -6,6 +6,7 @@
 #include "range_digest.h"
 
 #include "file_io.h"
+#include "shared_library.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -24,6 +25,38 @@ constexpr size_t ring_slots = 4; // blocks the reader may run ahead of the slowe
 constexpr size_t page_size = 4096;
 constexpr size_t digest_piece_size = 128 << 10; // a read the reading thread digests itself
 
+// The functions of OpenSSL's libcrypto used here, looked up once in the library opened by
+// its soname when a digest other than CRC-32 is first asked for.
+struct Crypto {
+    decltype(&EVP_md5) md5 = nullptr;
+    decltype(&EVP_sha1) sha1 = nullptr;
+    decltype(&EVP_sha256) sha256 = nullptr;
+    decltype(&EVP_MD_CTX_new) ctx_new = nullptr;
+    decltype(&EVP_MD_CTX_free) ctx_free = nullptr;
+    decltype(&EVP_DigestInit_ex) init = nullptr;
+    decltype(&EVP_DigestUpdate) update = nullptr;
+    decltype(&EVP_DigestFinal_ex) final = nullptr;
+    std::string why; // empty when every function was found
+};
+
+const Crypto& crypto() {
+    static const Crypto lib = [] {
+        Crypto c;
+        const char* so = QUILLMOR_CRYPTO_SONAME;
+        void* library = open_library(so, &c.why);
+        find_function(library, so, "EVP_md5", &c.md5, &c.why);
+        find_function(library, so, "EVP_sha1", &c.sha1, &c.why);
+        find_function(library, so, "EVP_sha256", &c.sha256, &c.why);
+        find_function(library, so, "EVP_MD_CTX_new", &c.ctx_new, &c.why);
+        find_function(library, so, "EVP_MD_CTX_free", &c.ctx_free, &c.why);
+        find_function(library, so, "EVP_DigestInit_ex", &c.init, &c.why);
+        find_function(library, so, "EVP_DigestUpdate", &c.update, &c.why);
+        find_function(library, so, "EVP_DigestFinal_ex", &c.final, &c.why);
+        return c;
+    }();
+    return lib;
+}
+
 // One kind's running digest.
 struct Digester {
     uint8_t kind = digest_crc32;
@@ -33,9 +66,9 @@ struct Digester {
 
 const EVP_MD* evp_of(uint8_t kind) {
     switch (kind) {
-    case digest_md5: return EVP_md5();
-    case digest_sha1: return EVP_sha1();
-    default: return EVP_sha256();
+    case digest_md5: return crypto().md5();
+    case digest_sha1: return crypto().sha1();
+    default: return crypto().sha256();
     }
 }
 
@@ -45,15 +78,16 @@ bool digester_begin(Digester& d, uint8_t kind) {
         d.crc = crc32_z(0, Z_NULL, 0);
         return true;
     }
-    d.ctx = EVP_MD_CTX_new();
-    return d.ctx != nullptr && EVP_DigestInit_ex(d.ctx, evp_of(kind), nullptr) == 1;
+    if (!crypto().why.empty()) return false;
+    d.ctx = crypto().ctx_new();
+    return d.ctx != nullptr && crypto().init(d.ctx, evp_of(kind), nullptr) == 1;
 }
 
 void digester_update(Digester& d, const uint8_t* bytes, size_t n) {
     if (d.kind == digest_crc32)
         d.crc = crc32_z(d.crc, bytes, n);
     else
-        EVP_DigestUpdate(d.ctx, bytes, n);
+        crypto().update(d.ctx, bytes, n);
 }
 
 void digester_end(Digester& d, char* hex) {
@@ -63,7 +97,7 @@ void digester_end(Digester& d, char* hex) {
     }
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
-    EVP_DigestFinal_ex(d.ctx, md, &n);
+    crypto().final(d.ctx, md, &n);
     for (unsigned int i = 0; i < n && 2 * i + 2 < digest_hex_cap; ++i)
         snprintf(hex + 2 * i, 3, "%02x", md[i]);
 }
@@ -97,7 +131,8 @@ struct DigestWork {
 
 DigestWork::~DigestWork() {
     stop_threads(true);
-    for (Digester& d : digesters) EVP_MD_CTX_free(d.ctx);
+    for (Digester& d : digesters)
+        if (d.ctx != nullptr) crypto().ctx_free(d.ctx);
 }
 
 uint64_t DigestWork::slowest() {
@@ -135,6 +170,12 @@ DigestRun::DigestRun() = default;
 DigestRun::~DigestRun() = default;
 DigestRun::DigestRun(DigestRun&&) noexcept = default;
 DigestRun& DigestRun::operator=(DigestRun&&) noexcept = default;
+
+const char* digests_missing(unsigned kinds) {
+    if ((kinds & ~(1u << digest_crc32)) == 0) return nullptr; // zlib's CRC-32 alone
+    const Crypto& c = crypto();
+    return c.why.empty() ? nullptr : c.why.c_str();
+}
 
 const char* digest_name(uint8_t kind) {
     static const char* const names[digest_kind_count] = {"crc32", "md5", "sha1", "sha256"};

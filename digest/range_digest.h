@@ -23,6 +23,10 @@ enum DigestKind : uint8_t {
 // A set of kinds, one bit (1 << kind) each.
 constexpr unsigned all_digests = (1u << digest_kind_count) - 1;
 
+// Why the kinds cannot be digested: "cannot load libcrypto.so.3: REASON" when one of them
+// needs libcrypto (all but CRC-32) and it cannot be opened; nullptr when they can.
+const char* digests_missing(unsigned kinds);
+
 // "crc32", "md5", "sha1", "sha256": the names the command line takes and prints.
 const char* digest_name(uint8_t kind);
 

@@ -43,6 +43,11 @@ int code_listing_mode(const char* name, const DumpOptions& options, uint8_t mode
         close_file(fd);
         return 1;
     }
+    if (const char* why = decoder_missing()) {
+        fprintf(stderr, "quillmor: %s\n", why);
+        close_file(fd);
+        return 1;
+    }
     if (mode >= code_mode_count) {
         uint8_t head[8];
         mode = starting_code_mode(head, read_at(fd, 0, head, sizeof head));
@@ -76,7 +81,9 @@ int sum_mode(const char* name, const DumpOptions& options, unsigned kinds) {
                 static_cast<unsigned long long>(first), static_cast<unsigned long long>(size));
         fits = false;
     }
-    if (!fits) {
+    const char* why = fits ? digests_missing(kinds) : nullptr;
+    if (why != nullptr) fprintf(stderr, "quillmor: %s\n", why);
+    if (!fits || why != nullptr) {
         close_file(fd);
         return 1;
     }

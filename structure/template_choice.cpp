@@ -76,32 +76,36 @@ bool is_mz(const uint8_t* h, size_t n) {
 
 } // namespace
 
-std::vector<TemplatePlace> choose_templates(const TemplateLibrary& lib, const ByteSource& source,
-                                            uint64_t offset) {
+std::vector<TemplateSite> template_sites(const ByteSource& source, uint64_t offset) {
     uint8_t h[head_size] = {};
     size_t n = 0;
     if (source.read && offset < source.length) {
         const uint64_t left = source.length - offset;
         n = source.read(offset, h, left < head_size ? static_cast<size_t>(left) : head_size);
     }
-    std::vector<TemplatePlace> out;
-    auto take = [&](const char* id, uint64_t base) {
-        if (const Template* t = find_template(lib, id)) out.push_back({t, offset + base});
-    };
+    std::vector<TemplateSite> out;
     if (is_mbr(h, n)) {
-        take("mbr", 0);
+        out.push_back({"mbr", 0});
         if (has_protective_entry(h) && n >= 520 && memcmp(h + 512, "EFI PART", 8) == 0)
-            take("gpt", 512);
+            out.push_back({"gpt", 512});
     } else if (is_fat(h, n)) {
-        take("fat", 0);
+        out.push_back({"fat", 0});
     } else if (is_elf(h, n)) {
-        take("elf", 0);
+        out.push_back({"elf", 0});
     } else if (is_png(h, n)) {
-        take("png", 0);
+        out.push_back({"png", 0});
     } else if (is_zip(h, n)) {
-        take("zip", 0);
+        out.push_back({"zip", 0});
     } else if (is_mz(h, n)) {
-        take("mz", 0);
+        out.push_back({"mz", 0});
     }
+    return out;
+}
+
+std::vector<TemplatePlace> choose_templates(const TemplateLibrary& lib, const ByteSource& source,
+                                            uint64_t offset) {
+    std::vector<TemplatePlace> out;
+    for (const TemplateSite& site : template_sites(source, offset))
+        if (const Template* t = find_template(lib, site.id)) out.push_back({t, offset + site.base});
     return out;
 }

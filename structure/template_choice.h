@@ -23,6 +23,16 @@ struct TemplatePlace {
     uint64_t base; // where its root starts
 };
 
+// Where a built-in's signature stands at offset: its id and where its root starts there.
+struct TemplateSite {
+    const char* id;
+    uint64_t base; // from offset
+};
+
+// The built-ins whose signatures stand at offset, in the order above; empty when none does.
+// Reads the bytes only, so that the templates themselves need not be loaded to know.
+std::vector<TemplateSite> template_sites(const ByteSource& source, uint64_t offset = 0);
+
 // The templates of lib that apply at offset, with where; empty when none does.
 std::vector<TemplatePlace> choose_templates(const TemplateLibrary& lib, const ByteSource& source,
                                             uint64_t offset = 0);

@@ -38,6 +38,11 @@ TemplateLibrary builtin_library() {
     return lib;
 }
 
+void add_templates(TemplateLibrary& lib, TemplateLibrary&& more) {
+    for (auto& t : more.templates) put(lib, std::move(t));
+    more.templates.clear();
+}
+
 std::string add_template_file(TemplateLibrary& lib, const std::string& path) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return path + ": " + strerror(errno);

@@ -25,6 +25,9 @@ struct TemplateLibrary {
 // The built-ins, loaded from the text compiled in.
 TemplateLibrary builtin_library();
 
+// Adds more's templates, in their order, each in the place of lib's of the same id.
+void add_templates(TemplateLibrary& lib, TemplateLibrary&& more);
+
 // Adds the template of a .ksy file; returns the refusal ("FILE:LINE:COLUMN: what", or
 // why the file cannot be read), empty when it was added.
 std::string add_template_file(TemplateLibrary& lib, const std::string& path);

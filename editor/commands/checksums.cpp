@@ -94,6 +94,11 @@ void checksum_range() {
     uint64_t first = 0, len = ed.file.size;
     if (ed.mark.set && !range_for_command(&first, &len)) return;
     if (sums_on_screen(first, len)) return show_page(1 - ed.sums.page);
+    if (const char* why = digests_missing(all_digests)) {
+        std::string text = why;
+        text[0] = 'C';
+        return put_message_rows(text.c_str());
+    }
     begin_prompt();
     save_sector_prompt();
     restart_prompt();

@@ -24,8 +24,20 @@ static ByteSource edited_bytes() {
     return s;
 }
 
+// The built-ins are parsed when first needed, when the choice at an open takes one or Alt-T
+// asks, not at start-up: their parse is most of the start-up's heap, and most files match
+// none. The user's templates, read at start, keep the places they take among them.
+static void take_builtins() {
+    if (fields.builtins_in) return;
+    fields.builtins_in = true;
+    TemplateLibrary lib = builtin_library();
+    add_templates(lib, std::move(fields.library));
+    fields.library = std::move(lib);
+}
+
 std::string load_templates(const std::vector<std::string>& files) {
-    fields.library = builtin_library();
+    fields.library = TemplateLibrary{};
+    fields.builtins_in = false;
     fields.refused = add_template_folder(fields.library, user_template_folder());
     for (const std::string& f : files)
         if (std::string r = add_template_file(fields.library, f); !r.empty()) return r;
@@ -47,9 +59,10 @@ void tell_refused_templates() {
 }
 
 void choose_templates_at_open() {
-    if (fields.library.templates.empty()) fields.library = builtin_library();
     fields.applied.clear();
     fields.read_offset = UINT64_MAX;
+    if (template_sites(edited_bytes()).empty()) return; // no built-in's signature stands
+    take_builtins();
     for (const TemplatePlace& p : choose_templates(fields.library, edited_bytes()))
         apply(*p.tmpl, p.base);
 }
@@ -130,6 +143,7 @@ bool update_field_view(bool view_on) {
 
 void apply_template_prompt() {
     follow_the_file();
+    take_builtins();
     begin_prompt();
     const std::string question = "Template (" + template_names(fields.library) + ", none): ";
     con_puts(question.c_str());

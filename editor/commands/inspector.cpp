@@ -1,5 +1,5 @@
 // State: reads window and file (bytes_at), mark, cursor; changes inspector, text's pen, and
-// row 22 for Alt-D's word.
+// row 22 for Alt-D's word and for a decoder that cannot be loaded.
 
 #include "inspector.h"
 
@@ -15,6 +15,7 @@
 #include "value_text.h"
 
 #include <cstdio>
+#include <string>
 
 // Whether the inspector row is blank or the inspector's own: a question's or a
 // message's text stays.
@@ -83,4 +84,10 @@ void step_inspector() {
     ed.inspector.view = static_cast<uint8_t>((ed.inspector.view + 1) % inspector_view_count);
     if (ed.inspector.view == inspector_off && mine) put_row("");
     if (ed.inspector.view == inspector_off) ed.inspector.text[0] = 0;
+    if (ed.inspector.view != inspector_code) return;
+    if (const char* why = decoder_missing()) { // the view then shows every byte as "db XXh"
+        std::string text = why;
+        text[0] = 'C';
+        put_message_rows(text.c_str());
+    }
 }

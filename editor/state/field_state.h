@@ -17,6 +17,7 @@ constexpr uint8_t attr_field_mono = 0x70;   // reverse video
 
 struct FieldState {
     TemplateLibrary library;          // the built-ins, then --template's and the user's folder's
+    bool builtins_in = false;         // whether library holds the built-ins yet
     std::vector<std::string> refused; // the user's templates refused at start, with why
     std::vector<Structure> applied;   // the templates applied to the file, each at its base
     uint64_t shown_first = 0;         // the field under the cursor as drawn: its first byte

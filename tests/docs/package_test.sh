@@ -28,6 +28,17 @@ case ", $depends" in
 *", $owner "* | *", $owner,"* | *", $owner") ;;
 *) fail "Depends: $depends; lacks $owner" ;;
 esac
+# So must the packages of Capstone and libcrypto, which the editor opens when first needed
+# and so does not link: the libraries the build found.
+for var in CAPSTONE_FILE LIBCRYPTO_FILE; do
+    lib=$(sed -n "s/^$var:[A-Z]*=//p" "$build/CMakeCache.txt")
+    [ -n "$lib" ] || fail "the build names no $var"
+    owner=$(dpkg -S "$(readlink -f "$lib")" | head -n 1 | sed 's/[:,].*//')
+    case ", $depends" in
+    *", $owner "* | *", $owner,"* | *", $owner") ;;
+    *) fail "Depends: $depends; lacks $owner (for $lib)" ;;
+    esac
+done
 dpkg-deb --info "$deb" | grep -q "^ Package: quillmor-vembro" || fail "dpkg-deb --info"
 [ "$(dpkg-parsechangelog -l "$source/packaging/changelog" -S Version)" = "$version" ] ||
     fail "packaging/changelog does not begin with version $version"

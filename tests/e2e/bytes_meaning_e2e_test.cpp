@@ -42,6 +42,27 @@ TEST_F(MeaningInTerminal, TheInstructionViewAltDAndAltGFollowTheKeys) {
               std::make_pair(13, 10)); // byte 180h: the pane's ninth row, its first byte
 }
 
+// Capstone and libcrypto are opened when first needed; one that cannot be is told on the
+// message rows, and the editor goes on.
+TEST_F(MeaningInTerminal, ALibraryThatCannotBeLoadedIsToldWhereItIsNeeded) {
+    std::string file = dir.file("prog.com", std::vector<uint8_t>{0xBA, 0x09, 0x01, 0xCD, 0x20});
+    const std::string capstone = CAPSTONE_SONAME, crypto = CRYPTO_SONAME;
+    {
+        EditorSession t(80, 24, file, "000005", {"QUILLMOR_TEST_UNLOADABLE=" + capstone},
+                        status_and_modes_after);
+        ASSERT_TRUE(t.started) << t.dump();
+        t.repeat(10, "F4"); // past the number views and the field view
+        ASSERT_TRUE(t.wait_for_text("Cannot load " + capstone + ": ")) << t.dump();
+        EXPECT_GT(editor_pid(t), 0) << t.dump(); // the editor goes on
+    }
+    EditorSession t(80, 24, file, "000005", {"QUILLMOR_TEST_UNLOADABLE=" + crypto},
+                    status_and_modes_after);
+    ASSERT_TRUE(t.started) << t.dump();
+    t.keys({"M-h"});
+    ASSERT_TRUE(t.wait_for_text("Cannot load " + crypto + ": ")) << t.dump();
+    EXPECT_GT(editor_pid(t), 0) << t.dump(); // the editor goes on
+}
+
 class ClipboardOfTmux : public MeaningInTerminal,
                         public testing::WithParamInterface<const char*> {};
 

@@ -1,7 +1,8 @@
 // quillmor d --disasm and d --sum from the command line, against independent references on
 // the same bytes: objdump's listing instruction by instruction (a COM program written here,
 // a slice of /bin/true's code), sha256sum, sha1sum, md5sum and Python's zlib.crc32 (ranges
-// across windows, the whole file, an empty range, a sparse file); and what they refuse.
+// across windows, the whole file, an empty range, a sparse file); and what they refuse, a
+// library that cannot be loaded among it.
 
 #include "digest_references.h"
 #include "objdump_listing.h"
@@ -118,4 +119,32 @@ TEST(SumMode, ARangeBeyondTheFileAndUnknownNamesAreRefused) {
     }
     RunResult r = run_command(quillmor + " " + file + " --sum");
     EXPECT_NE(r.err.find("option '--sum' does not go with editing"), std::string::npos) << r.err;
+}
+
+// Capstone and libcrypto are opened when first needed; one that cannot be is named, with
+// the loader's reason, and nothing is printed. CRC-32 alone (zlib's) needs no libcrypto.
+TEST(CodeSumModes, ALibraryThatCannotBeLoadedIsToldAndNothingIsPrinted) {
+    TempDir dir;
+    std::string file = shell_quote(dir.file("data.bin", counting_bytes(0x100)));
+    const std::string capstone = CAPSTONE_SONAME, crypto = CRYPTO_SONAME;
+    struct Case {
+        std::string missing, args;
+    } cases[] = {
+        {capstone, "--disasm " + file},
+        {crypto, "--sum " + file},
+        {crypto, "--sum=md5 " + file},
+    };
+    for (const Case& c : cases) {
+        RunResult r =
+            run_command("QUILLMOR_TEST_UNLOADABLE=" + c.missing + " " + quillmor + " d " + c.args);
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_EQ(r.err.rfind("quillmor: cannot load " + c.missing + ": ", 0), 0u)
+            << c.args << ": " << r.err;
+        EXPECT_NE(r.err.find("No such file"), std::string::npos) << r.err;
+        EXPECT_EQ(r.status, 1) << c.args;
+    }
+    RunResult r = run_command("QUILLMOR_TEST_UNLOADABLE=" + crypto + " " + quillmor +
+                              " d --sum=crc32 " + file);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("crc32 ", 0), 0u) << r.out;
 }

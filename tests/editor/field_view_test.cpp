@@ -174,3 +174,27 @@ TEST_F(FieldView, TheUsersTemplatesComeFromTheirConfigFolder) {
     EXPECT_TRUE(was_asked("Template (mbr gpt fat elf png zip mz pair, none): "));
     EXPECT_EQ(last_shown().row_text(23), row_of("@000002h pair.left u2be = 515 (203h)"));
 }
+
+// The built-ins are loaded only when first needed, after the user's: a user's template of a
+// built-in's id still takes its place, in the automatic choice and in Alt-T's list.
+TEST_F(FieldView, AUsersTemplateTakesTheBuiltInsPlaceOfTheSameId) {
+    TempDir config;
+    ASSERT_EQ(system(("mkdir -p '" + config.path + "/quillmor/templates'").c_str()), 0);
+    config.file("quillmor/templates/mbr.ksy",
+                "meta:\n  id: mbr\nseq:\n  - id: mine\n    type: u1\n");
+    const char* old = getenv("XDG_CONFIG_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_CONFIG_HOME", config.path.c_str(), 1);
+    load_templates({});
+    if (old)
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    ASSERT_TRUE(fields.refused.empty());
+    open_file(disk());
+    view_at("0");
+    EXPECT_EQ(last_shown().row_text(23).rfind("@000000h mbr.mine u1 = ", 0), 0u)
+        << last_shown().row_text(23);
+    run_keys({K_ALT_T, K_ESC});
+    EXPECT_TRUE(was_asked("Template (mbr gpt fat elf png zip mz, none): "));
+}
