@@ -19,7 +19,7 @@
 // What the list's rules read that the reply may not have meant, for row 23 below the
 // question: a word with no hex digit (read as 00), a number of more than two digits (of
 // which one byte counts), the words after the blank that ended the list.
-static std::string list_notice(const char* typed, const char* rest) {
+std::string fill_list_notice(const char* typed, const char* rest) {
     std::string notice = not_hex_notice(typed, " is not hex: read as 00", screen_cols - 1);
     return notice.empty() ? byte_list_notice(typed, rest, "not used", screen_cols - 1) : notice;
 }
@@ -37,7 +37,7 @@ void fill_prompt() {
     if (n == 0) return end_prompt();
     w.pattern = list;
     w.pattern_len = n;
-    std::string notice = list_notice(ed.reply.word, rest.c_str());
+    std::string notice = fill_list_notice(ed.reply.word, rest.c_str());
     if (ask_and_write_range(w, write_fill, "Fill", "Filling...", "Filled", notice.c_str()))
         drop_mark();
 }

@@ -3,6 +3,7 @@
 
 #include "range_operation.h"
 
+#include "fill.h"
 #include "mark.h"
 #include "range_run.h"
 
@@ -40,12 +41,6 @@ OperationReply refusal_of(const std::string& why) {
     return r;
 }
 
-// What the list's rules read that the reply may not have meant, as the fill tells it.
-std::string list_notice(const char* typed, const char* rest) {
-    std::string notice = not_hex_notice(typed, " is not hex: read as 00", screen_cols - 1);
-    return notice.empty() ? byte_list_notice(typed, rest, "not used", screen_cols - 1) : notice;
-}
-
 } // namespace
 
 OperationReply read_operation_reply(const std::string& line, uint64_t range_len) {
@@ -66,7 +61,7 @@ OperationReply read_operation_reply(const std::string& line, uint64_t range_len)
             return refusal_of(std::string(found->name) + " needs a list of hex bytes: " + w +
                               " 5A or " + w + " DE,AD,BE,EF");
         r.operation.list_len = parse_byte_list(operand, r.operation.list, sizeof r.operation.list);
-        r.notice = list_notice(operand, after_operand.c_str());
+        r.notice = fill_list_notice(operand, after_operand.c_str());
     } else if (takes_bits(found->op)) {
         if (operand[0] == 0)
             return refusal_of(std::string(found->name) + " needs a bit count from 1 to 7: " + w +
