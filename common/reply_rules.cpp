@@ -130,14 +130,18 @@ static size_t piece_digits(const char* piece, const char** digits) {
     return n;
 }
 
-// text cut to width characters, its end shown as "..." when it was cut.
-static std::string fitted(std::string text, size_t width) {
-    if (text.size() > width) text = text.substr(0, width > 3 ? width - 3 : 0) + "...";
-    return text;
+std::string fit_to_width(const std::string& text, size_t width) {
+    if (text.size() <= width) return text;
+    return text.substr(0, width > 3 ? width - 3 : 0) + "...";
 }
 
-std::string fit_to_width(const std::string& text, size_t width) {
-    return fitted(text, width);
+// The words typed after the blank that ended a reply (rest), between head and tail, rest
+// shortened first so that the row holds the whole; "" when rest is empty.
+static std::string rest_notice(const std::string& head, const char* rest, const std::string& tail,
+                               size_t width) {
+    if (rest == nullptr || rest[0] == 0) return "";
+    size_t room = width > head.size() + tail.size() ? width - head.size() - tail.size() : 0;
+    return fit_to_width(head + fit_to_width(rest, room) + tail, width);
 }
 
 std::string byte_list_notice(const char* list, const char* rest, const char* done, size_t width) {
@@ -153,23 +157,17 @@ std::string byte_list_notice(const char* list, const char* rest, const char* don
             snprintf(tail, sizeof tail, " is one number: byte %02X; separate bytes with commas",
                      byte);
             size_t room = width > strlen(tail) ? width - strlen(tail) : 0;
-            return fitted(fitted(one, room) + tail, width);
+            return fit_to_width(fit_to_width(one, room) + tail, width);
         }
         if (end == nullptr) break;
         piece = end + 1;
     }
-    if (rest == nullptr || rest[0] == 0) return "";
-    std::string head = "the list ended at the blank: ", tail = std::string(" ") + done;
-    size_t room = width > head.size() + tail.size() ? width - head.size() - tail.size() : 0;
-    return fitted(head + fitted(rest, room) + tail, width);
+    return rest_notice("the list ended at the blank: ", rest, std::string(" ") + done, width);
 }
 
 std::string word_rest_notice(const char* rest, size_t width) {
-    if (rest == nullptr || rest[0] == 0) return "";
-    std::string head = "the word ended at the blank: ",
-                tail = " not searched; a phrase goes in quotes";
-    size_t room = width > head.size() + tail.size() ? width - head.size() - tail.size() : 0;
-    return fitted(head + fitted(rest, room) + tail, width);
+    return rest_notice("the word ended at the blank: ", rest,
+                       " not searched; a phrase goes in quotes", width);
 }
 
 std::string sector_reply_notice(const char* reply, const char* rest, uint64_t sector) {
