@@ -124,6 +124,12 @@ DataStretch data_from(int fd, uint64_t pos) {
     return {static_cast<uint64_t>(start), end > start ? static_cast<uint64_t>(end) : UINT64_MAX};
 }
 
+bool stored_whole(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+           static_cast<uint64_t>(st.st_blocks) * 512 >= static_cast<uint64_t>(st.st_size);
+}
+
 size_t read_at(int fd, uint64_t pos, void* buf, size_t n, int* error) {
     size_t got = 0;
     int failure = 0;

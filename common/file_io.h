@@ -38,6 +38,10 @@ struct DataStretch {
 };
 DataStretch data_from(int fd, uint64_t pos);
 
+// Whether the regular file has a block of storage for every byte, and so no hole worth
+// asking data_from about: the common case, where a reader can skip the questions.
+bool stored_whole(int fd);
+
 // Reads up to n bytes at pos; stops early only at the end of the file or on an
 // error, whose errno goes to *error (0 at the end of the file). Returns the count
 // delivered.

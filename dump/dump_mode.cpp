@@ -9,11 +9,11 @@
 #include "dump_output.h"
 #include "dump_text.h"
 #include "report_text.h"
+#include "usable_cpus.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -306,13 +306,6 @@ void write_slices(DumpRun& run, SlicedDump& d, unsigned makers, bool own) {
         show_progress(run.progress, offset - run.span.from);
     }
     run.reached = offset;
-}
-
-// The processors this process may run on.
-unsigned usable_cpus() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return static_cast<unsigned>(CPU_COUNT(&set));
 }
 
 // How many threads should make the text of bytes bytes of the file, the writer among

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <sys/stat.h>
 
 DumpSpan dump_span(uint64_t start, uint64_t length, bool whole) {
     const uint64_t from = start / dump_block_size * dump_block_size;
@@ -17,10 +16,8 @@ DumpSpan dump_span(uint64_t start, uint64_t length, bool whole) {
 }
 
 void open_hole_map(HoleMap& map, int fd) {
-    struct stat st;
     map.fd = fd;
-    map.dense = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                static_cast<uint64_t>(st.st_blocks) * 512 >= static_cast<uint64_t>(st.st_size);
+    map.dense = stored_whole(fd);
     map.known = {0, 0};
     map.known_from = 0;
 }

@@ -1,20 +1,10 @@
 // The map of a file's data: SEEK_DATA and SEEK_HOLE in turn from the stretch's start to
 // its end (file_io's data_from), each stretch of data kept in a table that a binary search
-// reads; none for a file whose blocks of storage (fstat) cover all its bytes.
+// reads; none for a file whose blocks of storage cover all its bytes (stored_whole).
 
 #include "data_map.h"
 
 #include "file_io.h"
-
-#include <sys/stat.h>
-
-// Whether the file has a block of storage for every byte, and so no hole to look for:
-// the common case, which then costs no walk of the file.
-static bool stored_whole(int fd) {
-    struct stat st;
-    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-           static_cast<uint64_t>(st.st_blocks) * 512 >= static_cast<uint64_t>(st.st_size);
-}
 
 void map_data(int fd, uint64_t lo, uint64_t hi, DataMap* map) {
     map->lo = lo;

@@ -7,12 +7,12 @@
 
 #include "piece_scan.h"
 #include "scan_limits.h"
+#include "usable_cpus.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <sched.h>
 #include <sys/mman.h>
 #include <system_error>
 #include <thread>
@@ -50,12 +50,6 @@ struct SearchThreads {
         if (buffers != nullptr) munmap(buffers, buffers_size);
     }
 };
-
-unsigned search_processors() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    return static_cast<unsigned>(CPU_COUNT(&set));
-}
 
 // The k-th piece in the search's order: its starts from *lo on, and the end of its bytes.
 static void piece_of(const SearchThreads& s, size_t k, uint64_t* lo, uint64_t* hi) {
@@ -142,7 +136,7 @@ void begin_search(SearchRun* run, int fd, uint64_t from, uint64_t to, SearchPatt
     run->reached = run->next;
     if (run->map == nullptr) run->map = std::make_unique<DataMap>();
     map_data(fd, from, to, run->map.get());
-    unsigned wanted = search_processors();
+    unsigned wanted = usable_cpus();
     if (threads_at_most != 0 && threads_at_most < wanted) wanted = threads_at_most;
     if (wanted > most_search_threads) wanted = most_search_threads;
     if (to - from >= split_from && wanted >= 2) start_threads(run, wanted);

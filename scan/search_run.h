@@ -53,6 +53,3 @@ void begin_search(SearchRun* run, int fd, uint64_t from, uint64_t to, SearchPatt
 // Runs the search a step on: true while it goes on, false once it has ended (with its
 // outcome in run).
 bool search_goes_on(SearchRun* run);
-
-// The processors this process may run on.
-unsigned search_processors();
