@@ -295,11 +295,13 @@ bool finish_digests(DigestRun& run, Digests* out) {
     return true;
 }
 
-bool digest_range(int fd, uint64_t first, uint64_t len, unsigned kinds, Digests* out, int* error) {
+bool digest_range(int fd, uint64_t first, uint64_t len, unsigned kinds, Digests* out, int* error,
+                  uint64_t* done) {
     DigestRun run = start_digests(fd, first, len, kinds);
     while (digest_step(run)) {
     }
     bool ok = finish_digests(run, out);
     if (error != nullptr) *error = run.error;
+    if (done != nullptr) *done = run.done;
     return ok;
 }

@@ -75,6 +75,6 @@ bool digest_step(DigestRun& run);
 bool finish_digests(DigestRun& run, Digests* out);
 
 // The whole run at once: start, every step, finish. False with *error (when given) on a
-// failed read.
+// failed read, and *done (when given) the bytes past first that the steps got through.
 bool digest_range(int fd, uint64_t first, uint64_t len, unsigned kinds, Digests* out,
-                  int* error = nullptr);
+                  int* error = nullptr, uint64_t* done = nullptr);

@@ -88,14 +88,13 @@ int sum_mode(const char* name, const DumpOptions& options, unsigned kinds) {
         return 1;
     }
     if (options.has_length) len = options.length;
-    DigestRun run = start_digests(fd, first, len, kinds);
-    while (digest_step(run)) {
-    }
     Digests d{};
-    bool done = finish_digests(run, &d);
+    int read_errno = 0;
+    uint64_t reached = 0;
+    bool done = digest_range(fd, first, len, kinds, &d, &read_errno, &reached);
     close_file(fd);
     if (!done) {
-        report_read_failure(name, first + run.done, run.error != 0 ? run.error : EIO);
+        report_read_failure(name, first + reached, read_errno != 0 ? read_errno : EIO);
         return 1;
     }
     std::string lines = digest_lines(d, kinds);

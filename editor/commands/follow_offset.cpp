@@ -16,21 +16,28 @@
 
 #include <cstdio>
 
-// The place a template computes from the field under the cursor: refused past the end,
-// or when its pos could not be computed, with nothing moved.
-static void follow_position(const FieldTarget& t) {
-    char text[81];
-    if (!t.offset) {
-        snprintf(text, sizeof text, "No position for %s: %s", t.path.c_str(), t.why.c_str());
-        return put_message(text);
-    }
-    if (*t.offset >= ed.file.size) {
+// The jump to offset, which what names (a reading, a field's path); refused past the end
+// with nothing moved.
+static void jump_within_file(uint64_t offset, const char* what) {
+    if (offset >= ed.file.size) {
+        char text[81];
         snprintf(text, sizeof text, "Offset %llXh (%s) is past the end (size %llXh)",
-                 static_cast<unsigned long long>(*t.offset), t.path.c_str(),
+                 static_cast<unsigned long long>(offset), what,
                  static_cast<unsigned long long>(ed.file.size));
         return put_message(text);
     }
-    jump_to_byte(*t.offset);
+    jump_to_byte(offset);
+}
+
+// The place a template computes from the field under the cursor: refused past the end,
+// or when its pos could not be computed, with nothing moved.
+static void follow_position(const FieldTarget& t) {
+    if (!t.offset) {
+        char text[81];
+        snprintf(text, sizeof text, "No position for %s: %s", t.path.c_str(), t.why.c_str());
+        return put_message(text);
+    }
+    jump_within_file(*t.offset, t.path.c_str());
 }
 
 void follow_offset() {
@@ -39,19 +46,12 @@ void follow_offset() {
         if (const auto t = position_under_cursor()) return follow_position(*t);
     OffsetReading reading = offset_reading(ed.inspector.view);
     uint8_t bytes[8];
-    char text[81];
     if (bytes_at_cursor(bytes, reading.width) < reading.width) {
+        char text[81];
         snprintf(text, sizeof text, "No %s at the cursor: the file ends first", reading.name);
         return put_message(text);
     }
-    uint64_t target = read_value(bytes, reading.width, reading.big_endian);
-    if (target >= ed.file.size) {
-        snprintf(text, sizeof text, "Offset %llXh (%s) is past the end (size %llXh)",
-                 static_cast<unsigned long long>(target), reading.name,
-                 static_cast<unsigned long long>(ed.file.size));
-        return put_message(text);
-    }
-    jump_to_byte(target);
+    jump_within_file(read_value(bytes, reading.width, reading.big_endian), reading.name);
 }
 
 void jump_to_byte(uint64_t offset) {
