@@ -140,14 +140,15 @@ bool is_guid_field(const FieldDef& f, uint64_t size) {
     return id == "guid" || ends("_guid") || ends("_uuid");
 }
 
-std::string field_value_text(const FieldDef& f, const uint8_t* b, size_t n, uint64_t whole) {
+std::string field_value_text(const FieldDef& f, bool big_endian, const uint8_t* b, size_t n,
+                             uint64_t whole) {
     switch (f.kind) {
     case FieldKind::unsigned_int:
     case FieldKind::signed_int: {
         if (n < static_cast<size_t>(f.width)) return "?";
         uint64_t v = 0;
         for (int i = 0; i < f.width; ++i)
-            v |= static_cast<uint64_t>(b[f.big_endian ? f.width - 1 - i : i]) << (8 * i);
+            v |= static_cast<uint64_t>(b[big_endian ? f.width - 1 - i : i]) << (8 * i);
         int64_t value = static_cast<int64_t>(v);
         if (f.kind == FieldKind::signed_int && f.width < 8 && (v >> (8 * f.width - 1)) != 0)
             value = static_cast<int64_t>(v | ~((uint64_t{1} << (8 * f.width)) - 1));
@@ -161,7 +162,7 @@ std::string field_value_text(const FieldDef& f, const uint8_t* b, size_t n, uint
     case FieldKind::float_num: {
         if (n < static_cast<size_t>(f.width)) return "?";
         uint8_t le[8];
-        for (int i = 0; i < f.width; ++i) le[i] = b[f.big_endian ? f.width - 1 - i : i];
+        for (int i = 0; i < f.width; ++i) le[i] = b[big_endian ? f.width - 1 - i : i];
         char s[40];
         if (f.width == 4) {
             float x;

@@ -667,15 +667,9 @@ struct Eval {
         uint8_t b[field_text_bytes_max];
         const size_t want = static_cast<size_t>(std::min<uint64_t>(e.size, sizeof b));
         const size_t got = read(e.offset, b, want);
-        if (sl.def->runtime_order) {
-            FieldDef known = *sl.def;
-            known.big_endian = big_endian(n, known);
-            known.type_name += known.big_endian ? "be" : "le";
-            e.type = known.type_name;
-            e.value = field_value_text(known, b, got, e.size);
-        } else {
-            e.value = field_value_text(*sl.def, b, got, e.size);
-        }
+        const bool big = big_endian(n, *sl.def);
+        if (sl.def->runtime_order) e.type += big ? "be" : "le";
+        e.value = field_value_text(*sl.def, big, b, got, e.size);
         return e;
     }
 
