@@ -13,6 +13,10 @@
 // The bytes of a field the formatter looks at, at most; longer fields end in "...".
 inline constexpr size_t field_text_bytes_max = 64;
 
+// The number in the width bytes at b (1 to 8), in the byte order big tells; sign-extended
+// when is_signed, else its bits as they are (a float's, say).
+int64_t number_from_bytes(const uint8_t* b, int width, bool big, bool is_signed);
+
 // An integer as "2048 (800h)"; a negative one's hex is its bytes' (width bytes).
 std::string integer_text(int64_t value, bool is_signed, int width);
 

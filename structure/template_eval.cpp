@@ -264,10 +264,10 @@ struct Eval {
             const bool big = big_endian(n, d);
             uint8_t b[8] = {};
             if (read(at, b, static_cast<size_t>(d.width)) < static_cast<size_t>(d.width)) ends(at);
-            uint64_t v = 0;
-            for (int i = 0; i < d.width; ++i)
-                v |= static_cast<uint64_t>(b[big ? d.width - 1 - i : i]) << (8 * i);
+            const bool is_signed = d.kind == FieldKind::signed_int;
+            const int64_t number = number_from_bytes(b, d.width, big, is_signed);
             if (d.kind == FieldKind::float_num) {
+                const uint64_t v = static_cast<uint64_t>(number);
                 double x;
                 if (d.width == 4) {
                     float f;
@@ -283,9 +283,7 @@ struct Eval {
                         nullptr,
                         0};
             }
-            if (d.kind == FieldKind::signed_int && d.width < 8 && (v >> (8 * d.width - 1)) != 0)
-                v |= ~((uint64_t{1} << (8 * d.width)) - 1);
-            return {Value::integer, static_cast<int64_t>(v), {}, nullptr, 0};
+            return {Value::integer, number, {}, nullptr, 0};
         }
         const size_t want = static_cast<size_t>(std::min<uint64_t>(size, text_max));
         std::string t(want, '\0');
