@@ -1,12 +1,11 @@
-// The field listing: the template's fields read through pread, one line each.
+// The field listing: the template's fields read at their offsets (read_at), one line each.
 #include "field_dump.h"
 
+#include "file_io.h"
 #include "template_choice.h"
 #include "template_eval.h"
 
 #include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -27,22 +26,14 @@ std::string field_dump_line(const FieldEntry& e) {
 FieldDumpEnd dump_fields(int fd, const TemplateLibrary& lib, const FieldDumpOptions& options,
                          FILE* out) {
     FieldDumpEnd end;
-    struct stat st;
-    const off_t length =
-        fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : lseek(fd, 0, SEEK_END);
     ByteSource source;
-    source.length = length > 0 ? static_cast<uint64_t>(length) : 0;
+    source.length = file_length(fd);
     source.read = [fd, &end](uint64_t offset, uint8_t* to, size_t n) -> size_t {
-        size_t got = 0;
-        while (got < n) {
-            const ssize_t r = pread(fd, to + got, n - got, static_cast<off_t>(offset + got));
-            if (r < 0 && errno == EINTR) continue;
-            if (r < 0 && end.read_errno == 0) {
-                end.read_errno = errno;
-                end.offset = offset + got;
-            }
-            if (r <= 0) break;
-            got += static_cast<size_t>(r);
+        int error = 0;
+        const size_t got = read_at(fd, offset, to, n, &error);
+        if (error != 0 && end.read_errno == 0) {
+            end.read_errno = error;
+            end.offset = offset + got;
         }
         return got;
     };

@@ -53,6 +53,15 @@ void put_char(std::string& out, char32_t u) {
 
 } // namespace
 
+int64_t number_from_bytes(const uint8_t* b, int width, bool big, bool is_signed) {
+    uint64_t v = 0;
+    for (int i = 0; i < width; ++i)
+        v |= static_cast<uint64_t>(b[big ? width - 1 - i : i]) << (8 * i);
+    if (is_signed && width < 8 && (v >> (8 * width - 1)) != 0)
+        v |= ~((uint64_t{1} << (8 * width)) - 1);
+    return static_cast<int64_t>(v);
+}
+
 std::string integer_text(int64_t value, bool is_signed, int width) {
     const uint64_t mask = width >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * width)) - 1;
     const uint64_t bits = static_cast<uint64_t>(value) & mask;
@@ -140,17 +149,14 @@ bool is_guid_field(const FieldDef& f, uint64_t size) {
     return id == "guid" || ends("_guid") || ends("_uuid");
 }
 
-std::string field_value_text(const FieldDef& f, const uint8_t* b, size_t n, uint64_t whole) {
+std::string field_value_text(const FieldDef& f, bool big_endian, const uint8_t* b, size_t n,
+                             uint64_t whole) {
     switch (f.kind) {
     case FieldKind::unsigned_int:
     case FieldKind::signed_int: {
         if (n < static_cast<size_t>(f.width)) return "?";
-        uint64_t v = 0;
-        for (int i = 0; i < f.width; ++i)
-            v |= static_cast<uint64_t>(b[f.big_endian ? f.width - 1 - i : i]) << (8 * i);
-        int64_t value = static_cast<int64_t>(v);
-        if (f.kind == FieldKind::signed_int && f.width < 8 && (v >> (8 * f.width - 1)) != 0)
-            value = static_cast<int64_t>(v | ~((uint64_t{1} << (8 * f.width)) - 1));
+        const int64_t value =
+            number_from_bytes(b, f.width, big_endian, f.kind == FieldKind::signed_int);
         std::string t = integer_text(value, f.kind == FieldKind::signed_int, f.width);
         if (f.enum_def) {
             auto it = f.enum_def->names.find(value);
@@ -160,16 +166,16 @@ std::string field_value_text(const FieldDef& f, const uint8_t* b, size_t n, uint
     }
     case FieldKind::float_num: {
         if (n < static_cast<size_t>(f.width)) return "?";
-        uint8_t le[8];
-        for (int i = 0; i < f.width; ++i) le[i] = b[f.big_endian ? f.width - 1 - i : i];
+        const uint64_t v = static_cast<uint64_t>(number_from_bytes(b, f.width, big_endian, false));
         char s[40];
         if (f.width == 4) {
+            const uint32_t w = static_cast<uint32_t>(v);
             float x;
-            memcpy(&x, le, 4);
+            memcpy(&x, &w, 4);
             snprintf(s, sizeof s, "%g", static_cast<double>(x));
         } else {
             double x;
-            memcpy(&x, le, 8);
+            memcpy(&x, &v, 8);
             snprintf(s, sizeof s, "%g", x);
         }
         return s;

@@ -77,6 +77,13 @@ Slot& slot_of(Node& n, int64_t key) {
     return key >= 0 ? n.seq[static_cast<size_t>(key)] : n.inst[static_cast<size_t>(-1 - key)];
 }
 
+// The key of the seq field of n named id among those read so far, or -1.
+int64_t read_field_key(const Node& n, const std::string& id) {
+    for (size_t i = 0; i < n.seq.size(); ++i)
+        if (n.seq[i].def->id == id) return static_cast<int64_t>(i);
+    return -1;
+}
+
 struct Value {
     enum Kind { integer, text, node, array, io } kind = integer;
     int64_t i = 0;
@@ -197,8 +204,7 @@ struct Eval {
             if (!sc.last) throw Stop{"_ outside repeat-until", n.start};
             return *sc.last;
         }
-        for (size_t i = 0; i < n.seq.size(); ++i)
-            if (n.seq[i].def->id == name) return slot_value(n, static_cast<int64_t>(i));
+        if (const int64_t key = read_field_key(n, name); key >= 0) return slot_value(n, key);
         for (size_t i = 0; i < n.type->instances.size(); ++i)
             if (n.type->instances[i].id == name) {
                 instance(n, i);
@@ -208,8 +214,8 @@ struct Eval {
             if (f.id == name) {
                 if (n.decoding) throw Stop{name + " is used before it is read", n.start};
                 decode(n);
-                for (size_t i = 0; i < n.seq.size(); ++i)
-                    if (n.seq[i].def->id == name) return slot_value(n, static_cast<int64_t>(i));
+                if (const int64_t key = read_field_key(n, name); key >= 0)
+                    return slot_value(n, key);
                 throw Stop{name + " could not be read" + (n.error.empty() ? "" : ": " + n.error),
                            n.error_at};
             }
@@ -264,10 +270,10 @@ struct Eval {
             const bool big = big_endian(n, d);
             uint8_t b[8] = {};
             if (read(at, b, static_cast<size_t>(d.width)) < static_cast<size_t>(d.width)) ends(at);
-            uint64_t v = 0;
-            for (int i = 0; i < d.width; ++i)
-                v |= static_cast<uint64_t>(b[big ? d.width - 1 - i : i]) << (8 * i);
+            const bool is_signed = d.kind == FieldKind::signed_int;
+            const int64_t number = number_from_bytes(b, d.width, big, is_signed);
             if (d.kind == FieldKind::float_num) {
+                const uint64_t v = static_cast<uint64_t>(number);
                 double x;
                 if (d.width == 4) {
                     float f;
@@ -283,9 +289,7 @@ struct Eval {
                         nullptr,
                         0};
             }
-            if (d.kind == FieldKind::signed_int && d.width < 8 && (v >> (8 * d.width - 1)) != 0)
-                v |= ~((uint64_t{1} << (8 * d.width)) - 1);
-            return {Value::integer, static_cast<int64_t>(v), {}, nullptr, 0};
+            return {Value::integer, number, {}, nullptr, 0};
         }
         const size_t want = static_cast<size_t>(std::min<uint64_t>(size, text_max));
         std::string t(want, '\0');
@@ -667,15 +671,9 @@ struct Eval {
         uint8_t b[field_text_bytes_max];
         const size_t want = static_cast<size_t>(std::min<uint64_t>(e.size, sizeof b));
         const size_t got = read(e.offset, b, want);
-        if (sl.def->runtime_order) {
-            FieldDef known = *sl.def;
-            known.big_endian = big_endian(n, known);
-            known.type_name += known.big_endian ? "be" : "le";
-            e.type = known.type_name;
-            e.value = field_value_text(known, b, got, e.size);
-        } else {
-            e.value = field_value_text(*sl.def, b, got, e.size);
-        }
+        const bool big = big_endian(n, *sl.def);
+        if (sl.def->runtime_order) e.type += big ? "be" : "le";
+        e.value = field_value_text(*sl.def, big, b, got, e.size);
         return e;
     }
 
@@ -754,13 +752,8 @@ struct Eval {
     static Node* structure_named(Node& m, const std::string& name) {
         if (name == "_root") return m.root;
         if (name == "_parent") return m.parent;
-        int64_t key = 0;
-        const FieldDef* d = nullptr;
-        for (size_t i = 0; i < m.seq.size() && !d; ++i)
-            if (m.seq[i].def->id == name) {
-                key = static_cast<int64_t>(i);
-                d = m.seq[i].def;
-            }
+        int64_t key = read_field_key(m, name);
+        const FieldDef* d = key >= 0 ? slot_of(m, key).def : nullptr;
         for (size_t i = 0; i < m.inst.size() && !d; ++i)
             if (m.inst_state[i] == 2 && m.inst[i].def && m.inst[i].def->id == name) {
                 key = -1 - static_cast<int64_t>(i);
